@@ -1,0 +1,75 @@
+#include "ui/message.h"
+
+#include <cstdarg>
+#include <cwchar>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/resource_instance.h"
+
+namespace ui {
+namespace {
+MessageHook &Hook()
+{
+    static MessageHook hook;
+    return hook;
+}
+}  // namespace
+
+void SetMessageHook(MessageHook hook)
+{
+    Hook() = std::move(hook);
+}
+
+std::wstring FormatTextV(const wchar_t *format, va_list args)
+{
+    std::vector<wchar_t> buffer(256);
+    for (;;) {
+        va_list copy;
+        va_copy(copy, args);
+        int n = vswprintf(buffer.data(), buffer.size(), format, copy);
+        va_end(copy);
+        if (n >= 0 && static_cast<size_t>(n) < buffer.size())
+            return std::wstring(buffer.data(), static_cast<size_t>(n));
+        if (buffer.size() > (1u << 24))
+            return std::wstring(format);
+        buffer.resize(buffer.size() * 4);
+    }
+}
+
+std::wstring FormatText(const wchar_t *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::wstring s = FormatTextV(format, args);
+    va_end(args);
+    return s;
+}
+
+int ShowMessageText(const std::wstring &text, const std::wstring &caption, UINT flags)
+{
+    if (Hook())
+        return Hook()(MessageRecord{text, caption, flags});
+    HWND owner = AppStateExists() ? GetAppState().mainWindow : nullptr;
+    return MessageBoxW(owner, text.c_str(), caption.c_str(), flags | MB_TOPMOST);
+}
+
+int ShowMessage(UINT textId, UINT captionId, UINT flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    std::wstring text = FormatTextV(LoadText(textId).c_str(), args);
+    va_end(args);
+    return ShowMessageText(text, LoadText(captionId), flags);
+}
+
+int ShowMessageCaption(UINT textId, const std::wstring &caption, UINT flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    std::wstring text = FormatTextV(LoadText(textId).c_str(), args);
+    va_end(args);
+    return ShowMessageText(text, caption, flags);
+}
+
+}  // namespace ui
