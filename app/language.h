@@ -1,0 +1,22 @@
+// The language record and the language resource library.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct LanguageInfo {
+    std::wstring code;         // empty for the built-in language
+    char eastLetter = 'E';     // written for east longitudes
+    int32_t missingMapImage = 13;
+    int32_t mapImage = 16;
+};
+
+// The program-wide record, initialised on first access.
+LanguageInfo &LanguageRecord();
+
+// True when `code` is one of the codes of the language table (the empty code included).
+bool IsLanguageCode(const std::wstring &code);
+
+// Makes the record's code the current language: loads "HLV<code>.DLL" as the resource
+// instance, or falls back to the program's own resources.
+void ApplyLanguage(LanguageInfo &record);
