@@ -1,0 +1,17 @@
+// Process start-up and the message loop.
+#pragma once
+
+#include <windows.h>
+#include <string>
+
+// The whole program: returns its exit code.
+int Entry(HINSTANCE instance, const std::wstring &commandLine, int showCommand);
+
+// Hands the command line to a running instance; false when there is none.
+bool HandOverToRunningInstance(const std::wstring &commandLine);
+
+// The directory of `programPath` with its trailing backslash; empty without a backslash.
+std::wstring ModuleDirectoryOf(const std::wstring &programPath);
+
+// Runs until WM_QUIT and returns its wParam.
+int RunMessageLoop(HWND mainWindow, HACCEL accelerators);
