@@ -1,0 +1,26 @@
+// Path helpers used with catalogue items (folder separator '\').
+#pragma once
+
+#include <string>
+
+namespace path {
+
+// Text after the last '\' (the whole text when there is none).
+std::wstring FileName(const std::wstring &p);
+// File name, additionally cut at its last '.'.
+std::wstring FileStem(const std::wstring &p);
+// The path cut at the last '.' of its file name.
+std::wstring WithoutExtension(const std::wstring &p);
+// Position of the last '\' or '/', or -1.
+int FolderCut(const std::wstring &p);
+// The folder including its trailing separator ("" when the path has none).
+std::wstring FolderOf(const std::wstring &p);
+// True when the text after the last '.' equals ext (without regard to case), or ext is "*".
+bool HasExtension(const std::wstring &p, const std::wstring &ext);
+// Case-insensitive comparison of names and paths.
+bool SameText(const std::wstring &a, const std::wstring &b);
+// Whether a typed name may become a file name: not empty, no separators, no "..", none of
+// the characters Windows forbids in names, no controls, no trailing dot or blank.
+bool IsValidFileName(const std::wstring &name);
+
+}  // namespace path
