@@ -20,3 +20,7 @@ bool IsLanguageCode(const std::wstring &code);
 // Makes the record's code the current language: loads "HLV<code>.DLL" as the resource
 // instance, or falls back to the program's own resources.
 void ApplyLanguage(LanguageInfo &record);
+
+// The folder that language libraries are loaded from, with its trailing backslash.
+// Empty (the default) means the program's own folder; tests point it elsewhere.
+void SetLanguageLibraryFolder(const std::wstring &folder);
