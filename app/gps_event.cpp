@@ -1,0 +1,131 @@
+#include "app/gps_event.h"
+
+#include <cmath>
+
+#include "app/app_state.h"
+#include "app/main_window.h"
+#include "gps/gps_receiver.h"
+#include "gps/nmea.h"
+#include "gps/receiver_slot.h"
+#include "manager/guidance_state.h"
+
+namespace {
+
+bool g_clockSet = false;
+
+std::function<bool(const SYSTEMTIME &)> &ClockSetter()
+{
+    static std::function<bool(const SYSTEMTIME &)> setter;
+    return setter;
+}
+
+// C remainder: the sign follows the dividend.
+int CMod(int a, int b)
+{
+    return a % b;
+}
+
+}  // namespace
+
+void SetClockSetter(std::function<bool(const SYSTEMTIME &)> setter)
+{
+    ClockSetter() = std::move(setter);
+}
+
+void ResetClockSetFlag()
+{
+    g_clockSet = false;
+}
+
+bool LocalClockTime(uint32_t utcSeconds, float clockOffset, SYSTEMTIME &local)
+{
+    if (utcSeconds == 0 || !(clockOffset < 255.0f))
+        return false;
+    const int64_t offsetSeconds = static_cast<int64_t>(static_cast<double>(clockOffset) * -60 * 60);
+    const uint32_t count = static_cast<uint32_t>(static_cast<int64_t>(utcSeconds) - offsetSeconds);
+    TimeParts t = DecodeTimeCount(count);
+    local = SYSTEMTIME{};
+    local.wYear = static_cast<WORD>(t.year);
+    local.wMonth = static_cast<WORD>(t.month);
+    local.wDayOfWeek = static_cast<WORD>(t.dayOfWeek);
+    local.wDay = static_cast<WORD>(t.day);
+    local.wHour = static_cast<WORD>(t.hour);
+    local.wMinute = static_cast<WORD>(t.minute);
+    local.wSecond = static_cast<WORD>(t.second);
+    local.wMilliseconds = 0;
+    return true;
+}
+
+GuidanceResult ComputeGuidance(const GuidanceInput &in)
+{
+    GuidanceResult r;
+    const TourPointRecord &d = in.destination;
+    if (d.altitude != kNoAltitude && d.altitude != 0)
+        r.heightDifference = static_cast<int32_t>(static_cast<int64_t>(d.altitude) - in.smoothedAltitude);
+    else
+        r.heightDifference = 2147483647;
+
+    const double dy = static_cast<double>(static_cast<int64_t>(d.latitude) - in.smoothedLatitude);
+    const double dx = static_cast<double>(static_cast<int64_t>(d.longitude) - in.smoothedLongitude) *
+                      std::cos(in.smoothedLatitude / 1e8);
+    const int b = static_cast<int>(std::atan2(dy, dx) * -180 / 3.14159265);
+    const int e = 360 - b;
+
+    const int threshold = (in.guidanceOptions >> 8) & 0x7F;
+    if (in.receiverExists && Kmh(in.smoothedSpeed) >= threshold && Kmh(in.fixSpeed) >= threshold) {
+        const int c = static_cast<int>(static_cast<int64_t>(in.courseAverage) * 573 / 10000);
+        r.arrowAngle = static_cast<int16_t>(CMod(e, 360) - CMod(450 - c, 360) + 450);
+        r.arrowUpdated = true;
+    }
+    r.distance = static_cast<uint32_t>(std::sqrt(dx * dx + dy * dy) * 0.06378137);
+    return r;
+}
+
+void HandleGpsEvent()
+{
+    std::shared_ptr<GpsReceiver> receiver = CurrentReceiver();
+    ReceiverReading reading;
+    if (receiver)
+        reading = receiver->Reading();
+    GpsFix &snapshot = GpsSnapshot();
+    if (receiver && reading.sentenceSeen)
+        receiver->CopyFix(snapshot);
+
+    if (receiver && !g_clockSet) {
+        SYSTEMTIME local;
+        if (LocalClockTime(reading.utcSeconds, GetAppConfig().clockOffset, local)) {
+            // A refused setting (no privilege) is not retried in this run.
+            if (ClockSetter())
+                ClockSetter()(local);
+            else
+                SetLocalTime(&local);
+            g_clockSet = true;
+        }
+    }
+
+    MainFlags().startupPending = 0;
+
+    const AppState &app = GetAppState();
+    if (app.viewFlags & opt::kViewDestinationGuide) {
+        GuidanceState &guidance = GetGuidanceState();
+        GuidanceInput in;
+        in.smoothedLongitude = snapshot.smoothedLongitude;
+        in.smoothedLatitude = snapshot.smoothedLatitude;
+        in.smoothedAltitude = snapshot.smoothedAltitude;
+        in.smoothedSpeed = snapshot.smoothedSpeed;
+        in.fixSpeed = snapshot.position.speed;
+        in.receiverExists = receiver != nullptr;
+        in.courseAverage = reading.courseAverage;
+        in.guidanceOptions = app.guidanceOptions;
+        in.destination = guidance.destination;
+        GuidanceResult r = ComputeGuidance(in);
+        guidance.heightDifference = r.heightDifference;
+        if (r.arrowUpdated)
+            guidance.arrowAngle = r.arrowAngle;
+        guidance.distance = r.distance;
+    }
+
+    snapshot.newPosition = 0;
+    snapshot.satellitesChanged = 0;
+    snapshot.reserved = 0;
+}

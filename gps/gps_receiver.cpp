@@ -1,0 +1,285 @@
+#include "gps/gps_receiver.h"
+
+#include <new>
+
+#include "app/app_state.h"
+#include "gps/gps_messages.h"
+#include "gps/port_name.h"
+#include "ui/message.h"
+
+namespace {
+
+NmeaSettings CurrentSettings()
+{
+    NmeaSettings s;
+    if (AppStateExists()) {
+        const AppState &app = GetAppState();
+        s.infoBarOptions = app.infoBarOptions;
+        s.guidanceOptions = app.guidanceOptions;
+    }
+    return s;
+}
+
+bool AutoReconnect()
+{
+    return AppStateExists() && (GetAppState().viewFlags & opt::kViewAutoReconnect);
+}
+
+uint32_t LocalTimeCount()
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    return TimeCount(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+}
+
+class WindowSink : public NmeaSink {
+public:
+    explicit WindowSink(HWND owner) : owner_(owner) {}
+    void SentenceAccepted() override
+    {
+        g_validSentenceFlag = 1;
+        g_silenceTicks = 0;
+    }
+    void PostFix() override { PostReceiverMessage(owner_, UM_GPSFIX); }
+    void PostSatellites() override { PostReceiverMessage(owner_, UM_GPSSATELLITES); }
+
+private:
+    HWND owner_;
+};
+
+}  // namespace
+
+void PostReceiverMessage(HWND owner, unsigned message)
+{
+    if (owner)
+        PostMessageW(owner, message, 0, 0);
+}
+
+GpsReceiver::GpsReceiver(HWND owner, uint32_t baudRate, const std::wstring &portName)
+    : owner_(owner),
+      portName_(BoundedPortName(portName)),
+      baudRate_(baudRate),
+      deviceName_(RawAppConfig().deviceName),
+      state_(CurrentSettings())
+{
+}
+
+GpsReceiver::~GpsReceiver()
+{
+    magic_ = 0;
+    if (thread_)
+        CloseHandle(thread_);
+}
+
+std::shared_ptr<GpsReceiver> GpsReceiver::Create(HWND ownerWindow, uint32_t baudRate, const std::wstring &portName)
+{
+    std::shared_ptr<GpsReceiver> r(new GpsReceiver(ownerWindow, baudRate, portName));
+    g_validSentenceFlag = 1;
+    g_silenceTicks = 0;
+    r->ring_.reset(new (std::nothrow) ReceiveRing);
+    r->line_.reset(new (std::nothrow) NmeaLine);
+    r->text_.reset(new (std::nothrow) CaptureText);
+    if (!r->ring_ || !r->line_ || !r->text_) {
+        ui::ShowMessageText(L"rbuf: no memory!", L"GPS", MB_OK | MB_TOPMOST);
+        return nullptr;
+    }
+    r->text_->Reset();
+
+    if (r->portName_ == L"GARMIN USB") {
+        // The USB reader is not part of this receiver: nothing is opened.
+        r->threadEnded_ = true;
+        r->openAttempted = 1;
+        return r;
+    }
+    auto *param = new std::shared_ptr<GpsReceiver>(r);
+    r->thread_ = CreateThread(nullptr, 0, ThreadMain, param, CREATE_SUSPENDED, &r->threadId_);
+    if (!r->thread_) {
+        delete param;
+        r->threadEnded_ = true;
+        r->openAttempted = 1;
+        return r;
+    }
+    SetThreadPriority(r->thread_, THREAD_PRIORITY_BELOW_NORMAL);
+    ResumeThread(r->thread_);
+    return r;
+}
+
+DWORD WINAPI GpsReceiver::ThreadMain(LPVOID param)
+{
+    std::unique_ptr<std::shared_ptr<GpsReceiver>> self(static_cast<std::shared_ptr<GpsReceiver> *>(param));
+    (*self)->Run();
+    return 0;
+}
+
+void GpsReceiver::Run()
+{
+    std::unique_ptr<ReceiverPort> port = CurrentPortOpener()(DevicePathForPort(portName_), baudRate_);
+    {
+        std::lock_guard<std::mutex> g(portMutex_);
+        port_ = std::move(port);
+        portOpen_ = port_ != nullptr;
+    }
+    openAttempted = 1;
+    if (portOpen_)
+        ReaderLoop();
+    stopRequest = 0;
+    std::lock_guard<std::mutex> g(portMutex_);
+    threadEnded_ = true;
+    if (closeOnExit_) {
+        port_.reset();
+        portOpen_ = false;
+    }
+}
+
+void GpsReceiver::ReaderLoop()
+{
+    ReceiveRing &ring = *ring_;
+    while (!stopRequest) {
+        uint32_t got = ReadBurst(ring, *port_, AutoReconnect(), stopRequest);
+        if (stopRequest)
+            break;
+        if (got == 0)
+            ::Sleep(10);  // a port that answers at once with nothing must not spin
+
+        NmeaSettings settings = CurrentSettings();
+        SirfBinaryState binary;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            binary = binary_;
+        }
+        if (binary.binaryMode) {
+            // Without the lock: leaving binary mode writes to the port and waits.
+            SirfTarget t = Sirf();
+            SirfBinaryStep(ring, binary, LocalTimeCount(), t, stopRequest, RawAppConfig().sirfStaticNavigation);
+            {
+                std::lock_guard<std::mutex> g(lock_);
+                binary_ = binary;
+            }
+            if (binary.binaryMode)
+                continue;
+        }
+        LineRound(settings);
+    }
+}
+
+void GpsReceiver::LineRound(const NmeaSettings &settings)
+{
+    WindowSink sink(owner_);
+    CaptureText &text = *text_;
+    NmeaLine &line = *line_;
+    text.Reset();
+    bool capture = captureText != 0;
+    int extracted = 0;
+    while (!stopRequest && ExtractLine(*ring_, line)) {
+        ++extracted;
+        if (capture && text.Append(line))
+            textShown = 0;
+        std::lock_guard<std::mutex> g(lock_);
+        NmeaContext ctx{state_, ProgramParserState(), settings, sink};
+        ParseNmeaLine(line.text, ctx);
+    }
+    if (capture && extracted > 0)
+        PostReceiverMessage(owner_, UM_NMEATEXT);
+}
+
+void GpsReceiver::Stop()
+{
+    stopRequest = 1;
+    for (int i = 0; i < 100 && PortValid() && stopRequest == 1; ++i)
+        ::Sleep(100);
+    {
+        std::lock_guard<std::mutex> g(portMutex_);
+        if (threadEnded_) {
+            port_.reset();
+            portOpen_ = false;
+        } else if (port_) {
+            // The reader still waits in a read: break it and let it close the port
+            // itself, so that it never reads from a closed handle.
+            port_->Cancel();
+            closeOnExit_ = true;
+        }
+    }
+    ::Sleep(100);
+}
+
+bool GpsReceiver::WritePort(const void *data, uint32_t size)
+{
+    std::lock_guard<std::mutex> g(portMutex_);
+    return port_ && port_->Write(data, size);
+}
+
+SirfTarget GpsReceiver::Sirf()
+{
+    return SirfTarget{sirfPort_, baudRate_, deviceName_};
+}
+
+bool GpsReceiver::SetBaudRate(uint32_t baudRate)
+{
+    baudRate_ = baudRate;
+    bool ok;
+    {
+        std::lock_guard<std::mutex> g(portMutex_);
+        ok = port_ && port_->SetBaudRate(baudRate);
+    }
+    if (!ok)
+        ui::ShowMessageText(ui::FormatText(L"SetBaudrate=%d: Failed SetCommState", static_cast<int>(baudRate)),
+                            portName_, MB_OK | MB_TOPMOST);
+    return ok;
+}
+
+void GpsReceiver::CopyFix(GpsFix &snapshot)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    if (!magicAlive())
+        return;
+    CopyFixBody(state_.fix, snapshot);
+}
+
+ReceiverReading GpsReceiver::Reading()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    ReceiverReading r;
+    r.sentenceSeen = state_.sentenceSeen;
+    r.gsaSeen = state_.gsaSeen;
+    r.utcSeconds = state_.utcSeconds;
+    r.courseAverage = state_.courseRing.Average();
+    return r;
+}
+
+uint32_t GpsReceiver::RejectedSentences()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return state_.rejectedSentences;
+}
+
+void GpsReceiver::WaitForOpenAttempt()
+{
+    while (!openAttempted)
+        ::Sleep(100);
+}
+
+void GpsReceiver::PollStaticNavigation()
+{
+    SirfTarget t = Sirf();
+    SwitchToBinary(t);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        binary_.binaryMode = 1;
+    }
+    ::Sleep(100);
+    const uint8_t zero = 0;
+    for (int i = 0; i < 2; ++i) {
+        SendBinary(t, kSirfPollNavigation, &zero, 1);
+        ::Sleep(50);
+    }
+}
+
+void GpsReceiver::SetStaticNavigation(bool on)
+{
+    SirfTarget t = Sirf();
+    SwitchToBinary(t);
+    const uint8_t value = on ? 1 : 0;
+    SendBinary(t, kSirfStaticNavigation, &value, 1);
+    ::Sleep(50);
+    SwitchToNmea(t);
+}

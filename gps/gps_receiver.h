@@ -1,0 +1,117 @@
+// One GPS data source: a serial port read by a reader thread of its own.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "gps/gps_fix.h"
+#include "gps/line_framer.h"
+#include "gps/nmea.h"
+#include "gps/serial_port.h"
+#include "gps/sirf.h"
+
+// What the guidance reads of the receiver besides the fix.
+struct ReceiverReading {
+    uint32_t sentenceSeen = 0;
+    uint32_t gsaSeen = 0;
+    uint32_t utcSeconds = 0;
+    int32_t courseAverage = 0;
+};
+
+// Created through Create and shared: the reader thread holds a reference of its own, so
+// the record outlives a reader that does not come back from a read before Stop's bound.
+class GpsReceiver : public std::enable_shared_from_this<GpsReceiver> {
+public:
+    // Starts the reader (below-normal priority) and returns at once; the caller waits for
+    // openAttempted and discards the receiver when the port is not valid. Null when the
+    // receive buffer cannot be obtained (the user has been told).
+    static std::shared_ptr<GpsReceiver> Create(HWND ownerWindow, uint32_t baudRate, const std::wstring &portName);
+    ~GpsReceiver();
+
+    // Asks the reader to end and waits for it at most 10 s; then closes the port.
+    void Stop();
+    // Changes the rate of the open port; tells the user when the port refuses it.
+    bool SetBaudRate(uint32_t baudRate);
+    // Copies the fix blocks and the smoothed values under the receiver's lock.
+    void CopyFix(GpsFix &snapshot);
+    ReceiverReading Reading();
+
+    bool PortValid() const { return portOpen_.load(); }
+    bool OpenAttempted() const { return openAttempted != 0; }
+    // Waits in steps of 100 ms until the reader has tried to open the port.
+    void WaitForOpenAttempt();
+    // The receiver exists and its reader is running on an open port.
+    bool Running() const { return PortValid() && !threadEnded_.load(); }
+
+    // SiRF exchanges on this receiver's port (user-interface thread).
+    void PollStaticNavigation();
+    void SetStaticNavigation(bool on);
+
+    const std::wstring &portName() const { return portName_; }
+    uint32_t baudRate() const { return baudRate_; }
+    HWND ownerWindow() const { return owner_; }
+    // Lines of the last read round (NMEA view); valid while captureText is set.
+    const CaptureText &Text() const { return *text_; }
+    // Sentences of our tags rejected by the checksum test.
+    uint32_t RejectedSentences();
+
+    volatile uint32_t stopRequest = 0;
+    volatile uint32_t openAttempted = 0;
+    volatile uint32_t captureText = 0;
+    volatile uint32_t textShown = 1;
+
+private:
+    GpsReceiver(HWND owner, uint32_t baudRate, const std::wstring &portName);
+    static DWORD WINAPI ThreadMain(LPVOID param);
+    void Run();
+    void ReaderLoop();
+    void LineRound(const NmeaSettings &settings);
+    bool WritePort(const void *data, uint32_t size);
+    SirfTarget Sirf();
+
+    class PortWriter : public SirfPort {
+    public:
+        explicit PortWriter(GpsReceiver &r) : r_(r) {}
+        bool Write(const void *data, uint32_t size) override { return r_.WritePort(data, size); }
+        void Sleep(uint32_t milliseconds) override { ::Sleep(milliseconds); }
+
+    private:
+        GpsReceiver &r_;
+    };
+    PortWriter sirfPort_{*this};
+
+    HWND owner_;
+    std::wstring portName_;
+    std::atomic<uint32_t> baudRate_;
+    std::wstring deviceName_;
+    bool magicAlive() const { return magic_ == kAlive; }
+
+    std::unique_ptr<ReceiveRing> ring_;
+    std::unique_ptr<NmeaLine> line_;
+    std::unique_ptr<CaptureText> text_;
+
+    std::mutex lock_;  // the fix, the smoothed values and the parser state
+    NmeaReceiverState state_;
+    SirfBinaryState binary_;
+
+    std::mutex portMutex_;
+    std::unique_ptr<ReceiverPort> port_;
+    std::atomic<bool> portOpen_{false};
+    std::atomic<bool> threadEnded_{false};
+    bool closeOnExit_ = false;
+    HANDLE thread_ = nullptr;
+    DWORD threadId_ = 0;
+
+    static constexpr uint32_t kAlive = 0x47505352;
+    uint32_t magic_ = kAlive;
+
+    friend struct ReceiverTestAccess;
+};
+
+// Adapts the receiver thread's sink to the window messages and the program-wide words.
+void PostReceiverMessage(HWND owner, unsigned message);

@@ -1,0 +1,468 @@
+#include "gps/nmea.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr double kUnitsPerDegree = 1745329.2519943295;
+constexpr double kUnitsPerMinute = 29088.820866572158;
+constexpr double kSatUnitsPerDegree = 174.532925199;
+constexpr double kCourseUnitsPerDegree = 17.4532925199;
+// One knot in centimetres per second.
+constexpr double kCmPerSecondPerKnot = 51.444;
+
+// Truncation toward zero into 32 bits without undefined behaviour on wild input.
+int32_t Trunc32(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2147483647.0)
+        return INT32_MAX;
+    if (v <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+// atoi: leading blanks, a sign, digits; saturates instead of overflowing.
+int32_t ToInt(const char *p, const char *end = nullptr)
+{
+    auto more = [&] { return *p && (!end || p < end); };
+    while (more() && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
+        ++p;
+    bool negative = false;
+    if (more() && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+    int64_t v = 0;
+    while (more() && *p >= '0' && *p <= '9') {
+        v = v * 10 + (*p++ - '0');
+        if (v > 2147483648LL)
+            v = 2147483648LL;
+    }
+    if (negative)
+        v = -v;
+    if (v > INT32_MAX)
+        v = INT32_MAX;
+    return static_cast<int32_t>(v);
+}
+
+double ToDouble(const char *p)
+{
+    return std::strtod(p, nullptr);
+}
+
+// Walks a sentence field by field. A field ends at ",", "*" or the end of the text;
+// fields after the one that ended at "*" or the end are absent, which reads as empty.
+class FieldWalker {
+public:
+    // Positioned before the first field after the tag.
+    explicit FieldWalker(const char *line) : next_(line + 6)
+    {
+        if (*next_ == ',')
+            ++next_;
+        else
+            next_ = nullptr;
+    }
+
+    // Moves to the next field; returns false when there is none.
+    bool Next()
+    {
+        if (!next_) {
+            cur_ = nullptr;
+            return false;
+        }
+        cur_ = next_;
+        const char *e = cur_;
+        while (*e && *e != ',' && *e != '*')
+            ++e;
+        end_ = e;
+        next_ = *e == ',' ? e + 1 : nullptr;
+        return true;
+    }
+
+    bool Empty() const { return !cur_ || cur_ == end_; }
+    const char *Text() const { return cur_ ? cur_ : ""; }
+    const char *End() const { return cur_ ? end_ : Text(); }
+    size_t Length() const { return static_cast<size_t>(End() - Text()); }
+    bool AtEnd() const { return !cur_; }
+
+    int32_t Int() const { return Empty() ? 0 : ToInt(Text(), End()); }
+    double Double() const { return Empty() ? 0.0 : ToDouble(Text()); }
+    // atoi of `count` characters from `offset`, never beyond the field.
+    int32_t IntPiece(size_t offset, size_t count) const
+    {
+        if (offset >= Length())
+            return 0;
+        const char *b = Text() + offset;
+        const char *e = b + count < End() ? b + count : End();
+        return ToInt(b, e);
+    }
+    char First() const { return Empty() ? 0 : *cur_; }
+
+private:
+    const char *next_;
+    const char *cur_ = nullptr;
+    const char *end_ = nullptr;
+};
+
+bool Accept(const char *line, const char *tag, NmeaContext &ctx)
+{
+    if (std::strncmp(line, tag, 6) != 0)
+        return false;
+    if (!NmeaChecksumOk(line)) {
+        ++ctx.receiver.rejectedSentences;
+        return false;
+    }
+    ctx.receiver.sentenceSeen = 1;
+    ctx.sink.SentenceAccepted();
+    return true;
+}
+
+// ddmm.mmmm or dddmm.mmmm into 1e-8 rad.
+int32_t ReadAngle(const FieldWalker &f, size_t degreeChars)
+{
+    int32_t degrees = f.IntPiece(0, degreeChars);
+    size_t minutesAt = degreeChars < f.Length() ? degreeChars : f.Length();
+    double minutes = minutesAt < f.Length() ? ToDouble(f.Text() + minutesAt) : 0.0;
+    int64_t v = static_cast<int64_t>(Trunc32(degrees * kUnitsPerDegree)) + Trunc32(minutes * kUnitsPerMinute);
+    return static_cast<int32_t>(v);
+}
+
+void Smooth(NmeaContext &ctx)
+{
+    NmeaReceiverState &rx = ctx.receiver;
+    GpsFix &fix = rx.fix;
+    const NmeaSettings &s = ctx.settings;
+
+    if (s.positionAveraging() && Kmh(fix.smoothedSpeed) >= s.bypassSpeed()) {
+        rx.longitudeRing.Clear();
+        rx.latitudeRing.Clear();
+        rx.altitudeRing.Clear();
+        rx.speedRing.Clear();
+    }
+    if (s.courseAveraging() && Kmh(fix.smoothedSpeed) >= s.courseResetSpeed())
+        rx.courseRing.Clear();
+    if (rx.resetRings) {
+        rx.longitudeRing.Clear();
+        rx.latitudeRing.Clear();
+        rx.altitudeRing.Clear();
+        rx.speedRing.Clear();
+        rx.courseRing.Clear();
+        rx.resetRings = 0;
+    }
+
+    const GpsPositionBlock &pos = fix.position;
+    if (pos.longitude != 0) {
+        rx.longitudeRing.Push(pos.longitude);
+        rx.altitudeRing.Push(pos.altitude);
+    }
+    if (pos.latitude != 0)
+        rx.latitudeRing.Push(pos.latitude);
+    rx.speedRing.Push(pos.speed);
+
+    if (pos.course != 0 && (Kmh(pos.speed) >= s.courseSpeed() || rx.courseRing.count() == 0)) {
+        // Keep the ring continuous across north so that its average stays meaningful.
+        int last = ctx.program.lastCourse;
+        if (pos.course < last - 3142)
+            rx.courseRing.Shift(-6283);
+        if (pos.course > last + 3142)
+            rx.courseRing.Shift(6283);
+        rx.courseRing.Push(pos.course);
+        ctx.program.lastCourse = pos.course;
+    }
+
+    fix.smoothedLongitude = static_cast<int32_t>(rx.longitudeRing.Average());
+    fix.smoothedLatitude = static_cast<int32_t>(rx.latitudeRing.Average());
+    fix.smoothedAltitude = rx.altitudeRing.Average();
+    fix.smoothedSpeed = rx.speedRing.Average();
+
+    if (!s.positionAveraging() || Kmh(pos.speed) >= s.bypassSpeed()) {
+        fix.smoothedLongitude = pos.longitude;
+        fix.smoothedLatitude = pos.latitude;
+        fix.smoothedAltitude = pos.altitude;
+        fix.smoothedSpeed = pos.speed;
+    }
+}
+
+int16_t SatAngle(double degrees)
+{
+    return static_cast<int16_t>(Trunc32(degrees * kSatUnitsPerDegree));
+}
+
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t mp = (m + 9) % 12;
+    const int64_t doy = (153 * mp + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+}  // namespace
+
+NmeaProgramState &ProgramParserState()
+{
+    static NmeaProgramState state;
+    return state;
+}
+
+NmeaReceiverState::NmeaReceiverState(const NmeaSettings &settings)
+    : longitudeRing(settings.positionWindow()),
+      latitudeRing(settings.positionWindow()),
+      altitudeRing(settings.positionWindow()),
+      speedRing(settings.positionWindow()),
+      courseRing(settings.courseWindow())
+{
+}
+
+bool NmeaChecksumOk(const char *line)
+{
+    if (!line || !*line)
+        return false;
+    unsigned sum = 0;
+    const char *p = line + 1;
+    for (; *p && *p != '*' && *p != '\r'; ++p)
+        sum ^= static_cast<unsigned char>(*p);
+    const char *star = std::strchr(line, '*');
+    if (!star)
+        return false;
+    const char *h = star + 1;
+    while (*h == ' ' || (*h >= '\t' && *h <= '\r'))
+        ++h;
+    uint64_t given = 0;
+    for (;; ++h) {
+        int digit;
+        if (*h >= '0' && *h <= '9')
+            digit = *h - '0';
+        else if (*h >= 'a' && *h <= 'f')
+            digit = *h - 'a' + 10;
+        else if (*h >= 'A' && *h <= 'F')
+            digit = *h - 'A' + 10;
+        else
+            break;
+        given = given * 16 + digit;
+        if (given > 0xFFFFFFFFu)
+            given = 0x100000000u;  // saturated: can no longer match
+    }
+    return given == sum;
+}
+
+void ParseGga(const char *line, NmeaContext &ctx)
+{
+    if (!Accept(line, "$GPGGA", ctx))
+        return;
+    GpsFix &fix = ctx.receiver.fix;
+    GpsPositionBlock &pos = fix.position;
+    FieldWalker f(line);
+
+    f.Next();  // time
+    f.Next();
+    bool latitudeRead = !f.Empty();
+    if (latitudeRead)
+        pos.latitude = ReadAngle(f, 2);
+    f.Next();
+    if (latitudeRead && f.First() == 'S')
+        pos.latitude = -pos.latitude;
+    f.Next();
+    bool longitudeRead = !f.Empty();
+    if (longitudeRead)
+        pos.longitude = ReadAngle(f, 3);
+    f.Next();
+    if (longitudeRead && f.First() == 'W')
+        pos.longitude = -pos.longitude;
+    f.Next();
+    if (f.Empty())
+        pos.fixMode = 100;
+    f.Next();
+    pos.satellitesUsed = static_cast<int16_t>(f.Int());
+    f.Next();  // HDOP
+    f.Next();
+    if (!f.Empty())
+        pos.altitude = Trunc32(f.Double() * 100);
+
+    Smooth(ctx);
+    fix.newPosition = 1;
+    ctx.sink.PostFix();
+}
+
+void ParseGsv(const char *line, NmeaContext &ctx)
+{
+    if (!Accept(line, "$GPGSV", ctx))
+        return;
+    GpsSatelliteBlock &sats = ctx.receiver.fix.satellites;
+    NmeaProgramState &prog = ctx.program;
+    FieldWalker f(line);
+
+    f.Next();
+    int32_t total = f.Int();
+    f.Next();
+    int32_t number = 1;
+    if (!f.Empty()) {
+        number = f.Int();
+        if (number == 1 || number > 8)
+            prog.gsvRunningCount = 0;
+    }
+    f.Next();
+    if (f.Empty())
+        sats.satellitesInView = 0;
+
+    int32_t prn = 0;
+    int16_t elevation = 0, azimuth = 0;
+    for (int group = 0; group < 4; ++group) {
+        if (!f.Next())
+            break;
+        if (!f.Empty())
+            prn = f.Int();
+        f.Next();
+        if (!f.Empty())
+            elevation = SatAngle(f.Double());
+        f.Next();
+        if (!f.Empty()) {
+            double a = f.Double();
+            azimuth = f.Int() <= 180 ? SatAngle(a) : static_cast<int16_t>(Trunc32((360 - a) * -kSatUnitsPerDegree));
+        }
+        f.Next();
+        bool snrEmpty = f.Empty();
+        if (prog.gsvRunningCount < kMaxSatellites) {
+            GpsSatellite &slot = sats.satellites[prog.gsvRunningCount];
+            if (snrEmpty) {
+                slot.prn = 0;
+            } else {
+                slot = {static_cast<uint16_t>(prn), azimuth, elevation};
+                ++prog.gsvRunningCount;
+            }
+        }
+    }
+
+    if (number != total)
+        return;
+    uint32_t running = prog.gsvRunningCount;
+    if (running != sats.satellitesInView) {
+        sats.satellitesInView = static_cast<uint16_t>(running);
+        ctx.receiver.fix.satellitesChanged = 1;
+        ctx.sink.PostSatellites();
+    }
+    bool differs = running != prog.publishedCount;
+    for (uint32_t i = 0; i < running && !differs; ++i)
+        differs = !(sats.satellites[i] == prog.published[i]);
+    if (running > 0 && differs) {
+        for (uint32_t i = 0; i < running; ++i)
+            prog.published[i] = sats.satellites[i];
+        sats.satellitesInView = static_cast<uint16_t>(running);
+        prog.publishedCount = running;
+        ctx.receiver.fix.satellitesChanged = 1;
+        ctx.sink.PostSatellites();
+    }
+}
+
+void ParseGsa(const char *line, NmeaContext &ctx)
+{
+    if (!Accept(line, "$GPGSA", ctx))
+        return;
+    GpsFix &fix = ctx.receiver.fix;
+    ctx.receiver.gsaSeen = 1;
+    FieldWalker f(line);
+
+    f.Next();  // mode
+    f.Next();
+    fix.position.fixMode = static_cast<uint16_t>(f.Int());
+    for (int i = 0; i < kMaxSatellites; ++i) {
+        f.Next();
+        GpsChannel &slot = fix.channels.slots[i];
+        if (f.Empty()) {
+            slot.state = 0;
+        } else {
+            slot.prn = static_cast<uint16_t>(f.Int());
+            slot.state = 5;
+        }
+    }
+    int16_t *dops[3] = {&fix.satellites.pdop, &fix.satellites.hdop, &fix.satellites.vdop};
+    for (int16_t *dop : dops) {
+        f.Next();
+        *dop = static_cast<int16_t>(Trunc32(f.Double() * 10));
+    }
+}
+
+void ParseRmc(const char *line, NmeaContext &ctx)
+{
+    if (!Accept(line, "$GPRMC", ctx))
+        return;
+    GpsPositionBlock &pos = ctx.receiver.fix.position;
+    NmeaProgramState &prog = ctx.program;
+    FieldWalker f(line);
+
+    f.Next();
+    pos.hour = static_cast<int16_t>(f.IntPiece(0, 2));
+    pos.minute = static_cast<int16_t>(f.IntPiece(2, 2));
+    pos.second = static_cast<int16_t>(f.IntPiece(4, 2));
+
+    f.Next();
+    bool trusted = false;
+    if (!f.Empty()) {
+        if (f.First() == 'A') {
+            if (prog.trustCounter < 10)
+                ++prog.trustCounter;
+            else
+                trusted = true;
+        } else {
+            prog.trustCounter = 0;
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        f.Next();  // position, taken from GGA only
+
+    f.Next();
+    pos.speed = Trunc32(f.Double() * kCmPerSecondPerKnot);
+    f.Next();
+    pos.course = static_cast<uint16_t>(Trunc32(f.Double() * kCourseUnitsPerDegree));
+    f.Next();
+    if (f.Empty()) {
+        pos.day = pos.month = pos.year = 0;
+    } else {
+        pos.day = static_cast<int16_t>(f.IntPiece(0, 2));
+        pos.month = static_cast<int16_t>(f.IntPiece(2, 2));
+        pos.year = static_cast<int16_t>(2000 + f.IntPiece(4, 2));
+    }
+    ctx.receiver.utcSeconds =
+        trusted ? TimeCount(pos.year, pos.month, pos.day, pos.hour, pos.minute, pos.second) : 0;
+}
+
+void ParseNmeaLine(const char *line, NmeaContext &ctx)
+{
+    ParseGsv(line, ctx);
+    ParseGsa(line, ctx);
+    ParseGga(line, ctx);
+    ParseRmc(line, ctx);
+}
+
+uint32_t TimeCount(int year, int month, int day, int hour, int minute, int second)
+{
+    int64_t days = DaysFromCivil(year, month, day) - DaysFromCivil(1980, 1, 1);
+    int64_t s = days * 86400 + int64_t(hour) * 3600 + int64_t(minute) * 60 + second;
+    return static_cast<uint32_t>(s);
+}
+
+TimeParts DecodeTimeCount(uint32_t count)
+{
+    TimeParts t;
+    int64_t days = count / 86400 + DaysFromCivil(1980, 1, 1);
+    uint32_t rest = count % 86400;
+    t.hour = static_cast<int>(rest / 3600);
+    t.minute = static_cast<int>(rest / 60 % 60);
+    t.second = static_cast<int>(rest % 60);
+    t.dayOfWeek = static_cast<int>((days % 7 + 11) % 7);  // 1970-01-01 was a Thursday
+    // civil_from_days
+    int64_t z = days + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    t.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    t.year = static_cast<int>(yoe + era * 400 + (t.month <= 2));
+    return t;
+}

@@ -1,0 +1,96 @@
+// The four NMEA sentence parsers and the smoothing that follows each position.
+// Pure code: the parsers work on one line, the parse state and the option words, and
+// report what the receiver would post through a small sink.
+#pragma once
+
+#include <cstdint>
+
+#include "gps/gps_fix.h"
+
+// Option words the parsers read (AppState infoBarOptions and guidanceOptions).
+struct NmeaSettings {
+    uint32_t infoBarOptions = 0;
+    uint32_t guidanceOptions = 0;
+
+    bool positionAveraging() const { return (infoBarOptions & 0x80) != 0; }
+    int bypassSpeed() const { return (infoBarOptions >> 8) & 0x7F; }
+    bool courseAveraging() const { return (guidanceOptions & 0x80) != 0; }
+    int courseSpeed() const { return (guidanceOptions >> 8) & 0x7F; }
+    int courseResetSpeed() const { return (guidanceOptions >> 25) & 0x7F; }
+    uint32_t positionWindow() const { return infoBarOptions & 0x7F; }
+    uint32_t courseWindow() const { return guidanceOptions & 0x7F; }
+};
+
+// Parser state that outlives a receiver: one receiver exists at a time, and its
+// successor continues the trust count, the course unwrapping and the satellite table.
+struct NmeaProgramState {
+    uint32_t trustCounter = 0;
+    uint16_t lastCourse = 0;
+    uint32_t gsvRunningCount = 0;
+    GpsSatellite published[kMaxSatellites] = {};
+    uint32_t publishedCount = 0;
+};
+NmeaProgramState &ProgramParserState();
+
+// Parser state of one receiver, with the worker copy of the fix.
+struct NmeaReceiverState {
+    explicit NmeaReceiverState(const NmeaSettings &settings);
+
+    GpsFix fix;
+    uint32_t sentenceSeen = 0;
+    uint32_t gsaSeen = 0;
+    uint32_t utcSeconds = 0;  // time count of the last trusted RMC, 0 when not trusted
+    uint32_t resetRings = 1;
+    AveragingRing<int64_t> longitudeRing;
+    AveragingRing<int64_t> latitudeRing;
+    AveragingRing<int32_t> altitudeRing;
+    AveragingRing<int32_t> speedRing;
+    AveragingRing<int32_t> courseRing;
+    // Sentences of our four tags that failed the checksum test.
+    uint32_t rejectedSentences = 0;
+};
+
+// What the receiver thread would do besides filling the fix.
+class NmeaSink {
+public:
+    virtual ~NmeaSink() = default;
+    virtual void SentenceAccepted() = 0;   // validSentenceFlag = 1, silenceTicks = 0
+    virtual void PostFix() = 0;            // UM_GPSFIX
+    virtual void PostSatellites() = 0;     // UM_GPSSATELLITES
+};
+
+struct NmeaContext {
+    NmeaReceiverState &receiver;
+    NmeaProgramState &program;
+    NmeaSettings settings;
+    NmeaSink &sink;
+};
+
+// True when the line carries "*" and the hexadecimal number after it equals the
+// exclusive-or of the characters between "$" and the first "*", CR or end.
+bool NmeaChecksumOk(const char *line);
+
+// Each acts only on a line of its own tag with a good checksum; `line` is zero-terminated
+// and has no line end.
+void ParseGsv(const char *line, NmeaContext &ctx);
+void ParseGsa(const char *line, NmeaContext &ctx);
+void ParseGga(const char *line, NmeaContext &ctx);
+void ParseRmc(const char *line, NmeaContext &ctx);
+
+// All four in the reader's order.
+void ParseNmeaLine(const char *line, NmeaContext &ctx);
+
+// kmh(x) = x * 36 / 1000 in integer arithmetic.
+inline int32_t Kmh(int32_t centimetresPerSecond)
+{
+    return static_cast<int32_t>(static_cast<int64_t>(centimetresPerSecond) * 36 / 1000);
+}
+
+// Seconds since 1980-01-01 00:00:00 (Gregorian leap years).
+uint32_t TimeCount(int year, int month, int day, int hour, int minute, int second);
+
+struct TimeParts {
+    int year = 1980, month = 1, dayOfWeek = 2, day = 1;  // day of week 0 = Sunday
+    int hour = 0, minute = 0, second = 0;
+};
+TimeParts DecodeTimeCount(uint32_t count);

@@ -1,0 +1,168 @@
+#include "gps/receiver_slot.h"
+
+#include <mutex>
+
+#include "app/app_state.h"
+#include "gps/gps_receiver.h"
+
+namespace {
+
+// Guards only the pointer itself; held for a copy or a swap, never across waiting.
+std::mutex &SlotMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::shared_ptr<GpsReceiver> &Slot()
+{
+    static std::shared_ptr<GpsReceiver> receiver;
+    return receiver;
+}
+
+// Held while the receiver is replaced, so that replacements never overlap.
+std::mutex &ReceiverLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+struct RestartArgs {
+    HWND window;
+    uint32_t baudRate;
+    std::wstring port;
+};
+
+DWORD WINAPI RestartThread(LPVOID param)
+{
+    std::unique_ptr<RestartArgs> args(static_cast<RestartArgs *>(param));
+    ReceiverRestart(args->window, args->baudRate, args->port);
+    return 0;
+}
+
+void StopAndDrop(std::shared_ptr<GpsReceiver> &receiver)
+{
+    if (receiver) {
+        receiver->Stop();
+        receiver.reset();
+    }
+}
+
+}  // namespace
+
+GpsFix &GpsSnapshot()
+{
+    static GpsFix snapshot;
+    return snapshot;
+}
+
+std::shared_ptr<GpsReceiver> CurrentReceiver()
+{
+    std::lock_guard<std::mutex> g(SlotMutex());
+    return Slot();
+}
+
+std::shared_ptr<GpsReceiver> TakeReceiver()
+{
+    std::lock_guard<std::mutex> g(SlotMutex());
+    std::shared_ptr<GpsReceiver> r = std::move(Slot());
+    Slot().reset();
+    return r;
+}
+
+void InstallReceiver(std::shared_ptr<GpsReceiver> receiver)
+{
+    std::shared_ptr<GpsReceiver> old;
+    {
+        std::lock_guard<std::mutex> g(SlotMutex());
+        old = std::move(Slot());
+        Slot() = std::move(receiver);
+    }
+    StopAndDrop(old);
+}
+
+bool ReceiverExists()
+{
+    return CurrentReceiver() != nullptr;
+}
+
+bool ReceiverSentenceSeen()
+{
+    auto r = CurrentReceiver();
+    return r && r->Reading().sentenceSeen;
+}
+
+std::shared_ptr<GpsReceiver> OpenReceiver(HWND mainWindow, uint32_t baudRate, const std::wstring &port)
+{
+    std::shared_ptr<GpsReceiver> r = GpsReceiver::Create(mainWindow, baudRate, port);
+    if (!r)
+        return nullptr;
+    r->WaitForOpenAttempt();
+    if (!r->PortValid()) {
+        r->Stop();
+        return nullptr;
+    }
+    return r;
+}
+
+void CreateStartupReceiver(HWND mainWindow)
+{
+    const AppConfig &config = GetAppConfig();
+    std::lock_guard<std::mutex> g(ReceiverLock());
+    if (CurrentReceiver())
+        return;
+    InstallReceiver(OpenReceiver(mainWindow, config.baudRate, config.comPort));
+}
+
+void ReceiverRestart(HWND mainWindow, uint32_t baudRate, const std::wstring &port)
+{
+    std::lock_guard<std::mutex> g(ReceiverLock());
+    std::shared_ptr<GpsReceiver> old = TakeReceiver();
+    StopAndDrop(old);
+    std::shared_ptr<GpsReceiver> fresh = OpenReceiver(mainWindow, baudRate, port);
+    // The NMEA view turns text capture on again at its next draw.
+    InstallReceiver(std::move(fresh));
+}
+
+void StartReceiverRestart(HWND mainWindow)
+{
+    const AppConfig &config = GetAppConfig();
+    // Port and rate are read here, on the user-interface thread that owns them.
+    auto *args = new RestartArgs{mainWindow, config.baudRate, config.comPort};
+    HANDLE h = CreateThread(nullptr, 0, RestartThread, args, 0, nullptr);
+    if (h)
+        CloseHandle(h);
+    else
+        delete args;
+}
+
+void ShutdownReceiver()
+{
+    std::lock_guard<std::mutex> g(ReceiverLock());
+    std::shared_ptr<GpsReceiver> r = TakeReceiver();
+    StopAndDrop(r);
+}
+
+void OnGpsSatellites()
+{
+    if (auto r = CurrentReceiver())
+        r->CopyFix(GpsSnapshot());
+}
+
+void SetBaudRate(uint32_t baudRate)
+{
+    if (auto r = CurrentReceiver())
+        r->SetBaudRate(baudRate);
+}
+
+void PollStaticNavigation()
+{
+    if (auto r = CurrentReceiver())
+        r->PollStaticNavigation();
+}
+
+void SetStaticNavigation(bool on)
+{
+    if (auto r = CurrentReceiver())
+        r->SetStaticNavigation(on);
+}

@@ -1,0 +1,49 @@
+// The program-wide receiver pointer, the GPS snapshot and the receiver's life cycle as
+// the main window sees it. All functions are for the user-interface thread unless noted.
+//
+// The pointer holds a shared reference: a user of CurrentReceiver() keeps the receiver
+// alive while the ReceiverRestart worker takes it out, stops it and drops its own
+// reference, so a replacement can never free a receiver that is still being used.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "gps/gps_fix.h"
+
+class GpsReceiver;
+
+GpsFix &GpsSnapshot();
+
+// The receiver in the pointer, or null (any thread).
+std::shared_ptr<GpsReceiver> CurrentReceiver();
+// Takes the receiver out of the pointer (null remains).
+std::shared_ptr<GpsReceiver> TakeReceiver();
+// Puts `receiver` into the pointer; a receiver that was there is stopped.
+void InstallReceiver(std::shared_ptr<GpsReceiver> receiver);
+
+bool ReceiverExists();
+bool ReceiverSentenceSeen();
+
+// Creates a receiver on `port`/`baudRate`, waits for its open attempt in 100 ms steps and
+// returns it, or stops it and returns null when the port could not be opened.
+std::shared_ptr<GpsReceiver> OpenReceiver(HWND mainWindow, uint32_t baudRate, const std::wstring &port);
+
+// Creates the receiver on the AppConfig port and baud rate; discarded when it fails.
+void CreateStartupReceiver(HWND mainWindow);
+// Starts the one-shot ReceiverRestart worker.
+void StartReceiverRestart(HWND mainWindow);
+// The worker's body, run on the calling thread: holds receiverLock while it stops the
+// current receiver and puts a new one (or none) in its place.
+void ReceiverRestart(HWND mainWindow, uint32_t baudRate, const std::wstring &port);
+// Takes the receiver out of the pointer, stops and destroys it.
+void ShutdownReceiver();
+// UM_GPSSATELLITES: copy the fix when a receiver exists.
+void OnGpsSatellites();
+
+// For the current receiver (Parts that change the port settings and the SiRF filter).
+void SetBaudRate(uint32_t baudRate);
+void PollStaticNavigation();
+void SetStaticNavigation(bool on);
