@@ -1,0 +1,86 @@
+// Operations on the file of a tour item: header, note, POI texts and POI conversion.
+//
+// Every operation takes the item's lock for its whole duration. Offsets are byte offsets in
+// the file. Reads and writes at a given offset leave the file position where it was, so the
+// recorder's handle stays at the end of the file; appends leave it at the end.
+//
+// Uses from TOURMAP (tours/tourmap.h): lock / Lock(), file, path, formatVersion,
+// boundingBox, noteOffset, type, dateText, defaultVisible, SetVisible, Colour, SetColour.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "tours/tour_format.h"
+#include "tours/tourmap.h"
+
+// ---- positioned access to an open file (a Win32 HANDLE) ---------------------------
+
+int64_t TourFileSize(void *handle);
+// Reads up to `bytes` at `offset`; returns the count read (0 at or past the end, -1 on error).
+int64_t TourReadAt(void *handle, int64_t offset, void *buffer, uint32_t bytes);
+bool TourWriteAt(void *handle, int64_t offset, const void *buffer, uint32_t bytes);
+// Appends at the end of the file and leaves the position there; returns the offset the
+// data starts at, or -1.
+int64_t TourAppend(void *handle, const void *buffer, uint32_t bytes);
+inline int64_t TourAppend(void *handle, const TourBytes &bytes)
+{
+    return TourAppend(handle, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+bool TourReadWordAt(void *handle, int64_t offset, int32_t &word);
+bool TourWriteWordAt(void *handle, int64_t offset, int32_t word);
+int64_t TourTell(void *handle);
+bool TourSeek(void *handle, int64_t offset);
+bool TourSeekEnd(void *handle);
+
+// The local wall clock as a TourTime.
+TourTime CurrentTourTime();
+
+// ---- header -----------------------------------------------------------------------
+
+// The attribute block from the item; with `withBox` also the box (version 8 and later) and
+// the note-offset block. With `reopen` the file is opened, written at offset 8 and closed;
+// else the item's open handle is used at its current position.
+bool WriteTourHeader(TOURMAP *item, bool reopen, bool withBox);
+// The box block at offset 68 from the item's box (version 8 and later; only into a file
+// that has a box block there).
+bool WriteTourBox(TOURMAP *item, void *handle);
+// Attributes (unless boxOnly), box and note offset into the item. False when the file cannot
+// be opened or has no attribute block at offset 8; the item is then unchanged.
+bool ReadTourHeader(TOURMAP *item, bool boxOnly);
+// Appends the note as a DataBlock and stores its offset in the header and the item.
+bool SetTourNote(TOURMAP *item, const wchar_t *text);
+// The tour note, at most 4096 bytes of it; empty when there is none.
+std::wstring GetTourNote(TOURMAP *item);
+
+// The text of the DataBlock or NoteBlock at `offset`, at most maxBytes of payload and never
+// beyond the end of the file; empty when no block is there.
+std::wstring ReadTextBlock(void *handle, int64_t offset, uint32_t maxBytes);
+
+// ---- POI texts --------------------------------------------------------------------
+
+// Append a name (DataBlock) or description (NoteBlock) for the point at pointOffset;
+// return the block's offset relative to the point, or 0 when it could not be written.
+int32_t AppendPoiName(int32_t pointOffset, std::wstring_view text, void *handle);
+int32_t AppendPoiNote(int32_t pointOffset, std::wstring_view text, void *handle);
+// The name and description of the POI at pointOffset; false when its PoiExtra cannot be read.
+bool ReadPoiTexts(TOURMAP *item, int32_t pointOffset, std::wstring &name,
+                  std::wstring &description);
+// Replaces both texts: old blocks are unlinked, new ones appended (an empty text stores 0).
+bool ChangePoiTexts(TOURMAP *item, int32_t pointOffset, std::wstring_view name,
+                    std::wstring_view description);
+
+// ---- POI conversion and PoiExtra --------------------------------------------------
+
+// Turns the track point at pointOffset into a waypoint: the record becomes a reference to a
+// copy appended at the end, followed by a PoiExtra built from the symbol name. Needs the
+// item's file open; restores the file position.
+bool ConvertToPoi(TOURMAP *item, int32_t pointOffset, std::string_view symbolName);
+// Appends a PoiExtra built from the symbol name and flushes the file. Needs the file open.
+bool AppendPoiExtra(TOURMAP *item, std::string_view symbolName, int32_t firstOwnWord,
+                    int32_t nameOffset, int32_t descriptionOffset);
+
+// Bytes of the PoiExtra (symbol word plus offsets) of the point at pointOffset: the offset
+// of its symbol word, or -1 when the record there is not a point with a PoiExtra.
+int64_t PoiExtraOffset(void *handle, int64_t pointOffset, uint32_t version);

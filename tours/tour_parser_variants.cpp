@@ -1,0 +1,304 @@
+#include "tours/tour_parser_variants.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "tours/tour_format_ops.h"
+#include "tours/tourmap.h"
+#include "views/roadbook.h"
+
+// ---- TourParserNavList ------------------------------------------------------------
+
+TourParserNavList::TourParserNavList(TOURMAP *walkedItem, RoadbookList *list)
+    : TourParser_base(walkedItem), list_(list)
+{
+    walked = Walk(this);
+}
+
+void TourParserNavList::OnPoint(const int32_t *record)
+{
+    TourParser_base::OnPoint(record);
+    point_ = PointFromWords(record);
+    isolated_ = record[0] != kTagPoiCopy && (static_cast<uint32_t>(record[0]) & kPointIsolated);
+}
+
+int TourParserNavList::OnPoi(const int32_t *words)
+{
+    const int used = TourParser_base::OnPoi(words);
+    const uint32_t symbol = static_cast<uint32_t>(words[0]);
+    if ((symbol & kSymbolNumberMask) != kSymbolNamed || !list_)
+        return used;
+    auto *entry = new RoadbookEntry;
+    const int ni = PoiNameOffsetIndex(symbol, version);
+    const int di = PoiNoteOffsetIndex(symbol, version);
+    if (ni > 0 && words[ni] != 0)
+        entry->name = ReadTextBlock(WalkHandle(), int64_t(recordOffset) + words[ni], 0x7FFFFFFF);
+    if (di > 0 && words[di] != 0)
+        entry->description =
+            ReadTextBlock(WalkHandle(), int64_t(recordOffset) + words[di], 0x7FFFFFFF);
+    const float along = static_cast<float>(distance / 1000.0);
+    if (previousEntry_)
+        previousEntry_->distanceToNext = along - previousEntry_->distanceAlong;
+    entry->index = list_->count;
+    entry->distanceAlong = isolated_ ? -1.0f : along;
+    entry->distanceToNext = 0.0f;
+    entry->source = item;
+    entry->sourceOffset = recordOffset;
+    entry->symbolName = PoiSymbolName(words, version);
+    entry->position = point_;
+    AppendRoadbookEntry(*list_, entry);
+    if (!isolated_)
+        previousEntry_ = entry;
+    return used;
+}
+
+// ---- TourParserConvert ------------------------------------------------------------
+
+namespace {
+TourTime g_convertClock = 841320537;  // 2006-08-29 12:08:57
+}
+
+TourTime NextConvertedPointTime()
+{
+    const TourTime t = g_convertClock;
+    g_convertClock += 3;
+    return t;
+}
+
+std::wstring TourParserConvert::MoveAside(const std::wstring &path)
+{
+    const std::wstring old = path + L"_old";
+    // An earlier "_old" file stays: it may be the only copy of an earlier original.
+    if (path.empty() || !MoveFileW(path.c_str(), old.c_str()))
+        return std::wstring();
+    return old;
+}
+
+TourParserConvert::TourParserConvert(const std::wstring &path)
+    : TourParser_base(MoveAside(path)), path_(path)
+{
+    if (!ownsHandle) {
+        return;  // nothing was moved aside, or it cannot be read: the file stays as it was
+    }
+    std::fputs("Converting", stdout);
+    const int ok = Walk(this);
+    if (ok) {
+        FlushPoint();
+        converted = WriteOutput();
+        std::printf("\r\n%ld points converted.\r\n", static_cast<long>(pointsConverted));
+    }
+    std::fflush(stdout);
+    if (!converted) {
+        // Not a tour file, or the new file could not be written: put the original back.
+        item->file.Close();
+        ownsHandle = 0;
+        DeleteFileW(path_.c_str());
+        MoveFileW(item->path.c_str(), path_.c_str());
+    }
+}
+
+TourParserConvert::~TourParserConvert() = default;
+
+bool TourParserConvert::WriteOutput()
+{
+    // The header's box, when the file has one, from the cells just built.
+    if (out_.size() >= size_t(kOffsetNoteBlock) && ReadWordLE(&out_[kOffsetBox]) == kTagDataBlock &&
+        ReadWordLE(&out_[kOffsetBox + 8]) == 16) {
+        PatchWord(out_, kOffsetBox + 12, box_.left);
+        PatchWord(out_, kOffsetBox + 16, box_.top);
+        PatchWord(out_, kOffsetBox + 20, box_.right);
+        PatchWord(out_, kOffsetBox + 24, box_.bottom);
+    }
+    HANDLE h = CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD put = 0;
+    const bool ok = WriteFile(h, out_.data(), static_cast<DWORD>(out_.size()), &put, nullptr) &&
+                    put == out_.size() && FlushFileBuffers(h);
+    CloseHandle(h);
+    return ok;
+}
+
+void TourParserConvert::PlaceInCell(int32_t longitude, int32_t latitude)
+{
+    if (hasCell_ && cell_.Contains(longitude, latitude))
+        return;
+    if (hasCell_)
+        PatchWord(out_, cellOffset_ + 20,
+                  static_cast<int32_t>(out_.size() - cellOffset_ - kCellRecordBytes));
+    cell_ = CellOf(longitude, latitude);
+    WidenBox(box_, cell_);
+    cellOffset_ = out_.size();
+    AppendCellRecord(out_, cell_, 0);
+    hasCell_ = true;
+}
+
+void TourParserConvert::FlushPoint()
+{
+    if (pending_.empty())
+        return;
+    // A point keeps bit 30 only when its PoiExtra was written: a deleted POI's extra is not
+    // reported, and a copy's word 0 is rewritten without the bit.
+    int32_t word0 = ReadWordLE(pending_.data());
+    if (pendingPoi_)
+        word0 = static_cast<int32_t>(static_cast<uint32_t>(word0) | kPointPoiExtra);
+    else
+        word0 = static_cast<int32_t>(static_cast<uint32_t>(word0) & ~kPointPoiExtra);
+    PatchWord(pending_, 0, word0);
+    PlaceInCell(ReadWordLE(pending_.data() + 4), ReadWordLE(pending_.data() + 8));
+    out_.insert(out_.end(), pending_.begin(), pending_.end());
+    pending_.clear();
+    pendingPoi_ = false;
+}
+
+void TourParserConvert::CopyRecord(int32_t tag, const int32_t *words, int count)
+{
+    FlushPoint();
+    PutWord(out_, tag);
+    PutWords(out_, words, size_t(count));
+}
+
+int TourParserConvert::CopyBlock(int32_t tag, const int32_t *words, int available)
+{
+    FlushPoint();
+    const int total = 2 + words[1] / 4;
+    if (total <= available) {
+        CopyRecord(tag, words, total);
+        return total;
+    }
+    // Longer than the walk's buffer: read it from the file.
+    std::vector<int32_t> block(static_cast<size_t>(total));
+    if (ReadFileAt(int64_t(recordOffset) + 4, block.data(), uint32_t(4 * total)))
+        CopyRecord(tag, block.data(), total);
+    return total;
+}
+
+void TourParserConvert::OnRecordingStart(const int32_t *words)
+{
+    CopyRecord(kTagRecordingStart, words, 1);
+}
+
+void TourParserConvert::OnTimeMark(const int32_t *words)
+{
+    CopyRecord(kTagTimeMark, words, 1);
+}
+
+void TourParserConvert::OnFixInfo(const int32_t *words)
+{
+    CopyRecord(kTagFixInfo, words, 1);
+}
+
+void TourParserConvert::OnRecordingEnd(const int32_t *words)
+{
+    CopyRecord(kTagRecordingEnd, words, 3);
+}
+
+void TourParserConvert::OnVersion(const int32_t *words)
+{
+    const int32_t nine = static_cast<int32_t>(kWriterVersion);
+    CopyRecord(kTagVersion, &nine, 1);
+    TourParser_base::OnVersion(words);
+}
+
+int TourParserConvert::OnDataBlock(const int32_t *words, int available)
+{
+    return CopyBlock(kTagDataBlock, words, available);
+}
+
+int TourParserConvert::OnNoteBlock(const int32_t *words, int available)
+{
+    return CopyBlock(kTagNoteBlock, words, available);
+}
+
+int TourParserConvert::OnCell(const int32_t *, int32_t)
+{
+    return 1;  // cells are rebuilt as the points are written
+}
+
+void TourParserConvert::OnExtraWord(int32_t word)
+{
+    PutWord(pending_, word);
+}
+
+void TourParserConvert::OnPoint(const int32_t *record)
+{
+    FlushPoint();
+    TourParser_base::OnPoint(record);
+    TourPointRecord p = PointFromWords(record);
+    // A copy standing for a referencing record becomes an ordinary point in the stream; a
+    // tag of -9 there would hide the POI from every reader.
+    if (p.flags == kTagPoiCopy)
+        p.flags = pointsConverted & static_cast<int32_t>(kPointNumberMask);
+    if (version < 5)
+        FillPointUtm(p);
+    if (version < 7) {
+        const uint32_t speed = (p.speedFixSats & 0xFFFF) * 10;
+        p.speedFixSats = (p.speedFixSats & 0xFFFF0000u) | (speed & 0xFFFF);
+        p.altitude = static_cast<int32_t>(static_cast<int64_t>(p.altitude) * 100);
+        p.time = NextConvertedPointTime();
+    }
+    AppendPointRecord(pending_, p);
+    ++pointsConverted;
+    if (pointsConverted % 100 == 0)
+        std::fputc('.', stdout);
+}
+
+int TourParserConvert::OnPoi(const int32_t *words)
+{
+    const int used = TourParser_base::OnPoi(words);
+    std::vector<int32_t> extra(words, words + used);
+    const uint32_t symbol = static_cast<uint32_t>(words[0]);
+    for (int index : {PoiNameOffsetIndex(symbol, version), PoiNoteOffsetIndex(symbol, version)}) {
+        if (index > 0 && extra[size_t(index)] != 0 && version < 7)
+            extra[size_t(index)] = extra[size_t(index)] - 4 * pointsConverted + 2056;
+    }
+    PutWords(pending_, extra.data(), extra.size());
+    pendingPoi_ = true;
+    return used;
+}
+
+// ---- TourParserTFH ----------------------------------------------------------------
+
+TourParserTFH::TourParserTFH(TOURMAP *walkedItem) : TourParser_base(walkedItem)
+{
+    if (!item)
+        return;
+    // No other writer while the cells are repaired.
+    item->OpenFile(TourFileMode::Exclusive);
+    walked = Walk(this);
+    if (walked)
+        CutTornTail();
+}
+
+int TourParserTFH::OnCell(const int32_t *words, int32_t cellOffset)
+{
+    if (lastCellOffset > 0) {
+        const int64_t stretch = int64_t(cellOffset) - lastCellOffset;
+        if (stretch != int64_t(previousLength_) + kCellRecordBytes) {
+            const int32_t length = static_cast<int32_t>(stretch - kCellRecordBytes);
+            if (TourWriteWordAt(WalkHandle(), int64_t(lastCellOffset) + 20, length))
+                ++repairedCells;
+        }
+    }
+    lastCellOffset = cellOffset;
+    previousLength_ = words[4];
+    return 1;
+}
+
+void TourParserTFH::CutTornTail()
+{
+    if (walkEnd != WalkEnd::TornRecord || stopOffset < 8)
+        return;
+    const int64_t tail = fileSize - stopOffset;
+    if (tail <= 0 || tail > kMaxTornTail)
+        return;
+    auto guard = item->Lock();
+    HANDLE h = static_cast<HANDLE>(item->file.get());
+    if (TourSeek(h, stopOffset) && SetEndOfFile(h))
+        cutBytes = tail;
+    TourSeekEnd(h);
+}

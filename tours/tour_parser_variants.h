@@ -1,0 +1,93 @@
+// Walkers of general use: the roadbook builder, the converter of old files and the repair
+// of cell lengths after an interrupted recording.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tours/tour_parser.h"
+
+struct RoadbookList;
+struct RoadbookEntry;
+
+// Fills a roadbook with the named-symbol waypoints of a tour, walking at construction.
+class TourParserNavList : public TourParser_base {
+public:
+    TourParserNavList(TOURMAP *item, RoadbookList *list);
+    void OnPoint(const int32_t *record) override;
+    int OnPoi(const int32_t *words) override;
+
+    int walked = 0;  // result of the walk
+
+private:
+    RoadbookList *list_;
+    RoadbookEntry *previousEntry_ = nullptr;
+    TourPointRecord point_;
+    bool isolated_ = false;
+};
+
+// Rewrites a file of an older version as version 9: the file moves to "<path>_old" and a
+// new file is written at path. When the old file cannot be walked, it is moved back.
+class TourParserConvert : public TourParser_base {
+public:
+    explicit TourParserConvert(const std::wstring &path);
+    ~TourParserConvert() override;
+
+    void OnPoint(const int32_t *record) override;
+    void OnTimeMark(const int32_t *words) override;
+    void OnRecordingStart(const int32_t *words) override;
+    void OnRecordingEnd(const int32_t *words) override;
+    void OnVersion(const int32_t *words) override;
+    void OnFixInfo(const int32_t *words) override;
+    int OnPoi(const int32_t *words) override;
+    void OnExtraWord(int32_t word) override;
+    int OnDataBlock(const int32_t *words, int available) override;
+    int OnNoteBlock(const int32_t *words, int available) override;
+    int OnCell(const int32_t *words, int32_t cellOffset) override;
+
+    bool converted = false;  // the new file was written
+    int32_t pointsConverted = 0;
+
+private:
+    static std::wstring MoveAside(const std::wstring &path);
+    void FlushPoint();
+    void CopyRecord(int32_t tag, const int32_t *words, int count);
+    int CopyBlock(int32_t tag, const int32_t *words, int available);
+    void PlaceInCell(int32_t longitude, int32_t latitude);
+    bool WriteOutput();
+
+    std::wstring path_;
+    TourBytes out_;
+    TourBytes pending_;  // the point being converted, with its extra word and PoiExtra
+    bool pendingPoi_ = false;
+    bool hasCell_ = false;
+    TourCell cell_;
+    size_t cellOffset_ = 0;
+    TourBox box_;
+};
+
+// The synthetic clock of converted points; it runs for the whole program.
+TourTime NextConvertedPointTime();
+
+// Repairs the lengths of cells followed by another cell and finds the last cell, before a
+// tour is continued. A torn last record (an interrupted write) is cut off, so that what is
+// appended next starts on a record boundary.
+class TourParserTFH : public TourParser_base {
+public:
+    explicit TourParserTFH(TOURMAP *item);
+    int OnCell(const int32_t *words, int32_t cellOffset) override;
+
+    int walked = 0;
+    int32_t lastCellOffset = 0;  // 0 when the file has no cell
+    int repairedCells = 0;
+    int64_t cutBytes = 0;  // length of a torn tail that was cut off
+
+private:
+    void CutTornTail();
+
+    int32_t previousLength_ = 0;
+};
+
+// A torn tail longer than this is not cut: it is more likely a damaged length word in the
+// middle of the file than an interrupted write, and cutting would lose what follows.
+constexpr int64_t kMaxTornTail = 1 << 20;

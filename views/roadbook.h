@@ -1,0 +1,49 @@
+// The roadbook: the waypoints of a cache list in roadbook order. The navigation view shows
+// it; the destination guidance uses the same list type as its target list.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "tours/tour_types.h"
+
+class TOURMAP;
+
+struct RoadbookEntry {
+    int32_t index = 0;
+    float distanceAlong = -1.0f;  // km along the tour; -1 for a point not on the track
+    float distanceToNext = 0.0f;  // km
+    TOURMAP *source = nullptr;    // the list whose file holds the full point record
+    int32_t sourceOffset = 0;     // file offset of that record
+    std::optional<std::string> symbolName;
+    std::optional<std::wstring> name;
+    std::optional<std::wstring> description;
+    TourPointRecord position;
+    RoadbookEntry *next = nullptr;
+};
+
+struct RoadbookList {
+    RoadbookList();
+    ~RoadbookList();
+    RoadbookList(const RoadbookList &) = delete;
+    RoadbookList &operator=(const RoadbookList &) = delete;
+
+    RoadbookEntry *head = nullptr;
+    RoadbookEntry *tail = nullptr;
+    int32_t count = 0;
+    TourPointRecord referencePosition;  // what the target choice compares with
+    int32_t lastChoice = 0;
+};
+
+// Empties the list and fills it from the tour (nothing for a null tour); resets the
+// reference position.
+void BuildRoadbook(TOURMAP *tour, RoadbookList &list);
+// Frees every entry.
+void ClearRoadbook(RoadbookList &list);
+// The entry `index` steps from the head, or null.
+RoadbookEntry *RoadbookEntryAt(const RoadbookList &list, int index);
+// Longitude and latitude 1: far from every real position, so the next choice takes the nearest.
+void ResetReferencePosition(RoadbookList &list);
+// Appends at the tail and counts it.
+void AppendRoadbookEntry(RoadbookList &list, RoadbookEntry *entry);
