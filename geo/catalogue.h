@@ -163,6 +163,9 @@ public:
     uint32_t scanned = 0;
     // The tour being recorded (kept by DropUnkept); maintained by the open tour.
     MAP *recordingItem = nullptr;
+
+private:
+    int ListHolding(const MAP *item) const;
 };
 
 // The list index of an item type (the world map is listed with the maps); -1 for none.
@@ -177,6 +180,9 @@ void SetItemRemovalObserver(ItemRemovalObserver observer);
 Catalogue &GetCatalogue();
 bool CatalogueExists();
 void DestroyCatalogue();
+
+// Creates a folder and every missing folder above it; true when it exists afterwards.
+bool CreateFolders(const std::wstring &folder);
 
 // End of a catalogue scan: when <programFolder>\WORLD.MAP exists, lists a WORLDMAP for it
 // at the end of the maps. Returns the item or null.

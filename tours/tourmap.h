@@ -76,6 +76,19 @@ bool DeletePoi(TOURMAP *item, int32_t pointOffset, const wchar_t *listName);
 // For a walker given an item: opens the item's file (Existing mode) when its handle is
 // invalid and returns true, meaning the walker is the opener and closes it when done.
 bool AttachWalkerFile(TOURMAP &item);
+// Gives a walker the item, opening the file for it as above.
+void AttachWalker(TOURMAP *item, TourParser_base &walker);
 
 // Settings key of an item under the program's key: "Tour\<name>".
 std::wstring ItemSettingsKey(const std::wstring &itemName);
+
+// The settings store that tour items and recording use: the registry key unless a test
+// installs another (null restores the registry).
+class SettingsStore;
+SettingsStore &TourSettings();
+void SetTourSettings(SettingsStore *store);
+
+// Called after a POI was deleted with the first cache list of the catalogue, so that the
+// navigation view can rebuild its roadbook. Installed by that view.
+using RoadbookRebuildHook = void (*)(TOURMAP *firstCacheList);
+void SetRoadbookRebuildHook(RoadbookRebuildHook hook);

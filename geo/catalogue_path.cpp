@@ -1,0 +1,103 @@
+#include "geo/catalogue_path.h"
+
+#include <cwctype>
+#include <string_view>
+
+namespace path {
+
+namespace {
+size_t LastBackslash(const std::wstring &p)
+{
+    return p.rfind(L'\\');
+}
+
+wchar_t Fold(wchar_t c)
+{
+    return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+}
+}  // namespace
+
+std::wstring FileName(const std::wstring &p)
+{
+    size_t cut = LastBackslash(p);
+    return cut == std::wstring::npos ? p : p.substr(cut + 1);
+}
+
+std::wstring FileStem(const std::wstring &p)
+{
+    std::wstring name = FileName(p);
+    size_t dot = name.rfind(L'.');
+    return dot == std::wstring::npos ? name : name.substr(0, dot);
+}
+
+std::wstring WithoutExtension(const std::wstring &p)
+{
+    size_t dot = p.rfind(L'.');
+    size_t cut = LastBackslash(p);
+    // A dot inside a folder name is not an extension.
+    if (dot == std::wstring::npos || (cut != std::wstring::npos && dot < cut))
+        return p;
+    return p.substr(0, dot);
+}
+
+int FolderCut(const std::wstring &p)
+{
+    size_t cut = p.find_last_of(L"\\/");
+    return cut == std::wstring::npos ? -1 : static_cast<int>(cut);
+}
+
+std::wstring FolderOf(const std::wstring &p)
+{
+    int cut = FolderCut(p);
+    return cut < 0 ? std::wstring() : p.substr(0, static_cast<size_t>(cut) + 1);
+}
+
+bool HasExtension(const std::wstring &p, const std::wstring &ext)
+{
+    if (ext == L"*")
+        return true;
+    size_t dot = p.rfind(L'.');
+    if (dot == std::wstring::npos)
+        return false;
+    return SameText(p.substr(dot + 1), ext);
+}
+
+bool SameText(const std::wstring &a, const std::wstring &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Fold(a[i]) != Fold(b[i]))
+            return false;
+    return true;
+}
+
+bool IsValidFileName(const std::wstring &name)
+{
+    if (name.empty() || name.size() > 200)
+        return false;
+    if (name.find(L"..") != std::wstring::npos)
+        return false;
+    for (wchar_t c : name) {
+        if (c < 32 || c == 127)
+            return false;
+        if (std::wstring_view(L"<>:\"/\\|?*").find(c) != std::wstring_view::npos)
+            return false;
+    }
+    // Windows drops trailing dots and blanks, so the file would get another name.
+    wchar_t last = name.back();
+    if (last == L'.' || last == L' ')
+        return false;
+    // Device names open the device instead of a file.
+    std::wstring stem = name.substr(0, name.find(L'.'));
+    static const wchar_t *const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL"};
+    for (const wchar_t *d : kDevices)
+        if (SameText(stem, d))
+            return false;
+    if (stem.size() == 4 && (SameText(stem.substr(0, 3), L"COM") || SameText(stem.substr(0, 3), L"LPT")) &&
+        stem[3] >= L'1' && stem[3] <= L'9')
+        return false;
+    return true;
+}
+
+}  // namespace path

@@ -1,0 +1,580 @@
+// Tour recording: the open tour and the append path shared with the importers.
+//
+// File order of a recording: RecordingStart, (header when the file is new), Version 9, then
+// per point: Cell when the point leaves the current cell, TimeMark every 600 s and FixInfo
+// before the first point, the point itself, and after a POI its PoiExtra. Only whole records
+// are appended, so a file cut at any record boundary stays readable.
+#include "tours/open_tour.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "app/app_state.h"
+#include "app/resource_instance.h"
+#include "app/settings.h"
+#include "geo/catalogue.h"
+#include "geo/catalogue_path.h"
+#include "gps/receiver_slot.h"
+#include "tours/tour_format.h"
+#include "tours/tour_format_ops.h"
+#include "tours/tour_parser_variants.h"
+#include "ui/file_dialog.h"
+#include "ui/message.h"
+
+namespace {
+std::atomic<TourTime> g_lastTimeMark{0};
+
+std::unique_ptr<OpenTour> &OpenTourPtr()
+{
+    static std::unique_ptr<OpenTour> tour;
+    return tour;
+}
+
+std::wstring NowDateTimeText()
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    return ui::FormatText(L"%4.4d/%2.2d/%2.2d %2.2d:%2.2d:%2.2d", t.wYear, t.wMonth, t.wDay, t.wHour,
+                          t.wMinute, t.wSecond);
+}
+
+void ShowWriteError(const std::wstring &file)
+{
+    ui::ShowMessage(40209, 40091, MB_OK | MB_ICONEXCLAMATION, file.c_str());
+}
+
+bool IsProgramTour(const OpenTour &tour)
+{
+    return CurrentOpenTour() == &tour;
+}
+
+// "TourPoint", "Duration" and "Distance" belong to the program's open tour alone; an import
+// target writing them would overwrite the persisted state of a running recording.
+void StoreCounters(const OpenTour &tour)
+{
+    if (!tour.source || !IsProgramTour(tour))
+        return;
+    SettingsStore &store = TourSettings();
+    store.WriteWord(L"TourPoint", tour.state.pointCounter);
+    store.WriteWord(L"Duration", tour.state.startTime);
+    store.WriteWord(L"Distance", tour.state.distance);
+}
+
+bool AppendWords(OpenTour &tour, const TourBytes &bytes)
+{
+    if (TourAppend(tour.item->file.get(), bytes) < 0) {
+        ShowWriteError(tour.item->path);
+        return false;
+    }
+    return true;
+}
+
+void AppendWordRecordTo(OpenTour &tour, int32_t tag, int32_t value)
+{
+    TourBytes bytes;
+    AppendWordRecord(bytes, tag, value);
+    AppendWords(tour, bytes);
+}
+
+// Starts a new cell for the position: finishes the length of the current one, widens the
+// box and rewrites it in the header.
+void StartCell(OpenTour &tour, int32_t longitude, int32_t latitude)
+{
+    void *h = tour.item->file.get();
+    WriteOutPoints(tour);
+    int64_t end = TourFileSize(h);
+    if (end < 0)
+        return;
+    if (tour.cellOffset >= 1)
+        TourWriteWordAt(h, tour.cellOffset + 20, static_cast<int32_t>(end - tour.cellOffset - kCellRecordBytes));
+    TourCell cell = CellOf(longitude, latitude);
+    WidenBox(tour.item->boundingBox, cell);
+    tour.cellOffset = static_cast<int32_t>(end);
+    tour.cellLeft = cell.left;
+    tour.cellTop = cell.top;
+    tour.cellRight = cell.right;
+    tour.cellBottom = cell.bottom;
+    TourBytes bytes;
+    AppendCellRecord(bytes, cell, 0);
+    AppendWords(tour, bytes);
+    WriteTourBox(tour.item, h);
+    TourSeekEnd(h);
+}
+
+bool InCurrentCell(const OpenTour &tour, int32_t longitude, int32_t latitude)
+{
+    return tour.cellOffset >= 1 && longitude >= tour.cellLeft && longitude <= tour.cellRight &&
+           latitude >= tour.cellBottom && latitude <= tour.cellTop;
+}
+
+// Steps after the position check, with the lock held.
+void AppendPointLocked(OpenTour &tour, int32_t longitude, int32_t latitude, int32_t altitude,
+                       int32_t speed, bool poi, uint32_t extraFlags, const TourPointRecord *sourceRecord,
+                       bool flush)
+{
+    if (!InCurrentCell(tour, longitude, latitude))
+        StartCell(tour, longitude, latitude);
+
+    TourTime now = CurrentTourTime();
+    TourPointRecord point;
+    uint32_t word0 = (tour.state.pointCounter & kPointNumberMask) | extraFlags;
+    if (poi)
+        word0 |= kPointPoiExtra;
+    point.longitude = longitude;
+    point.latitude = latitude;
+    if (sourceRecord) {
+        point.altitude = sourceRecord->altitude;
+        point.speedFixSats = (sourceRecord->speedFixSats & 0xFF000000u) | (3u << 16) |
+                             (sourceRecord->speedFixSats & 0xFFFFu);
+        point.time = sourceRecord->time;
+    } else {
+        point.altitude = altitude;
+        point.speedFixSats = static_cast<uint32_t>(speed) & 0xFFFFu;
+        if (tour.source) {
+            const GpsPositionBlock &fix = tour.source->position;
+            point.speedFixSats |= (static_cast<uint32_t>(fix.fixMode) & 0xFFu) << 16;
+            point.speedFixSats |= (static_cast<uint32_t>(fix.satellitesUsed) & 0xFFu) << 24;
+            if (fix.satellitesUsed == 0)
+                word0 |= kPointNoSatellites;
+        }
+        point.time = now;
+    }
+    point.flags = static_cast<int32_t>(word0);
+    FillPointUtm(point);
+
+    // Marks go before the point they describe.
+    if (!poi && tour.timeMarks) {
+        if (now > g_lastTimeMark.load() + kTimeMarkInterval) {
+            WriteOutPoints(tour);
+            AppendWordRecordTo(tour, kTagTimeMark, static_cast<int32_t>(now));
+            g_lastTimeMark.store(now);
+        }
+        if (tour.source && tour.state.pointCounter == 0) {
+            WriteOutPoints(tour);
+            AppendWordRecordTo(tour, kTagFixInfo, tour.source->position.fixMode);
+        }
+    }
+
+    TourBytes bytes;
+    AppendPointRecord(bytes, point);
+    std::memcpy(tour.pointBuffer + 4 * tour.bufferedWords, bytes.data(), bytes.size());
+    tour.bufferedWords += 9;
+    if (tour.bufferedWords * 4 >= kPointBufferBytes - 36 || flush)
+        WriteOutPoints(tour);
+
+    if (tour.state.pointCounter % kCounterSaveInterval == 0) {
+        // The file on disk matches the stored counters: buffered points go out first.
+        WriteOutPoints(tour);
+        if (tour.source) {
+            FlushFileBuffers(tour.item->file.get());
+            StoreCounters(tour);
+        }
+    }
+    tour.state.pointCounter += 1;
+}
+
+void AppendRecordingEnd(OpenTour &tour)
+{
+    TourTime now = CurrentTourTime();
+    TourBytes bytes;
+    ::AppendRecordingEnd(bytes, tour.state.distance, now - tour.state.startTime, now);
+    AppendWords(tour, bytes);
+}
+
+void ReleaseRecordingItem(OpenTour &tour)
+{
+    if (CatalogueExists() && GetCatalogue().recordingItem == tour.item)
+        GetCatalogue().recordingItem = nullptr;
+}
+}  // namespace
+
+OpenTour::~OpenTour() = default;
+
+TourTime LastTimeMark()
+{
+    return g_lastTimeMark.load();
+}
+
+void SetLastTimeMark(TourTime time)
+{
+    g_lastTimeMark.store(time);
+}
+
+const GpsFix *RecordingSource()
+{
+    return &GpsSnapshot();
+}
+
+int DefaultTrackColourIndex()
+{
+    return static_cast<int>(GetAppState().navigationOptions & 0xF);
+}
+
+std::wstring DefaultTourName(const std::wstring &prefix, const std::wstring &extension)
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    bool poi = prefix.size() >= 3 && path::SameText(prefix.substr(0, 3), L"POI");
+    if (poi)
+        return ui::FormatText(L"%s%4.4d-%2.2d-%2.2d_%2.2d-%2.2d-%2.2d%s", prefix.c_str(), t.wYear, t.wMonth,
+                              t.wDay, t.wHour, t.wMinute, t.wSecond, extension.c_str());
+    return ui::FormatText(L"%s%4.4d-%2.2d-%2.2d_%2.2d-%2.2d%s", prefix.c_str(), t.wYear, t.wMonth, t.wDay,
+                          t.wHour, t.wMinute, extension.c_str());
+}
+
+OpenTour *CurrentOpenTour()
+{
+    return OpenTourPtr().get();
+}
+
+void SetCurrentOpenTour(std::unique_ptr<OpenTour> tour)
+{
+    if (OpenTourPtr())
+        ReleaseRecordingItem(*OpenTourPtr());
+    OpenTourPtr() = std::move(tour);
+    if (OpenTourPtr() && OpenTourPtr()->item && CatalogueExists())
+        GetCatalogue().recordingItem = OpenTourPtr()->item;
+}
+
+void DiscardOpenTour()
+{
+    SetCurrentOpenTour(nullptr);
+}
+
+void SetPaused(bool on)
+{
+    uint32_t &flags = GetAppState().viewFlags;
+    flags = on ? (flags | opt::kViewRecordingPaused) : (flags & ~opt::kViewRecordingPaused);
+}
+
+bool IsPaused()
+{
+    return (GetAppState().viewFlags & opt::kViewRecordingPaused) != 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::unique_ptr<OpenTour> OpenTourFile(const GpsFix *source, const std::wstring &filePath, int colourIndex,
+                                       int type, Catalogue *catalogue)
+{
+    auto tour = std::make_unique<OpenTour>();
+    tour->source = source;
+    tour->ownedItem = std::make_unique<TOURMAP>();
+    tour->item = tour->ownedItem.get();
+    TOURMAP *item = tour->item;
+
+    tour->existed = !filePath.empty() && GetFileAttributesW(filePath.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (path::HasExtension(filePath, L"TUR")) {
+        tour->pathStem = path::WithoutExtension(filePath);
+    } else {
+        tour->pathStem = filePath;
+        tour->existed = 0;
+    }
+
+    bool headerRead = false;
+    if (tour->existed) {
+        item->path = filePath;
+        headerRead = ReadTourHeader(item, false);
+    }
+    if (!headerRead)
+        item->type = static_cast<uint8_t>(type);
+    if (colourIndex >= 0 && colourIndex < kPaletteSize)
+        item->colourIndex = colourIndex;
+
+    if (source) {
+        RecordingState stored;
+        std::wstring current;
+        LoadTourProgress(stored, current, TourSettings());
+        if (!current.empty()) {
+            tour->pathStem = path::WithoutExtension(current);
+            tour->state = stored;
+        }
+        tour->state.active = 1;
+    } else {
+        tour->state.startTime = CurrentTourTime();
+        tour->state.distance = 0;
+        tour->state.pointCounter = 0;
+    }
+
+    item->path = tour->pathStem + L".TUR";
+    tour->state.path = item->path;
+    TourLock guard(item->lock, std::defer_lock);
+    if (source || tour->existed) {
+        item->OpenFile(TourFileMode::OpenOrCreate);
+        guard.lock();
+        TourSeekEnd(item->file.get());
+    } else {
+        CreateFolders(path::FolderOf(item->path));
+        item->OpenFile(TourFileMode::CreateNew);
+    }
+    if (!item->file.valid()) {
+        item->name = L"&error";
+        ShowWriteError(item->path);
+        return tour;
+    }
+
+    item->dateText = NowDateTimeText();
+    item->name = path::FileStem(item->path);
+    item->SetVisible(true, true);
+    item->displaySlots[0] = kDisplayKeyDefault;
+
+    if (!tour->existed) {
+        if (!guard.owns_lock())
+            guard.lock();
+        void *h = item->file.get();
+        TourSeekEnd(h);
+        int64_t start = TourTell(h);
+        AppendWordRecordTo(*tour, kTagRecordingStart, static_cast<int32_t>(CurrentTourTime()));
+        if (start == 0) {
+            WriteTourHeader(item, false, true);
+        } else {
+            ReadTourHeader(item, true);
+            TourSeekEnd(h);
+        }
+        AppendWordRecordTo(*tour, kTagVersion, static_cast<int32_t>(kWriterVersion));
+        FlushFileBuffers(h);
+    }
+    if (source || tour->existed) {
+        item->file.Close();
+        guard.unlock();
+    } else if (guard.owns_lock()) {
+        guard.unlock();
+    }
+
+    if (ReadTourHeader(item, true))
+        WriteTourHeader(item, true, false);
+
+    if (catalogue) {
+        auto *listed = static_cast<TOURMAP *>(catalogue->FindByPath(item->type, item->path));
+        if (listed && listed != item) {
+            listed->file = std::move(item->file);
+            tour->ownedItem.reset();
+            tour->item = listed;
+        } else {
+            catalogue->InsertItem(tour->ownedItem.release(), true);
+        }
+    }
+    return tour;
+}
+
+OpenTour *ContinueTour(TOURMAP *item)
+{
+    if (!item)
+        return nullptr;
+    auto tour = std::make_unique<OpenTour>();
+    tour->item = item;
+    tour->source = RecordingSource();
+    tour->pathStem = path::WithoutExtension(item->path);
+    tour->state.startTime = CurrentTourTime();
+    tour->state.path = item->path;
+
+    if (!item->OpenFile(TourFileMode::OpenOrCreate)) {
+        ShowWriteError(item->path);
+        return nullptr;
+    }
+    {
+        auto guard = item->Lock();
+        TourSeekEnd(item->file.get());
+        AppendWordRecordTo(*tour, kTagRecordingStart, static_cast<int32_t>(CurrentTourTime()));
+        AppendWordRecordTo(*tour, kTagVersion, static_cast<int32_t>(kWriterVersion));
+        FlushFileBuffers(item->file.get());
+    }
+    RecordingState stored;
+    std::wstring current;
+    LoadTourProgress(stored, current, TourSettings());
+    tour->state.pointCounter = stored.pointCounter;
+    tour->state.startTime = stored.startTime;
+    tour->state.distance = stored.distance;
+    tour->state.active = 1;
+
+    SetCurrentOpenTour(std::move(tour));
+    return CurrentOpenTour();
+}
+
+int AppendPoint(OpenTour &tour, int32_t longitude, int32_t latitude, int32_t altitude, int32_t speed,
+                bool poi, uint32_t extraFlags, const TourPointRecord *sourceRecord, bool flush)
+{
+    if (!tour.item || !tour.item->file.valid())
+        return 0;
+    if (sourceRecord) {
+        longitude = sourceRecord->longitude;
+        latitude = sourceRecord->latitude;
+    }
+    if (longitude == 0 && latitude == 0 && !poi)
+        return 0;
+    auto guard = tour.item->Lock();
+    AppendPointLocked(tour, longitude, latitude, altitude, speed, poi, extraFlags, sourceRecord, flush);
+    return 1;
+}
+
+void WriteOutPoints(OpenTour &tour)
+{
+    if (tour.bufferedWords <= 0 || !tour.item) {
+        tour.bufferedWords = 0;
+        return;
+    }
+    auto guard = tour.item->Lock();
+    uint32_t bytes = static_cast<uint32_t>(tour.bufferedWords) * 4;
+    tour.bufferedWords = 0;
+    if (!tour.item->file.valid() || TourAppend(tour.item->file.get(), tour.pointBuffer, bytes) < 0)
+        ShowWriteError(tour.item->path);
+}
+
+void CloseTour(OpenTour &tour)
+{
+    if (!tour.item)
+        return;
+    WriteOutPoints(tour);
+    TOURMAP *item = tour.item;
+    {
+        auto guard = item->Lock();
+        if (tour.source && !IsPaused()) {
+            if (!item->file.valid())
+                item->OpenFile(TourFileMode::OpenOrCreate);
+            if (item->file.valid()) {
+                TourSeekEnd(item->file.get());
+                const GpsFix &fix = *tour.source;
+                if (fix.smoothedLongitude != 0 || fix.smoothedLatitude != 0)
+                    AppendPointLocked(tour, fix.smoothedLongitude, fix.smoothedLatitude, fix.smoothedAltitude,
+                                      fix.smoothedSpeed * 36 / 100, false, 0, nullptr, true);
+                WriteOutPoints(tour);
+                AppendRecordingEnd(tour);
+            }
+        }
+        if (item->file.valid())
+            FlushFileBuffers(item->file.get());
+        item->file.Close();
+    }
+    tour.state.active = 0;
+    if (IsProgramTour(tour)) {
+        tour.state.path.clear();
+        SaveCurrentTour(L"", &tour.state, TourSettings());
+        ReleaseRecordingItem(tour);
+    }
+}
+
+bool AskCloseTour(HWND window)
+{
+    (void)window;
+    OpenTour *tour = CurrentOpenTour();
+    if (!tour)
+        return true;
+    int answer = ui::ShowMessage(40137, 40139, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION,
+                                 tour->item ? tour->item->name.c_str() : L"");
+    if (answer != IDYES)
+        return false;
+    CloseTour(*tour);
+    SetPaused(false);
+    DiscardOpenTour();
+    return true;
+}
+
+bool StartNewTour(HWND owner)
+{
+    if (!AskCloseTour(owner))
+        return false;
+    std::wstring folder = GetAppConfig().folderCount > 0 ? GetAppConfig().folders[0] : std::wstring();
+    std::wstring chosen =
+        ui::ChooseSaveFile(owner, LoadText(61), LoadText(62), DefaultTourName(L"CL", L".TUR"), folder);
+    if (chosen.empty())
+        return false;
+    CreateFolders(path::FolderOf(chosen));
+    int colour = DefaultTrackColourIndex();
+    std::unique_ptr<OpenTour> tour = OpenTourFile(RecordingSource(), chosen, colour, kItemCacheList, &GetCatalogue());
+    // Nothing was written into a file that could not be opened; closing it would only
+    // create a headless file.
+    if (tour->item->name == L"&error")
+        return false;
+    if (colour < kPaletteSize)
+        tour->item->colourIndex = colour;
+    SaveCurrentTour(tour->item->path, &tour->state, TourSettings());
+    SetCurrentOpenTour(std::move(tour));
+    return true;
+}
+
+int64_t AppendPoiAtCurrentPosition(std::string_view symbolName)
+{
+    OpenTour *tour = CurrentOpenTour();
+    if (!tour || !tour->item)
+        return -1;
+    TOURMAP *item = tour->item;
+    const GpsFix &fix = *RecordingSource();
+    auto guard = item->Lock();
+    bool opened = false;
+    if (!item->file.valid())
+        opened = item->OpenFile(TourFileMode::OpenOrCreate);
+    if (!item->file.valid())
+        return -1;
+    TourSeekEnd(item->file.get());
+    WriteOutPoints(*tour);
+    int64_t pointOffset = TourFileSize(item->file.get());
+    if (!AppendPoint(*tour, fix.smoothedLongitude, fix.smoothedLatitude, fix.smoothedAltitude,
+                     fix.smoothedSpeed * 36 / 100, true, 0, nullptr, true)) {
+        pointOffset = -1;
+    } else {
+        // The point may have opened a new cell before it.
+        pointOffset = TourFileSize(item->file.get()) - static_cast<int64_t>(sizeof(TourPointRecord));
+        AppendPoiExtra(item, symbolName, 0, 0, 0);
+    }
+    (void)opened;
+    item->file.Close();
+    return pointOffset;
+}
+
+bool AddTimeStamp()
+{
+    return AppendPoiAtCurrentPosition(" TimeStamp") >= 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+OpenTour *ContinueTourAtStartup()
+{
+    RecordingState stored;
+    std::wstring current;
+    LoadTourProgress(stored, current, TourSettings());
+    if (current.empty())
+        return nullptr;
+    Catalogue &catalogue = GetCatalogue();
+    auto *item = static_cast<TOURMAP *>(catalogue.FindByPath(kItemTour, current));
+    if (!item)
+        item = static_cast<TOURMAP *>(catalogue.FindByPath(kItemCacheList, current));
+    if (!item) {
+        // Not catalogued (no scan yet, or the file lies outside the search folders): an item
+        // made from the path itself. A missing file is not recreated empty.
+        if (GetFileAttributesW(current.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return nullptr;
+        auto fresh = std::make_unique<TOURMAP>(path::FileStem(current), current);
+        if (!ReadTourHeader(fresh.get(), false))
+            return nullptr;
+        item = fresh.get();
+        catalogue.InsertItem(fresh.release(), true);
+    }
+    OpenTour *tour = ContinueTour(item);
+    if (!tour)
+        return nullptr;
+    // Cell lengths an interruption left stale are repaired; the next cell patches the last.
+    {
+        TourParserTFH repair(item);
+        tour->cellOffset = repair.lastCellOffset;
+    }
+    if (IsPaused())
+        ui::ShowMessageCaption(40228, item->name, MB_OK | MB_ICONINFORMATION);
+    return tour;
+}
+
+void StoreAndCloseTourAtShutdown()
+{
+    OpenTour *tour = CurrentOpenTour();
+    if (!tour || !tour->item)
+        return;
+    WriteOutPoints(*tour);
+    {
+        auto guard = tour->item->Lock();
+        if (tour->item->file.valid())
+            FlushFileBuffers(tour->item->file.get());
+        tour->item->file.Close();
+    }
+    SaveCurrentTour(tour->item->path, &tour->state, TourSettings());
+    DiscardOpenTour();
+}

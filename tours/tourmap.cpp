@@ -1,0 +1,208 @@
+// TOURMAP: construction, renaming, info text, display slots, moving, deleting a POI.
+#include "tours/tourmap.h"
+
+#include <windows.h>
+
+#include "app/resource_instance.h"
+#include "app/settings.h"
+#include "geo/catalogue_path.h"
+#include "tours/tour_format_ops.h"
+#include "tours/tour_parser.h"
+#include "ui/message.h"
+
+namespace {
+SettingsStore *g_tourSettings = nullptr;
+RoadbookRebuildHook g_roadbookRebuild = nullptr;
+
+std::wstring TodayText()
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    return ui::FormatText(L"%4.4d/%2.2d/%2.2d", t.wYear, t.wMonth, t.wDay);
+}
+}  // namespace
+
+SettingsStore &TourSettings()
+{
+    return g_tourSettings ? *g_tourSettings : SettingsRegistry();
+}
+
+void SetTourSettings(SettingsStore *store)
+{
+    g_tourSettings = store;
+}
+
+void SetRoadbookRebuildHook(RoadbookRebuildHook hook)
+{
+    g_roadbookRebuild = hook;
+}
+
+void *OpenTourPath(const std::wstring &file, TourFileMode mode)
+{
+    DWORD access = GENERIC_READ | GENERIC_WRITE;
+    DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    DWORD disposition = OPEN_EXISTING;
+    DWORD flags = FILE_ATTRIBUTE_NORMAL;
+    switch (mode) {
+    case TourFileMode::Existing:
+        flags |= FILE_FLAG_SEQUENTIAL_SCAN;
+        break;
+    case TourFileMode::OpenOrCreate:
+        disposition = OPEN_ALWAYS;
+        break;
+    case TourFileMode::CreateNew:
+        disposition = CREATE_ALWAYS;
+        break;
+    case TourFileMode::ReadOnly:
+        access = GENERIC_READ;
+        break;
+    case TourFileMode::Exclusive:
+        share = 0;
+        break;
+    }
+    if (file.empty())
+        return INVALID_HANDLE_VALUE;
+    return CreateFileW(file.c_str(), access, share, nullptr, disposition, flags, nullptr);
+}
+
+std::wstring ItemSettingsKey(const std::wstring &itemName)
+{
+    return ui::FormatText(L"%s\\%s", LoadText(54).c_str(), itemName.c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TOURMAP::TOURMAP(const std::wstring &itemName, const std::wstring &itemPath)
+{
+    type = kItemTour;
+    name = itemName;
+    path = itemPath;
+    kept = 1;
+    filePresent = 1;
+    dateText = TodayText();
+    customColourSlot_ = &customColour;
+    TourTime now = CurrentTourTime();
+    destination.time = now;
+    nearestPoint.time = now;
+}
+
+TOURMAP::~TOURMAP()
+{
+    file.Close();
+}
+
+bool TOURMAP::OpenFile(TourFileMode mode)
+{
+    file.reset(OpenTourPath(path, mode));
+    return file.valid();
+}
+
+bool TOURMAP::Rename(const std::wstring &newName)
+{
+    // A typed name becomes a file name: nothing may lead it out of the folder.
+    if (!path::IsValidFileName(newName)) {
+        ui::ShowMessage(40135, 40133, MB_OK | MB_ICONEXCLAMATION, newName.c_str());
+        return false;
+    }
+    std::wstring newPath = path::FolderOf(path) + newName + L".TUR";
+    {
+        auto guard = Lock();
+        // MoveFileW refuses an existing target, so another tour is never overwritten.
+        if (!MoveFileW(path.c_str(), newPath.c_str())) {
+            ui::ShowMessage(40135, 40133, MB_OK | MB_ICONEXCLAMATION, path.c_str());
+            return false;
+        }
+        path = newPath;
+    }
+    DeleteSubkey(ItemSettingsKey(name), TourSettings());
+    name = newName;
+    // Keep colour, visibility and date text in the renamed file's header.
+    if (ReadTourHeader(this, true))
+        WriteTourHeader(this, true, false);
+    return true;
+}
+
+std::wstring TOURMAP::InfoText()
+{
+    int64_t size = 0;
+    {
+        auto guard = Lock();
+        HANDLE h = OpenTourPath(path, TourFileMode::ReadOnly);
+        if (h != INVALID_HANDLE_VALUE) {
+            LARGE_INTEGER s;
+            if (GetFileSizeEx(h, &s))
+                size = s.QuadPart;
+            CloseHandle(h);
+        }
+    }
+    return ui::FormatText(LoadText(2061).c_str(), path.c_str(), dateText.c_str(), static_cast<int>(size));
+}
+
+int TOURMAP::AddDisplay(int32_t)
+{
+    displaySlots[0] = kDisplayKeyDefault;
+    return 0;
+}
+
+int TOURMAP::RemoveDisplay(int32_t)
+{
+    displaySlots[0] = 0;
+    return 0;
+}
+
+bool TOURMAP::MoveTo(const std::wstring &sourceRoot, const std::wstring &targetFolder)
+{
+    auto guard = Lock();
+    return MAP::MoveTo(sourceRoot, targetFolder);
+}
+
+bool AttachWalkerFile(TOURMAP &item)
+{
+    if (item.file.valid())
+        return false;
+    return item.OpenFile(TourFileMode::Existing);
+}
+
+void AttachWalker(TOURMAP *item, TourParser_base &walker)
+{
+    walker.item = item;
+    walker.ownsHandle = item && AttachWalkerFile(*item) ? 1 : 0;
+}
+
+bool DeletePoi(TOURMAP *item, int32_t pointOffset, const wchar_t *listName)
+{
+    if (!item)
+        return false;
+    bool marked = false;
+    {
+        auto guard = item->Lock();
+        // A handle of our own: the recorder may hold the item's handle open at the end.
+        FileHandle own(OpenTourPath(item->path, TourFileMode::Existing));
+        if (own.valid()) {
+            int64_t symbolAt = PoiExtraOffset(own.get(), pointOffset, item->formatVersion);
+            int32_t symbol = 0;
+            if (symbolAt >= 0 && TourReadWordAt(own.get(), symbolAt, symbol)) {
+                symbol = static_cast<int32_t>(static_cast<uint32_t>(symbol) | 0x20000000u);
+                marked = TourWriteWordAt(own.get(), symbolAt, symbol);
+            }
+        }
+    }
+
+    Catalogue &catalogue = GetCatalogue();
+    // The list being recorded into stays: its OpenTour still writes through the item.
+    if (listName && item->type == kItemCacheList && catalogue.FindByName(kItemCacheList, listName) &&
+        item != catalogue.recordingItem) {
+        int answer = ui::ShowMessageCaption(40168, item->name, MB_YESNOCANCEL | MB_DEFBUTTON3 | MB_ICONQUESTION,
+                                            item->path.c_str());
+        if (answer == IDYES || answer == IDNO) {
+            DeleteSubkey(ItemSettingsKey(item->name), TourSettings());
+            if (answer == IDYES)
+                DeleteFileW(item->path.c_str());
+            catalogue.RemoveIfListed(item);
+            item = nullptr;
+        }
+    }
+    if (g_roadbookRebuild)
+        g_roadbookRebuild(static_cast<TOURMAP *>(catalogue.heads[kItemCacheList]));
+    return marked;
+}
