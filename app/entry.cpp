@@ -1,0 +1,100 @@
+#include "app/entry.h"
+
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/import_entry.h"
+#include "app/language.h"
+#include "app/main_window.h"
+#include "app/resource_instance.h"
+#include "ui/message.h"
+
+std::wstring ModuleDirectoryOf(const std::wstring &programPath)
+{
+    size_t slash = programPath.rfind(L'\\');
+    if (slash == std::wstring::npos)
+        return {};
+    return programPath.substr(0, slash + 1);
+}
+
+bool HandOverToRunningInstance(const std::wstring &commandLine)
+{
+    std::wstring className = LoadText(1);
+    HWND other = FindWindowW(className.c_str(), nullptr);
+    if (!other)
+        return false;
+    ShowWindow(other, SW_SHOW);
+    SetForegroundWindow(other);
+    SetWindowPos(other, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+    COPYDATASTRUCT data{};
+    data.dwData = kCopyDataImport;
+    data.cbData = commandLine.empty() ? 0 : static_cast<DWORD>((commandLine.size() + 1) * sizeof(wchar_t));
+    data.lpData = const_cast<wchar_t *>(commandLine.c_str());
+    SendMessageW(other, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    return true;
+}
+
+int RunMessageLoop(HWND mainWindow, HACCEL accelerators)
+{
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        HWND dialog = MainFlags().dialogKeysWindow;
+        if (!(dialog && IsDialogMessageW(dialog, &msg))) {
+            if (!accelerators || !TranslateAcceleratorW(mainWindow, accelerators, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+        // The modeless sheets are destroyed here, outside their own message handling.
+        AppConfig &config = RawAppConfig();
+        if (config.optionsSheetCloseRequest) {
+            config.optionsSheetCloseRequest = 0;
+            if (config.optionsSheet) {
+                DestroyWindow(config.optionsSheet);
+                config.optionsSheet = nullptr;
+            }
+        }
+    }
+    return static_cast<int>(msg.wParam);
+}
+
+int Entry(HINSTANCE instance, const std::wstring &commandLine, int showCommand)
+{
+    SetProgramInstance(instance);
+    // The hand-over carries the file name itself: a quoted name (as the shell passes it) would
+    // not open in the first instance.
+    if (HandOverToRunningInstance(FileNameFromCommandLine(commandLine)))
+        return 0;
+
+    AppConfig &raw = RawAppConfig();
+    raw.deviceName = L"Windows PC";
+    std::vector<wchar_t> path(32768);
+    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    raw.moduleDirectory = ModuleDirectoryOf(std::wstring(path.data(), n));
+
+    AppConfig &config = GetAppConfig();
+    GetAppState();
+    LanguageInfo &language = LanguageRecord();
+    language.code = config.languageCode;
+    ApplyLanguage(language);
+    MainFlags().startupPending = 1;
+
+    ULONG_PTR gdiplusToken = 0;
+    Gdiplus::GdiplusStartupInput gdiplusInput;
+    Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
+
+    if (!CreateMainWindow(showCommand, commandLine)) {
+        Gdiplus::GdiplusShutdown(gdiplusToken);
+        return 0;
+    }
+    HWND window = GetAppState().mainWindow;
+    SetForegroundWindow(window);
+    HACCEL accelerators = LoadAcceleratorsW(ResourceInstance(), MAKEINTRESOURCEW(5));
+    SetFocus(window);
+    int code = RunMessageLoop(window, accelerators);
+    Gdiplus::GdiplusShutdown(gdiplusToken);
+    return code;
+}

@@ -1,0 +1,132 @@
+#include "tests/e2e/program.h"
+
+#include <vector>
+
+namespace e2e {
+
+std::wstring BinDir()
+{
+    std::vector<wchar_t> path(32768);
+    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    std::wstring s(path.data(), n);
+    return s.substr(0, s.rfind(L'\\') + 1);
+}
+
+Program::~Program()
+{
+    if (info_.hProcess) {
+        if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT)
+            Kill();
+        CloseHandle(info_.hProcess);
+        CloseHandle(info_.hThread);
+    }
+}
+
+bool Program::Start(const std::wstring &arguments)
+{
+    std::wstring exe = BinDir() + L"Halvern.exe";
+    std::wstring line = L"\"" + exe + L"\"";
+    if (!arguments.empty())
+        line += L" " + arguments;
+    std::vector<wchar_t> buffer(line.begin(), line.end());
+    buffer.push_back(0);
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    return CreateProcessW(exe.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          BinDir().c_str(), &si, &info_) != 0;
+}
+
+namespace {
+struct Search {
+    DWORD pid;
+    HWND found;
+};
+BOOL CALLBACK FindOwnWindow(HWND window, LPARAM param)
+{
+    auto *s = reinterpret_cast<Search *>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    wchar_t cls[64] = {};
+    GetClassNameW(window, cls, 64);
+    if (pid == s->pid && wcscmp(cls, L"Halvern") == 0) {
+        s->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+}  // namespace
+
+HWND Program::WaitForWindow(DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < timeoutMs) {
+        Search s{info_.dwProcessId, nullptr};
+        EnumWindows(FindOwnWindow, reinterpret_cast<LPARAM>(&s));
+        if (s.found) {
+            window_ = s.found;
+            return s.found;
+        }
+        if (WaitForSingleObject(info_.hProcess, 50) == WAIT_OBJECT_0)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+long Program::WaitForExit(DWORD timeoutMs)
+{
+    if (!info_.hProcess || WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0)
+        return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(info_.hProcess, &code);
+    return static_cast<long>(code);
+}
+
+void Program::Close()
+{
+    if (window_)
+        PostMessageW(window_, WM_CLOSE, 0, 0);
+}
+
+void Program::Kill()
+{
+    if (info_.hProcess) {
+        TerminateProcess(info_.hProcess, 99);
+        WaitForSingleObject(info_.hProcess, 5000);
+    }
+}
+
+void DeleteSettings()
+{
+    RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
+}
+
+bool ReadDword(const wchar_t *name, DWORD &value)
+{
+    DWORD size = sizeof(value);
+    return RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, name, RRF_RT_REG_DWORD, nullptr, &value,
+                        &size) == ERROR_SUCCESS;
+}
+
+bool ReadText(const wchar_t *name, std::wstring &value)
+{
+    wchar_t buffer[2048] = {};
+    DWORD size = sizeof(buffer);
+    if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, name, RRF_RT_REG_SZ, nullptr, buffer,
+                     &size) != ERROR_SUCCESS)
+        return false;
+    value = buffer;
+    return true;
+}
+
+void WriteDword(const wchar_t *name, DWORD value)
+{
+    RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey, name, REG_DWORD, &value, sizeof(value));
+}
+
+void WriteText(const wchar_t *name, const std::wstring &value)
+{
+    RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey, name, REG_SZ, value.c_str(),
+                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+}  // namespace e2e

@@ -1,0 +1,235 @@
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/program.h"
+
+namespace {
+
+// Plays the first instance: a window of the program's class that records hand-overs.
+struct HandOver {
+    bool received = false;
+    ULONG_PTR tag = 0;
+    std::vector<unsigned char> bytes;
+};
+HandOver g_handOver;
+
+LRESULT CALLBACK RecordingProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_COPYDATA) {
+        auto *cds = reinterpret_cast<const COPYDATASTRUCT *>(lp);
+        g_handOver.received = true;
+        g_handOver.tag = cds->dwData;
+        auto *p = static_cast<const unsigned char *>(cds->lpData);
+        g_handOver.bytes.assign(p, p + (p ? cds->cbData : 0));
+        return 1;
+    }
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+class FirstInstance : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = RecordingProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"Halvern";
+        RegisterClassW(&wc);
+        window_ = CreateWindowExW(0, L"Halvern", L"Halvern", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(window_, nullptr);
+        g_handOver = HandOver{};
+    }
+    void TearDown() override { DestroyWindow(window_); }
+
+    // Runs a second instance while this thread answers its messages; returns its exit code.
+    long RunSecondInstance(const std::wstring &arguments)
+    {
+        e2e::Program second;
+        if (!second.Start(arguments))
+            return -2;
+        DWORD start = GetTickCount();
+        while (GetTickCount() - start < 20000) {
+            long code = second.WaitForExit(0);
+            if (code != -1)
+                return code;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
+        }
+        return -1;
+    }
+
+    HWND window_ = nullptr;
+};
+
+TEST_F(FirstInstance, SecondInstanceHandsOverItsFileNameAndEnds)
+{
+    const std::wstring name = L"C:\\Caches\\Stadtwald Nord.gpx";
+    EXPECT_EQ(RunSecondInstance(L"\"" + name + L"\""), 0);
+    ASSERT_TRUE(g_handOver.received);
+    EXPECT_EQ(g_handOver.tag, 12836u);
+    // The name as UTF-16 with its terminating zero, nothing more.
+    std::wstring expected = name;
+    ASSERT_EQ(g_handOver.bytes.size(), (expected.size() + 1) * sizeof(wchar_t));
+    std::wstring got(reinterpret_cast<const wchar_t *>(g_handOver.bytes.data()), expected.size() + 1);
+    EXPECT_EQ(got, std::wstring(expected.c_str(), expected.size() + 1));
+}
+
+TEST_F(FirstInstance, SecondInstanceWithoutArgumentsOnlyBringsTheFirstToFront)
+{
+    EXPECT_EQ(RunSecondInstance(L""), 0);
+    ASSERT_TRUE(g_handOver.received);
+    EXPECT_EQ(g_handOver.tag, 12836u);
+    EXPECT_TRUE(g_handOver.bytes.empty());
+}
+
+// Starts the program, lets it come up and closes it as the user would. `whileRunning` sees
+// the main window.
+void RunAndClose(const std::function<void(HWND)> &whileRunning = nullptr)
+{
+    e2e::Program program;
+    ASSERT_TRUE(program.Start());
+    HWND window = program.WaitForWindow();
+    ASSERT_NE(window, nullptr) << "no main window";
+    wchar_t title[64] = {};
+    GetWindowTextW(window, title, 64);
+    EXPECT_STREQ(title, L"Halvern");
+    if (whileRunning)
+        whileRunning(window);
+    program.Close();
+    EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+TEST(Settings, NormalExitStoresTheOptionWords)
+{
+    e2e::DeleteSettings();
+    e2e::WriteDword(L"cfg1", 0x11110001);
+    e2e::WriteDword(L"cfg4", 0x00000080);
+    e2e::WriteDword(L"cfg5", 0x00008203);
+    e2e::WriteDword(L"cfg6", 0x28000284);
+    e2e::WriteDword(L"cfg7", 0x0000c801);
+    e2e::WriteDword(L"cfg8", 0x99001e00);
+    e2e::WriteText(L"LAN", L"");
+    e2e::WriteText(L"Wnd", L"(10,20,610,420)");
+    e2e::WriteText(L"SelTour", L"");
+    // The installer's marker: the first start removes it.
+    e2e::WriteDword(L"Install", 0);
+    RunAndClose();
+
+    struct Word {
+        const wchar_t *name;
+        DWORD expected;
+    };
+    const Word words[] = {
+        {L"cfg1", 0x11110001 | 0x30000},  // the layout bits are always set at start
+        {L"cfg3", 0x11110001 | 0x30000},
+        {L"cfg4", 0x00000400},            // guide on, recording not paused
+        {L"cfg5", 0x00008203},
+        {L"cfg6", 0x28000284},
+        {L"cfg7", 0x0000c801},
+        {L"cfg8", 0x56001e00},            // brightness 9 → 6, dimmed 9 → 5
+    };
+    for (const Word &w : words) {
+        DWORD v = 0;
+        EXPECT_TRUE(e2e::ReadDword(w.name, v)) << "missing value";
+        EXPECT_EQ(v, w.expected) << std::string(w.name, w.name + wcslen(w.name));
+    }
+    std::wstring text;
+    const wchar_t *texts[] = {L"LAN", L"GPSSyncTime", L"SelTour", L"TPath", L"PPath", L"Wnd"};
+    for (const wchar_t *name : texts)
+        EXPECT_TRUE(e2e::ReadText(name, text)) << std::string(name, name + wcslen(name));
+    ASSERT_TRUE(e2e::ReadText(L"Wnd", text));
+    EXPECT_EQ(text, L"(10,20,610,420)");
+    ASSERT_TRUE(e2e::ReadText(L"LAN", text));
+    EXPECT_EQ(text, L"");
+    DWORD marker = 0;
+    EXPECT_FALSE(e2e::ReadDword(L"Install", marker)) << "the first start removes the marker";
+}
+
+// Menus belong to their process under Wine, so the running program's menu bar is compared
+// on screen with menu bars that this test draws from the German and English resources.
+std::vector<uint32_t> MenuBarPixels(HWND window)
+{
+    // Let the window finish painting its frame.
+    for (int i = 0; i < 10; ++i) {
+        RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        Sleep(20);
+    }
+    RECT client;
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    int height = GetSystemMetrics(SM_CYMENU);
+    int width = 300;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void *bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, dib);
+    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y - height, SRCCOPY);
+    GdiFlush();
+    std::vector<uint32_t> pixels(static_cast<uint32_t *>(bits), static_cast<uint32_t *>(bits) + width * height);
+    SelectObject(memory, old);
+    DeleteObject(dib);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+std::vector<uint32_t> ReferenceMenuBar(HMODULE resources, int left, int top)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = L"MenuReference";
+    RegisterClassW(&wc);
+    HMENU menu = LoadMenuW(resources, MAKEINTRESOURCEW(164));
+    HWND w = CreateWindowExW(0, L"MenuReference", L"Halvern",
+                             WS_VISIBLE | WS_CLIPCHILDREN | WS_SYSMENU | WS_THICKFRAME |
+                                 WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+                             left, top, 600, 300, nullptr, menu, GetModuleHandleW(nullptr), nullptr);
+    std::vector<uint32_t> pixels = w ? MenuBarPixels(w) : std::vector<uint32_t>{};
+    if (w)
+        DestroyWindow(w);
+    return pixels;
+}
+
+TEST(Language, GermanMenuInTheRunningProgram)
+{
+    HMODULE german = LoadLibraryExW((e2e::BinDir() + L"HLVDEU.DLL").c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(german, nullptr);
+    std::vector<uint32_t> germanBar = ReferenceMenuBar(german, 650, 20);
+    std::vector<uint32_t> englishBar = ReferenceMenuBar(GetModuleHandleW(nullptr), 650, 20);
+    FreeLibrary(german);
+    ASSERT_FALSE(germanBar.empty());
+    ASSERT_NE(germanBar, englishBar) << "the two menu bars must look different";
+
+    e2e::DeleteSettings();
+    e2e::WriteText(L"LAN", L"DEU");
+    e2e::WriteText(L"Wnd", L"(10,20,610,320)");
+    e2e::WriteDword(L"Install", 0);
+    std::vector<uint32_t> shown;
+    RunAndClose([&](HWND window) { shown = MenuBarPixels(window); });
+    EXPECT_TRUE(shown == germanBar) << "the running program does not show the German menu";
+    EXPECT_FALSE(shown == englishBar);
+    e2e::DeleteSettings();
+}
+
+}  // namespace
