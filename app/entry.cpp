@@ -10,6 +10,8 @@
 #include "app/language.h"
 #include "app/main_window.h"
 #include "app/resource_instance.h"
+#include "tours/open_tour.h"
+#include "tours/tourmap.h"
 #include "ui/message.h"
 
 std::wstring ModuleDirectoryOf(const std::wstring &programPath)
@@ -92,6 +94,10 @@ int Entry(HINSTANCE instance, const std::wstring &commandLine, int showCommand)
     }
     HWND window = GetAppState().mainWindow;
     SetForegroundWindow(window);
+    if (OpenTour *tour = CurrentOpenTour()) {
+        if (tour->item && (GetAppState().viewFlags & opt::kViewRecordingPaused))
+            ui::ShowMessageCaption(40228, tour->item->name, MB_OK);
+    }
     HACCEL accelerators = LoadAcceleratorsW(ResourceInstance(), MAKEINTRESOURCEW(5));
     SetFocus(window);
     int code = RunMessageLoop(window, accelerators);

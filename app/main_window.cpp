@@ -10,6 +10,8 @@
 #include "app/settings.h"
 #include "gps/gps_messages.h"
 #include "gps/receiver_slot.h"
+#include "tours/open_tour.h"
+#include "tours/tourmap.h"
 #include "ui/commands.h"
 #include "ui/message.h"
 
@@ -43,7 +45,7 @@ void OnDestroy(HWND window)
     SaveAll(GetAppConfig());
     MainFlags().shuttingDown = 1;
     // A handset device-control handle is never opened on a desktop system.
-    // The open tour is stored here (its path and counters) once recording exists.
+    StoreAndCloseTourAtShutdown();
     ShutdownReceiver();
     SaveWindowRect();
     if (MainFlags().handsetLibrary) {
@@ -169,9 +171,9 @@ void AdjustMenu(HMENU menu)
     bool dimmed = static_cast<uint32_t>(app.brightnessLevel()) == app.dimLevel;
     CheckMenuItem(menu, kDimItem, MF_BYCOMMAND | (dimmed ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, 2079, MF_BYCOMMAND | (MainFlags().command2079 ? MF_CHECKED : MF_UNCHECKED));
-    bool tourOpen = false;
-    EnableMenuItem(menu, 40017, MF_BYCOMMAND | (tourOpen ? MF_ENABLED : MF_GRAYED));
-    bool recording = tourOpen;
+    OpenTour *tour = CurrentOpenTour();
+    EnableMenuItem(menu, 40017, MF_BYCOMMAND | (tour ? MF_ENABLED : MF_GRAYED));
+    bool recording = tour && tour->state.active;
     std::wstring label = LoadText(recording ? 40253 : 40252);
     ModifyMenuW(menu, 40015, MF_BYCOMMAND | MF_STRING, 40015, label.c_str());
     EnableMenuItem(menu, 40141, MF_BYCOMMAND | (recording ? MF_ENABLED : MF_GRAYED));
@@ -319,6 +321,7 @@ bool CreateMainWindow(int showCommand, const std::wstring &commandLine)
     ShowWindow(window, showCommand);
     UpdateWindow(window);
 
+    ContinueTourAtStartup();
     if (!ReceiverExists() && !InstallMarkerPresent())
         CreateStartupReceiver(window);
 
