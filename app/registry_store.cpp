@@ -197,8 +197,12 @@ bool ImportRegText(std::string_view text)
 
 bool FileTypeRegistered(const wchar_t *extension)
 {
-    KeyHandle key;
-    return OpenForReading(HKEY_CLASSES_ROOT, extension, key);
+    // Windows merges the user's classes into HKEY_CLASSES_ROOT; not every system does, so
+    // the user's branch is looked at as well.
+    KeyHandle machine;
+    KeyHandle user;
+    return OpenForReading(HKEY_CLASSES_ROOT, extension, machine) ||
+           OpenForReading(HKEY_CURRENT_USER, std::wstring(L"Software\\Classes\\") + extension, user);
 }
 
 bool RegisterFileTypeForUser(const wchar_t *extension, const wchar_t *progId, const wchar_t *contentType)

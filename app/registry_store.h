@@ -51,7 +51,7 @@ private:
 // HKEY_CURRENT_USER. Returns false when a key or value could not be written.
 bool ImportRegText(std::string_view text);
 
-// True when HKEY_CLASSES_ROOT\<extension> can be opened.
+// True when HKEY_CLASSES_ROOT\<extension> or the user's own registration of it can be opened.
 bool FileTypeRegistered(const wchar_t *extension);
 // Registers an extension for the current user only (HKEY_CURRENT_USER\Software\Classes),
 // which needs no administrator rights.
