@@ -355,3 +355,49 @@ TourCalendar TourTimeToCalendar(TourTime time)
     c.day = static_cast<int>(days) + 1;
     return c;
 }
+
+void TourImage::Start(TourTime created, const TourAttributes &attributes)
+{
+    const TourBytes head = EncodeNewTourStart(created, attributes, TourBox(), 0);
+    bytes.insert(bytes.end(), head.begin(), head.end());
+}
+
+void TourImage::PlaceInCell(int32_t longitude, int32_t latitude)
+{
+    if (hasCell && cell.Contains(longitude, latitude))
+        return;
+    if (hasCell)
+        PatchWord(bytes, cellOffset + 20,
+                  static_cast<int32_t>(bytes.size() - cellOffset - kCellRecordBytes));
+    cell = CellOf(longitude, latitude);
+    WidenBox(box, cell);
+    cellOffset = bytes.size();
+    AppendCellRecord(bytes, cell, 0);
+    hasCell = true;
+}
+
+size_t TourImage::AddPoint(const TourPointRecord &point)
+{
+    PlaceInCell(point.longitude, point.latitude);
+    const size_t at = bytes.size();
+    AppendPointRecord(bytes, point);
+    return at;
+}
+
+int32_t TourImage::AddText(int32_t tag, size_t pointOffset, std::wstring_view text)
+{
+    const int32_t relative = static_cast<int32_t>(bytes.size() - pointOffset);
+    AppendTextBlock(bytes, tag, relative, text);
+    return relative;
+}
+
+void TourImage::StoreBox()
+{
+    if (bytes.size() < static_cast<size_t>(kOffsetNoteBlock) ||
+        ReadWordLE(&bytes[kOffsetBox]) != kTagDataBlock || ReadWordLE(&bytes[kOffsetBox + 8]) != 16)
+        return;
+    PatchWord(bytes, kOffsetBox + 12, box.left);
+    PatchWord(bytes, kOffsetBox + 16, box.top);
+    PatchWord(bytes, kOffsetBox + 20, box.right);
+    PatchWord(bytes, kOffsetBox + 24, box.bottom);
+}

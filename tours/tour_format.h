@@ -145,6 +145,33 @@ void AppendNoteOffsetBlock(TourBytes &out, int32_t noteOffset);
 TourBytes EncodeNewTourStart(TourTime created, const TourAttributes &attributes,
                              const TourBox &box, int32_t noteOffset);
 
+// A tour file built in memory the way writers build it: cells are announced before the
+// points that leave the current cell, finished cells get their length, the box follows the
+// cells. Used by the converter and to generate files.
+class TourImage {
+public:
+    // RecordingStart, the header blocks and Version 9.
+    void Start(TourTime created, const TourAttributes &attributes);
+    // The cell bookkeeping for a point at this position (a new Cell record when it leaves
+    // the current cell).
+    void PlaceInCell(int32_t longitude, int32_t latitude);
+    // Cell bookkeeping, then the point; returns the point's offset.
+    size_t AddPoint(const TourPointRecord &point);
+    void AddWords(const int32_t *words, size_t count) { PutWords(bytes, words, count); }
+    void AddWordRecord(int32_t tag, int32_t value) { AppendWordRecord(bytes, tag, value); }
+    // A text block for the point at pointOffset; returns its offset relative to the point.
+    int32_t AddText(int32_t tag, size_t pointOffset, std::wstring_view text);
+    // Writes the box into the header block at 68, when the image has one there.
+    void StoreBox();
+    size_t size() const { return bytes.size(); }
+
+    TourBytes bytes;
+    TourBox box;
+    bool hasCell = false;
+    TourCell cell;
+    size_t cellOffset = 0;
+};
+
 // Reads the 48-byte attribute payload.
 TourAttributes DecodeAttributes(const uint8_t *payload);
 TourBox DecodeBox(const uint8_t *payload);

@@ -104,37 +104,17 @@ TourParserConvert::~TourParserConvert() = default;
 
 bool TourParserConvert::WriteOutput()
 {
-    // The header's box, when the file has one, from the cells just built.
-    if (out_.size() >= size_t(kOffsetNoteBlock) && ReadWordLE(&out_[kOffsetBox]) == kTagDataBlock &&
-        ReadWordLE(&out_[kOffsetBox + 8]) == 16) {
-        PatchWord(out_, kOffsetBox + 12, box_.left);
-        PatchWord(out_, kOffsetBox + 16, box_.top);
-        PatchWord(out_, kOffsetBox + 20, box_.right);
-        PatchWord(out_, kOffsetBox + 24, box_.bottom);
-    }
+    out_.StoreBox();
     HANDLE h = CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
+    const TourBytes &bytes = out_.bytes;
     DWORD put = 0;
-    const bool ok = WriteFile(h, out_.data(), static_cast<DWORD>(out_.size()), &put, nullptr) &&
-                    put == out_.size() && FlushFileBuffers(h);
+    const bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
+                    put == bytes.size() && FlushFileBuffers(h);
     CloseHandle(h);
     return ok;
-}
-
-void TourParserConvert::PlaceInCell(int32_t longitude, int32_t latitude)
-{
-    if (hasCell_ && cell_.Contains(longitude, latitude))
-        return;
-    if (hasCell_)
-        PatchWord(out_, cellOffset_ + 20,
-                  static_cast<int32_t>(out_.size() - cellOffset_ - kCellRecordBytes));
-    cell_ = CellOf(longitude, latitude);
-    WidenBox(box_, cell_);
-    cellOffset_ = out_.size();
-    AppendCellRecord(out_, cell_, 0);
-    hasCell_ = true;
 }
 
 void TourParserConvert::FlushPoint()
@@ -149,8 +129,8 @@ void TourParserConvert::FlushPoint()
     else
         word0 = static_cast<int32_t>(static_cast<uint32_t>(word0) & ~kPointPoiExtra);
     PatchWord(pending_, 0, word0);
-    PlaceInCell(ReadWordLE(pending_.data() + 4), ReadWordLE(pending_.data() + 8));
-    out_.insert(out_.end(), pending_.begin(), pending_.end());
+    out_.PlaceInCell(ReadWordLE(pending_.data() + 4), ReadWordLE(pending_.data() + 8));
+    out_.bytes.insert(out_.bytes.end(), pending_.begin(), pending_.end());
     pending_.clear();
     pendingPoi_ = false;
 }
@@ -158,8 +138,8 @@ void TourParserConvert::FlushPoint()
 void TourParserConvert::CopyRecord(int32_t tag, const int32_t *words, int count)
 {
     FlushPoint();
-    PutWord(out_, tag);
-    PutWords(out_, words, size_t(count));
+    out_.AddWords(&tag, 1);
+    out_.AddWords(words, size_t(count));
 }
 
 int TourParserConvert::CopyBlock(int32_t tag, const int32_t *words, int available)

@@ -53,17 +53,12 @@ private:
     void FlushPoint();
     void CopyRecord(int32_t tag, const int32_t *words, int count);
     int CopyBlock(int32_t tag, const int32_t *words, int available);
-    void PlaceInCell(int32_t longitude, int32_t latitude);
     bool WriteOutput();
 
     std::wstring path_;
-    TourBytes out_;
+    TourImage out_;
     TourBytes pending_;  // the point being converted, with its extra word and PoiExtra
     bool pendingPoi_ = false;
-    bool hasCell_ = false;
-    TourCell cell_;
-    size_t cellOffset_ = 0;
-    TourBox box_;
 };
 
 // The synthetic clock of converted points; it runs for the whole program.
