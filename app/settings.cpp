@@ -10,6 +10,7 @@
 #include "app/reg_text.h"
 #include "app/resource_instance.h"
 #include "app/settings_values.h"
+#include "manager/guidance_state.h"
 
 namespace {
 
@@ -370,6 +371,11 @@ void ReadDestination(int32_t &latitude, int32_t &longitude, SettingsStore &store
         longitude = static_cast<int32_t>(word);
     if (store.ReadWord(L"DestLat", word))
         latitude = static_cast<int32_t>(word);
+}
+
+void ReadDestination(GuidanceState &guidance, SettingsStore &store)
+{
+    ReadDestination(guidance.destination.latitude, guidance.destination.longitude, store);
 }
 
 std::wstring LoadSelectedListName(SettingsStore &store)

@@ -10,6 +10,8 @@
 #include "app/registry_store.h"
 #include "tours/tour_types.h"
 
+struct GuidanceState;
+
 constexpr const wchar_t *kSettingsKeyPath = L"SOFTWARE\\Torvane\\Halvern";
 
 // The real settings key.
@@ -53,6 +55,8 @@ std::wstring DefaultImportPath(const AppConfig &config);
 
 // "DestLat" and "DestLon" (1e-8 rad); each is left unchanged when missing.
 void ReadDestination(int32_t &latitude, int32_t &longitude, SettingsStore &store = SettingsRegistry());
+// The same into the guidance record's destination.
+void ReadDestination(GuidanceState &guidance, SettingsStore &store = SettingsRegistry());
 
 // "SelTour": the name of the selected cache list at start-up ("Tour Innenstadt" when missing).
 std::wstring LoadSelectedListName(SettingsStore &store = SettingsRegistry());

@@ -10,6 +10,7 @@
 
 #include "app/main_window.h"
 #include "app/settings_values.h"
+#include "manager/guidance_state.h"
 #include "tests/settings/registry_fixture.h"
 
 namespace {
@@ -417,6 +418,12 @@ TEST_F(SettingsTest, ImportPathsAndDestinationStayWhenMissing)
     EXPECT_EQ(poi, L"D:\\Poi");
     EXPECT_EQ(lat, -91234567);
     EXPECT_EQ(lon, 22);
+
+    GuidanceState guidance;
+    guidance.destination.longitude = 33;
+    ReadDestination(guidance);
+    EXPECT_EQ(guidance.destination.latitude, -91234567);
+    EXPECT_EQ(guidance.destination.longitude, 33);
 }
 
 TEST_F(SettingsTest, InstallMarkerIsDeletedOnlyAfterCreation)
