@@ -1,5 +1,6 @@
 // The English resources as the rest of the program reads them: texts whose escapes and
 // separators matter, the main menu and accelerator table 5.
+#include "resources/position_ids.h"
 #include "tests/resources/resource_reader.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,10 @@ TEST(EnglishResources, DialogsHoldTheirControls)
         {249, {1154, IDOK}, {}},
         {2064, {2065, 2120, 2121, 2124, 2066, 2122, 2067, IDOK, IDCANCEL}, {2120, 2121}},
         {2151, {1033, 2150, IDCANCEL}, {}},
+        {230, {IDC_POS_LONGITUDE, IDC_POS_LATITUDE, IDC_POS_EASTING, IDC_POS_ZONE, IDC_POS_BAND, IDC_POS_NORTHING,
+               IDOK, IDCANCEL}, {}},
+        {159, {IDC_POS_LONGITUDE, IDC_POS_LATITUDE, IDC_POS_EASTING, IDC_POS_ZONE, IDC_POS_BAND, IDC_POS_NORTHING,
+               IDC_POS_HEIGHT, IDC_POS_CURRENT_GPS, IDC_POS_ISOLATED, IDC_POS_DELETE_POI, IDCANCEL}, {}},
         {2152, {2140}, {}},
     };
     for (const Case &c : cases) {

@@ -253,6 +253,10 @@ TEST_F(ResourceSets, BitmapsHaveTheirSizes)
         {"push-pin", 243, 64, 64},
         {"toolbar, 19 images of 32 x 16", 247, 19 * 32, 16},
         {"splash picture", 260, 500, 440},
+        {"manager tree, 17 images of 16 x 15", 270, 17 * 16, 15},
+        {"manager tree, 17 images of 32 x 30", 271, 17 * 32, 30},
+        {"tree states, 5 images of 16 x 15", 272, 5 * 16, 15},
+        {"tree states, 5 images of 32 x 30", 273, 5 * 32, 30},
     };
     for (const Case &c : cases) {
         for (HMODULE module : {english_, german_}) {

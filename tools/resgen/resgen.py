@@ -378,6 +378,91 @@ def splash():
     return cv
 
 
+# Colours of the tour palette, in colour-index order.
+PALETTE = [(255, 0, 0), (0, 0, 0), (255, 255, 0), (0, 255, 0), (0, 255, 255), (255, 0, 255), (0, 0, 255)]
+
+
+def map_picture(g, crossed):
+    g.rect(1, 2, 14, 12, (230, 220, 170))
+    g.frame(1, 2, 14, 12, BROWN)
+    g.line(2, 9, 6, 5, BLUE)
+    g.line(6, 5, 10, 8, BLUE)
+    g.line(10, 8, 13, 4, BLUE)
+    g.rect(4, 8, 5, 9, GREEN)
+    g.rect(10, 4, 11, 5, GREEN)
+    if crossed:
+        g.line(1, 1, 14, 13, RED, 2)
+        g.line(14, 1, 1, 13, RED, 2)
+
+
+def tree_picture(i):
+    """Picture i of the manager tree's normal images (16 x 15)."""
+    g = Canvas(16, 15)
+    if i == 0:    # open folder
+        g.rect(1, 2, 6, 3, YELLOW)
+        g.rect(1, 3, 13, 12, (200, 170, 0))
+        g.polygon([(3, 6), (15, 6), (13, 12), (1, 12)], YELLOW)
+        g.frame(1, 3, 13, 12, BROWN)
+    elif i == 1:  # closed folder
+        g.rect(1, 2, 6, 3, YELLOW)
+        g.rect(1, 4, 14, 12, YELLOW)
+        g.frame(1, 4, 14, 12, BROWN)
+    elif i == 2:  # drive
+        g.rect(1, 5, 14, 11, GREY)
+        g.frame(1, 5, 14, 11, DARK)
+        g.rect(11, 8, 12, 9, GREEN)
+    elif i == 3:  # POI file: a page with a pin
+        g.rect(3, 1, 12, 13, WHITE)
+        g.frame(3, 1, 12, 13, DARK)
+        g.disc(8, 6, 2.5, RED)
+        g.line(8, 8, 8, 11, DARK)
+    elif i == 4:  # document: a cache list or tour
+        g.rect(3, 1, 12, 13, WHITE)
+        g.frame(3, 1, 12, 13, DARK)
+        for y in (4, 7, 10):
+            g.line(5, y, 10, y, BLUE)
+    elif 5 <= i <= 11:  # a letter T on a palette colour
+        c = PALETTE[i - 5]
+        g.rect(1, 1, 14, 13, c)
+        g.frame(1, 1, 14, 13, DARK if c != (0, 0, 0) else GREY)
+        ink = BLACK if sum(c) > 300 else WHITE
+        g.rect(4, 3, 11, 4, ink)
+        g.rect(7, 5, 8, 11, ink)
+    elif i in (12, 13):  # a map whose file is missing
+        map_picture(g, True)
+    elif i == 14:  # world
+        g.disc(7.5, 7, 6, SKY)
+        g.polygon([(4, 3), (8, 4), (7, 8), (4, 9)], GREEN)
+        g.polygon([(9, 7), (12, 6), (12, 10), (10, 11)], GREEN)
+        g.ring(7.5, 7, 6, BLUE)
+    elif i in (15, 16):  # a map
+        map_picture(g, False)
+    return g
+
+
+def state_picture(i):
+    """State image i of the manager tree: 0 empty, 1/2 box without/with tick, 3/4 greyed."""
+    g = Canvas(16, 15)
+    if i == 0:
+        return g
+    grey = i >= 3
+    g.rect(2, 2, 13, 13, (224, 224, 224) if grey else WHITE)
+    g.frame(2, 2, 13, 13, GREY if grey else DARK)
+    if i in (2, 4):
+        ink = GREY if grey else BLACK
+        g.line(4, 7, 6, 10, ink, 2)
+        g.line(6, 10, 11, 4, ink, 2)
+    return g
+
+
+def strip(pictures, scale):
+    w = 16 * scale
+    cv = Canvas(w * len(pictures), 15 * scale)
+    for k, p in enumerate(pictures):
+        cv.blit(p.scaled(scale) if scale > 1 else p, k * w, 0)
+    return cv
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "resources", "images")
@@ -392,6 +477,10 @@ def main():
         "geocache.bmp": bmp_bytes(geocache_symbol()),
         "pushpin.bmp": bmp_bytes(push_pin()),
         "splash.bmp": bmp_bytes(splash()),
+        "tree.bmp": bmp_bytes(strip([tree_picture(i) for i in range(17)], 1)),
+        "tree_large.bmp": bmp_bytes(strip([tree_picture(i) for i in range(17)], 2)),
+        "tree_state.bmp": bmp_bytes(strip([state_picture(i) for i in range(5)], 1)),
+        "tree_state_large.bmp": bmp_bytes(strip([state_picture(i) for i in range(5)], 2)),
     }
     for name, data in files.items():
         with open(os.path.join(out, name), "wb") as f:
