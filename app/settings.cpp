@@ -39,12 +39,6 @@ constexpr const wchar_t *kDefaultLanguage = L"DEU";
 constexpr const wchar_t *kDefaultSelectedList = L"Tour Innenstadt";
 constexpr float kClockOff = 255.0f;
 
-std::wstring TextOr(UINT id, const wchar_t *fallback)
-{
-    std::wstring text = LoadText(id);
-    return text.empty() ? std::wstring(fallback) : text;
-}
-
 struct SelectedListName {
     std::function<std::wstring()> source;
     std::wstring atStart = kDefaultSelectedList;
@@ -231,13 +225,19 @@ void LoadSettings(AppConfig &config, SettingsStore &store)
         path = config.moduleDirectory;
     ApplyEditionStartup(config);
 
+    config.tourImportPath.clear();
+    config.poiImportPath.clear();
+    SelectedList().atStart = kDefaultSelectedList;
     if (!store.Exists()) {
-        SetFolderList(config, TextOr(58, L"\\Storage Card;\\My Flash Disk\\Trekwise"));
+        SetFolderList(config, LoadText(58));
     } else {
         LoadFolders(config, store);
         LoadPortAndLanguage(config, store);
         LoadOptionWords(app, store);
         config.sirfStaticNavigation = app.displayOptions & 1;
+        // Read before the migration's full save, which would otherwise overwrite them.
+        LoadImportPaths(config.tourImportPath, config.poiImportPath, store);
+        SelectedList().atStart = LoadSelectedListName(store);
         MigrateInstallerMarker(config, app, store);
     }
     app.displayOptions |= kDisplayStartBits;
@@ -249,10 +249,11 @@ void LoadSettings(AppConfig &config, SettingsStore &store)
     if (IsHandheldEdition(config.deviceName))
         ImportRegText(KeypadRegText(Utf8(config.moduleDirectory)));
 
-    config.tourImportPath = DefaultImportPath(config);
-    config.poiImportPath = config.tourImportPath;
-    LoadImportPaths(config.tourImportPath, config.poiImportPath, store);
-    SelectedList().atStart = LoadSelectedListName(store);
+    // The default folder follows the final folder list.
+    if (config.tourImportPath.empty())
+        config.tourImportPath = DefaultImportPath(config);
+    if (config.poiImportPath.empty())
+        config.poiImportPath = DefaultImportPath(config);
 }
 
 void SaveAll(const AppConfig &config, SettingsStore &store)
@@ -361,7 +362,7 @@ void LoadImportPaths(std::wstring &tourPath, std::wstring &poiPath, SettingsStor
 std::wstring DefaultImportPath(const AppConfig &config)
 {
     std::wstring first = config.folderCount > 0 ? config.folders[0] : std::wstring();
-    return first + L"\\" + TextOr(40319, L"GeoCaches");
+    return first + L"\\" + LoadText(40319);
 }
 
 void ReadDestination(int32_t &latitude, int32_t &longitude, SettingsStore &store)

@@ -47,6 +47,11 @@ struct ParseCase {
     std::string keys;
 };
 
+void PrintTo(const ParseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class RegTextParseTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(RegTextParseTest, Reads)

@@ -48,6 +48,11 @@ struct TextCase {
     std::optional<std::wstring> text;
 };
 
+void PrintTo(const TextCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 std::vector<uint8_t> Bytes(const std::wstring &s, bool terminator = true)
 {
     const uint8_t *p = reinterpret_cast<const uint8_t *>(s.c_str());

@@ -116,6 +116,11 @@ struct LoadCase {
     std::function<void(const AppConfig &, const AppState &)> check;
 };
 
+void PrintTo(const LoadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class StoredValueTest : public SettingsTest, public ::testing::WithParamInterface<LoadCase> {
 public:
     void Put(const wchar_t *name, uint32_t v) { Word(name, v); }
@@ -236,6 +241,8 @@ TEST_F(SettingsTest, InstallerMarkerMigration)
         SetUp();
         Word(L"cfg1", 0x00400005);
         Word(L"cfg3", c.cfg3);
+        Text(L"TPath", L"D:\\Kept");
+        Text(L"SelTour", L"Kept list");
         if (c.typeRegistered)
             testreg::SetText(HKEY_CURRENT_USER, kTurClass, nullptr, L"otherfile");
         const AppState &app = Load();
@@ -252,6 +259,9 @@ TEST_F(SettingsTest, InstallerMarkerMigration)
             EXPECT_FALSE(content);
             EXPECT_FALSE(Value(L"LAN"));
         }
+        EXPECT_EQ(Value(L"TPath")->Text(), L"D:\\Kept");
+        EXPECT_EQ(Value(L"SelTour")->Text(), L"Kept list");
+        EXPECT_EQ(config.tourImportPath, L"D:\\Kept");
         auto cfg3 = Value(L"cfg3");
         ASSERT_TRUE(cfg3);
         EXPECT_EQ(cfg3->Word(), c.storedCfg3);

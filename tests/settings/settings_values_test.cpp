@@ -12,6 +12,11 @@ struct FolderCase {
     std::vector<std::wstring> folders;
 };
 
+void PrintTo(const FolderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class FolderListTest : public ::testing::TestWithParam<FolderCase> {};
 
 TEST_P(FolderListTest, Parses)
@@ -58,6 +63,11 @@ struct RectCase {
     std::wstring text;
     std::optional<WindowRect> rect;
 };
+
+void PrintTo(const RectCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class WindowRectTest : public ::testing::TestWithParam<RectCase> {};
 
