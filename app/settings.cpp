@@ -19,7 +19,7 @@ constexpr size_t kFoldersBytes = 4096;
 constexpr size_t kPortBytes = 32;
 constexpr size_t kLanguageBytes = 46;
 constexpr size_t kWindowBytes = 64;
-constexpr size_t kNumberBytes = 64;
+constexpr size_t kNumberBytes = 128;  // "%f" of any float
 // Paths the program writes itself are up to 260 characters long, so they are read back
 // in full.
 constexpr size_t kPathBytes = 260 * sizeof(wchar_t);

@@ -322,6 +322,15 @@ TEST_F(SettingsTest, FullSaveWritesEveryValueAndLoadsBack)
     EXPECT_EQ(again.poiImportPath, L"D:\\POI Import");
 }
 
+TEST_F(SettingsTest, AnyClockOffsetThatIsWrittenIsReadBack)
+{
+    config.clockOffset = -3.4e38f;
+    SaveAll(config);
+    AppConfig again;
+    LoadSettings(again);
+    EXPECT_EQ(again.clockOffset, -3.4e38f);
+}
+
 TEST_F(SettingsTest, FullSaveTakesTheSelectedListFromItsSource)
 {
     Load();
