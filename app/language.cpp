@@ -98,6 +98,11 @@ bool IsLanguageCode(const std::wstring &code)
     return FindLanguage(code) < kSentinel;
 }
 
+const wchar_t *LanguageTableCode(size_t index)
+{
+    return index < kSentinel ? kLanguageTable[index].code : nullptr;
+}
+
 void SetLanguageLibraryFolder(const std::wstring &folder)
 {
     g_libraryFolder = folder;

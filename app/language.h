@@ -1,6 +1,7 @@
 // The language record and the language resource library.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,3 +25,7 @@ void ApplyLanguage(LanguageInfo &record);
 // The folder that language libraries are loaded from, with its trailing backslash.
 // Empty (the default) means the program's own folder; tests point it elsewhere.
 void SetLanguageLibraryFolder(const std::wstring &folder);
+
+// The codes of the language table in order ("" English, "DEU", "SWE"); the dialogs put
+// their language buttons at 2130 + index. Null past the last language.
+const wchar_t *LanguageTableCode(size_t index);

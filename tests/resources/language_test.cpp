@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -23,6 +25,11 @@ TEST(LanguageTable, KnowsItsCodes)
     };
     for (const Case &c : cases)
         EXPECT_EQ(IsLanguageCode(c.code), c.known) << "code '" << std::string(c.code, c.code + wcslen(c.code)) << "'";
+
+    std::vector<std::wstring> codes;
+    for (size_t i = 0; LanguageTableCode(i); ++i)
+        codes.push_back(LanguageTableCode(i));
+    EXPECT_EQ(codes, (std::vector<std::wstring>{L"", L"DEU", L"SWE"}));
 }
 
 // Library copies in a folder of their own: HLVDEU.DLL, HLVSWE.DLL (a copy of the German
