@@ -1,5 +1,6 @@
 // The English resources as the rest of the program reads them: texts whose escapes and
 // separators matter, the main menu and accelerator table 5.
+#include "resources/extra_ids.h"
 #include "resources/position_ids.h"
 #include "tests/resources/resource_reader.h"
 
@@ -150,6 +151,8 @@ TEST(EnglishResources, DialogsHoldTheirControls)
         {188, {2130, 2131}, {2130, 2131}},
         {190, {2071}, {}},
         {199, {}, {}},
+        {IDD_MANAGER_TREE_PAGE, {}, {}},
+        {IDD_SELECT_POI, {}, {}},
         {214, {1047, 1050, 1090, 1091, 2154, 1143}, {1090, 1091}},
         {242, {1068, 1069, IDOK, IDCANCEL}, {}},
         {249, {1154, IDOK}, {}},

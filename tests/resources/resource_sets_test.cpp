@@ -187,7 +187,7 @@ TEST_F(ResourceSets, HaveTheSameDialogsAndControls)
     // Control texts that read the same in German.
     const std::set<std::wstring> kSameTexts = {
         L"", L"OK", L"WGS84", L"UTM", L"GPX 1.0", L"GPX 1.1", L"45°07.407'N", L"45°07'24\"N",
-        L"45.1234567°N", L"Stat. Nav. (SirfStarIII)", L"Info", L"Position", L"Name",
+        L"45.1234567°N", L"Stat. Nav. (SirfStarIII)", L"Info", L"Position", L"Name", L"GeoCache",
     };
     std::set<UINT> ids = ResourceIds(english_, RT_DIALOG);
     ASSERT_FALSE(ids.empty());
