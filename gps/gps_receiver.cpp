@@ -167,7 +167,7 @@ void GpsReceiver::LineRound(const NmeaSettings &settings)
     WindowSink sink(owner_);
     CaptureText &text = *text_;
     NmeaLine &line = *line_;
-    text.Reset();
+    text.BeginRound();
     bool capture = captureText != 0;
     int extracted = 0;
     while (!stopRequest && ExtractLine(*ring_, line)) {

@@ -44,11 +44,15 @@ struct CaptureText {
     wchar_t text[kTextChars] = {};
     uint32_t position = 0;
 
+    // Empties the text (creation).
     void Reset()
     {
         position = 0;
         text[0] = 0;
     }
+    // A new read round writes from the start; what the last round left stays readable
+    // until a line of this round replaces it.
+    void BeginRound() { position = 0; }
     // Appends when it fits (length + position + 2 <= 4096); returns whether it did.
     bool Append(const NmeaLine &line);
 };
