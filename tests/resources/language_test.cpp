@@ -107,9 +107,11 @@ TEST_F(LanguageSwitch, LoadsFallsBackAndUnloadsInTurn)
         HINSTANCE expected = s.library ? GetModuleHandleW((libs_ + s.library).c_str()) : ProgramInstance();
         EXPECT_NE(expected, nullptr);
         EXPECT_EQ(ResourceInstance(), expected);
-        for (const wchar_t *name : kLibraries)
-            if (!s.library || wcscmp(name, s.library) != 0)
+        for (const wchar_t *name : kLibraries) {
+            if (!s.library || wcscmp(name, s.library) != 0) {
                 EXPECT_EQ(GetModuleHandleW((libs_ + name).c_str()), nullptr) << "still loaded";
+            }
+        }
     }
 }
 

@@ -177,8 +177,9 @@ TEST_F(ResourceSets, HaveTheSameMenuWithTranslatedTexts)
         EXPECT_EQ(en[i].popup, de[i].popup);
         EXPECT_EQ(en[i].id, de[i].id);
         EXPECT_EQ(en[i].type, de[i].type);
-        if (!kSameTexts.count(en[i].text))
+        if (!kSameTexts.count(en[i].text)) {
             EXPECT_NE(en[i].text, de[i].text);
+        }
     }
 }
 
@@ -198,8 +199,9 @@ TEST_F(ResourceSets, HaveTheSameDialogsAndControls)
         ASSERT_TRUE(en.valid);
         ASSERT_TRUE(de.valid);
         EXPECT_EQ(en.style, de.style);
-        if (!kSameTexts.count(en.caption))
+        if (!kSameTexts.count(en.caption)) {
             EXPECT_NE(en.caption, de.caption);
+        }
         ASSERT_EQ(en.controls.size(), de.controls.size());
         for (size_t i = 0; i < en.controls.size(); ++i) {
             const DialogControl &a = en.controls[i];
@@ -208,8 +210,9 @@ TEST_F(ResourceSets, HaveTheSameDialogsAndControls)
             EXPECT_EQ(a.id, b.id);
             EXPECT_EQ(a.windowClass, b.windowClass);
             EXPECT_EQ(a.style, b.style);
-            if (!kSameTexts.count(a.text))
+            if (!kSameTexts.count(a.text)) {
                 EXPECT_NE(a.text, b.text);
+            }
         }
     }
 }

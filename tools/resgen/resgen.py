@@ -141,7 +141,6 @@ def ico_bytes(images, key=SILVER):
         mask = []
         mstride = ((cv.w + 31) // 32) * 4
         for y in range(cv.h - 1, -1, -1):
-            bits = 0
             mrow = bytearray(mstride)
             for x, c in enumerate(cv.px[y]):
                 if c == key:
@@ -150,7 +149,6 @@ def ico_bytes(images, key=SILVER):
                 else:
                     xor.append(struct.pack("<BBBB", c[2], c[1], c[0], 255))
             mask.append(bytes(mrow))
-            del bits
         info = struct.pack("<IiiHHIIiiII", 40, cv.w, cv.h * 2, 1, 32, 0, 0, 0, 0, 0, 0)
         blobs.append(info + b"".join(xor) + b"".join(mask))
     out = struct.pack("<HHH", 0, 1, len(images))
