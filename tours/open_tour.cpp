@@ -40,7 +40,7 @@ std::wstring NowDateTimeText()
 
 void ShowWriteError(const std::wstring &file)
 {
-    ui::ShowMessage(40209, 40091, MB_OK | MB_ICONEXCLAMATION, file.c_str());
+    ShowTourMessage(40209, 40091, MB_OK | MB_ICONEXCLAMATION, file.c_str());
 }
 
 bool IsProgramTour(const OpenTour &tour)
@@ -162,13 +162,13 @@ void AppendPointLocked(OpenTour &tour, int32_t longitude, int32_t latitude, int3
     if (tour.bufferedWords * 4 >= kPointBufferBytes - 36 || flush)
         WriteOutPoints(tour);
 
-    if (tour.state.pointCounter % kCounterSaveInterval == 0) {
-        // The file on disk matches the stored counters: buffered points go out first.
+    // A recording syncs its file every 25 points. Buffered points go out first, so that the
+    // file on disk holds every point the stored counter accounts for. Import targets are
+    // synced once at the end of the import instead.
+    if (tour.source && tour.state.pointCounter % kCounterSaveInterval == 0) {
         WriteOutPoints(tour);
-        if (tour.source) {
-            FlushFileBuffers(tour.item->file.get());
-            StoreCounters(tour);
-        }
+        FlushFileBuffers(tour.item->file.get());
+        StoreCounters(tour);
     }
     tour.state.pointCounter += 1;
 }
@@ -216,9 +216,9 @@ std::wstring DefaultTourName(const std::wstring &prefix, const std::wstring &ext
     GetLocalTime(&t);
     bool poi = prefix.size() >= 3 && path::SameText(prefix.substr(0, 3), L"POI");
     if (poi)
-        return ui::FormatText(L"%s%4.4d-%2.2d-%2.2d_%2.2d-%2.2d-%2.2d%s", prefix.c_str(), t.wYear, t.wMonth,
+        return ui::FormatText(L"%ls%4.4d-%2.2d-%2.2d_%2.2d-%2.2d-%2.2d%ls", prefix.c_str(), t.wYear, t.wMonth,
                               t.wDay, t.wHour, t.wMinute, t.wSecond, extension.c_str());
-    return ui::FormatText(L"%s%4.4d-%2.2d-%2.2d_%2.2d-%2.2d%s", prefix.c_str(), t.wYear, t.wMonth, t.wDay,
+    return ui::FormatText(L"%ls%4.4d-%2.2d-%2.2d_%2.2d-%2.2d%ls", prefix.c_str(), t.wYear, t.wMonth, t.wDay,
                           t.wHour, t.wMinute, extension.c_str());
 }
 
@@ -459,7 +459,7 @@ bool AskCloseTour(HWND window)
     OpenTour *tour = CurrentOpenTour();
     if (!tour)
         return true;
-    int answer = ui::ShowMessage(40137, 40139, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION,
+    int answer = ShowTourMessage(40137, 40139, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION,
                                  tour->item ? tour->item->name.c_str() : L"");
     if (answer != IDYES)
         return false;
@@ -559,7 +559,7 @@ OpenTour *ContinueTourAtStartup()
         tour->cellOffset = repair.lastCellOffset;
     }
     if (IsPaused())
-        ui::ShowMessageCaption(40228, item->name, MB_OK | MB_ICONINFORMATION);
+        ShowTourMessageCaption(40228, item->name, MB_OK | MB_ICONINFORMATION);
     return tour;
 }
 

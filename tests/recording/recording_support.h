@@ -1,0 +1,250 @@
+// Helpers of the recording and catalogue tests: a settings store in memory, a temporary
+// folder, recorded message boxes and a walker that lists what it is told.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/registry_store.h"
+#include "tours/tour_format.h"
+#include "tours/tour_parser.h"
+#include "ui/message.h"
+
+namespace rectest {
+
+// The settings key in memory, so tests never touch the user's registry values.
+class MemoryStore : public SettingsStore {
+public:
+    bool Exists() override { return true; }
+    bool ReadText(const wchar_t *name, size_t, std::wstring &out) override
+    {
+        auto it = texts.find(name);
+        if (it == texts.end())
+            return false;
+        out = it->second;
+        return true;
+    }
+    bool ReadWord(const wchar_t *name, uint32_t &out) override
+    {
+        auto it = words.find(name);
+        if (it == words.end())
+            return false;
+        out = it->second;
+        return true;
+    }
+    bool HasValue(const wchar_t *name) override { return texts.count(name) || words.count(name); }
+    bool WriteText(const wchar_t *name, const std::wstring &value) override
+    {
+        texts[name] = value;
+        return true;
+    }
+    bool WriteWord(const wchar_t *name, uint32_t value) override
+    {
+        words[name] = value;
+        ++wordWrites;
+        return true;
+    }
+    bool DeleteValue(const wchar_t *name) override
+    {
+        texts.erase(name);
+        words.erase(name);
+        return true;
+    }
+    bool DeleteSubkey(const wchar_t *name) override
+    {
+        deletedKeys.push_back(name);
+        return true;
+    }
+
+    uint32_t Word(const wchar_t *name) const
+    {
+        auto it = words.find(name);
+        return it == words.end() ? 0xDEADBEEF : it->second;
+    }
+
+    std::map<std::wstring, std::wstring> texts;
+    std::map<std::wstring, uint32_t> words;
+    std::vector<std::wstring> deletedKeys;
+    int wordWrites = 0;
+};
+
+// A folder of its own under the temporary folder, removed with everything below it.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        wchar_t base[MAX_PATH];
+        GetTempPathW(MAX_PATH, base);
+        static int counter = 0;
+        path_ = std::wstring(base) + L"hlvrec_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+                std::to_wstring(++counter);
+        CreateDirectoryW(path_.c_str(), nullptr);
+    }
+    ~TempFolder() { Remove(path_); }
+    const std::wstring &Path() const { return path_; }
+    std::wstring File(const std::wstring &name) const { return path_ + L"\\" + name; }
+
+private:
+    static void Remove(const std::wstring &folder)
+    {
+        WIN32_FIND_DATAW fd;
+        HANDLE f = FindFirstFileW((folder + L"\\*").c_str(), &fd);
+        if (f != INVALID_HANDLE_VALUE) {
+            do {
+                std::wstring name = fd.cFileName;
+                if (name == L"." || name == L"..")
+                    continue;
+                std::wstring full = folder + L"\\" + name;
+                if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    Remove(full);
+                else
+                    DeleteFileW(full.c_str());
+            } while (FindNextFileW(f, &fd));
+            FindClose(f);
+        }
+        RemoveDirectoryW(folder.c_str());
+    }
+    std::wstring path_;
+};
+
+inline bool FileExists(const std::wstring &path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+inline TourBytes ReadBytes(const std::wstring &path)
+{
+    TourBytes out;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return out;
+    LARGE_INTEGER size;
+    GetFileSizeEx(h, &size);
+    out.resize(static_cast<size_t>(size.QuadPart));
+    DWORD got = 0;
+    if (!out.empty())
+        ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &got, nullptr);
+    CloseHandle(h);
+    out.resize(got);
+    return out;
+}
+
+inline void WriteBytes(const std::wstring &path, const TourBytes &bytes, size_t count)
+{
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD put = 0;
+    if (count > bytes.size())
+        count = bytes.size();
+    if (count)
+        WriteFile(h, bytes.data(), static_cast<DWORD>(count), &put, nullptr);
+    CloseHandle(h);
+}
+
+inline int32_t WordAt(const TourBytes &b, size_t offset)
+{
+    return offset + 4 <= b.size() ? ReadWordLE(&b[offset]) : 0x7EEEEEEE;
+}
+
+// Records every message box and answers with `answer`.
+class MessageRecorder {
+public:
+    explicit MessageRecorder(int answer = IDOK) : answer_(answer)
+    {
+        ui::SetMessageHook([this](const ui::MessageRecord &m) {
+            messages.push_back(m);
+            return answer_;
+        });
+    }
+    ~MessageRecorder() { ui::SetMessageHook({}); }
+    void Answer(int answer) { answer_ = answer; }
+
+    std::vector<ui::MessageRecord> messages;
+
+private:
+    int answer_;
+};
+
+// One reported record of a walk.
+struct Event {
+    enum Kind { RecordingStart, RecordingEnd, Version, TimeMark, FixInfo, Cell, Point, Poi } kind = Point;
+    int32_t offset = 0;
+    int32_t a = 0, b = 0, c = 0;  // kind-specific values
+    TourPointRecord point;
+};
+
+// Lists the records of a walk. Points: a = word 0, b = longitude, c = latitude. Cells:
+// a = left, b = bottom, c = length word. Poi: a = symbol word. RecordingEnd: a = distance,
+// b = duration. Others: a = the value word.
+class EventWalker : public TourParser_base {
+public:
+    explicit EventWalker(TOURMAP *item) : TourParser_base(item) {}
+    explicit EventWalker(const std::wstring &path) : TourParser_base(path) {}
+
+    void OnPoint(const int32_t *record) override
+    {
+        TourParser_base::OnPoint(record);
+        events.push_back(Make(Event::Point, recordOffset, record[0], record[1], record[2]));
+        events.back().point = current;
+    }
+    void OnTimeMark(const int32_t *w) override { Add(Event::TimeMark, w[0]); }
+    void OnRecordingStart(const int32_t *w) override { Add(Event::RecordingStart, w[0]); }
+    void OnRecordingEnd(const int32_t *w) override { Add(Event::RecordingEnd, w[0], w[1], w[2]); }
+    void OnVersion(const int32_t *w) override
+    {
+        TourParser_base::OnVersion(w);
+        Add(Event::Version, w[0]);
+    }
+    void OnFixInfo(const int32_t *w) override { Add(Event::FixInfo, w[0]); }
+    int OnPoi(const int32_t *w) override
+    {
+        Add(Event::Poi, w[0]);
+        return TourParser_base::OnPoi(w);
+    }
+    int OnCell(const int32_t *w, int32_t cellOffset) override
+    {
+        events.push_back(Make(Event::Cell, cellOffset, w[0], w[3], w[4]));
+        return TourParser_base::OnCell(w, cellOffset);
+    }
+
+    std::vector<Event> Points() const
+    {
+        std::vector<Event> out;
+        for (const Event &e : events)
+            if (e.kind == Event::Point)
+                out.push_back(e);
+        return out;
+    }
+    std::vector<Event::Kind> Kinds() const
+    {
+        std::vector<Event::Kind> out;
+        for (const Event &e : events)
+            out.push_back(e.kind);
+        return out;
+    }
+
+    std::vector<Event> events;
+
+private:
+    void Add(Event::Kind k, int32_t a, int32_t b = 0, int32_t c = 0)
+    {
+        events.push_back(Make(k, recordOffset, a, b, c));
+    }
+    static Event Make(Event::Kind k, int32_t offset, int32_t a, int32_t b, int32_t c)
+    {
+        Event e;
+        e.kind = k;
+        e.offset = offset;
+        e.a = a;
+        e.b = b;
+        e.c = c;
+        return e;
+    }
+};
+
+}  // namespace rectest
