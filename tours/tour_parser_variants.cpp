@@ -91,10 +91,11 @@ TourParserConvert::TourParserConvert(const std::wstring &path)
         std::printf("\r\n%ld points converted.\r\n", static_cast<long>(pointsConverted));
     }
     std::fflush(stdout);
+    // The old file is not needed any more; nothing keeps it open.
+    item->file.Close();
+    ownsHandle = 0;
     if (!converted) {
         // Not a tour file, or the new file could not be written: put the original back.
-        item->file.Close();
-        ownsHandle = 0;
         DeleteFileW(path_.c_str());
         MoveFileW(item->path.c_str(), path_.c_str());
     }

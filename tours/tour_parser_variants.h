@@ -1,5 +1,10 @@
 // Walkers of general use: the roadbook builder, the converter of old files and the repair
 // of cell lengths after an interrupted recording.
+//
+// For the recorder: run TourParserTFH on a tour BEFORE anything is appended to continue it.
+// It cuts a torn last record (an interrupted write); records appended after a torn record
+// would be read as part of it. With the item's handle open, TFH leaves it open at the end of
+// the file; with it closed, TFH opens and closes the file itself.
 #pragma once
 
 #include <cstdint>
