@@ -110,6 +110,7 @@ const ParseCase kParses[] = {
     {"exponent", L"1.5e1N", 15.0},
     {"plus sign", L"+48.5N", 48.5},
     {"leading point", L".5N", 0.5},
+    {"trailing point", L"48.N", 48.0},
     {"first hemisphere letter counts", L"48.5SN", -48.5},
     {"a hemisphere word and trailing text", L"48.5 north-east", 48.5},
     {"degree sign alone", L"48°", 48.0},
@@ -161,6 +162,13 @@ TEST(ParseCoordinate, ReadsOnlyTheGivenText)
     EXPECT_EQ(ParseCoordinate(std::wstring_view(buffer, 4)), Units(48.5));
     EXPECT_EQ(ParseCoordinate(std::wstring_view(buffer, 5)), -Units(48.5));
     EXPECT_EQ(ParseCoordinate(std::wstring_view(buffer, 0)), -1);
+    // Every cut of a full text (the half-typed forms) reads the same through a view into
+    // the longer buffer as from a copy that ends there.
+    const std::wstring full = L"-48°30'30.5\"S 12°12.5'W";
+    for (size_t n = 0; n <= full.size(); ++n) {
+        const std::wstring_view cut(full.data(), n);
+        EXPECT_EQ(ParseCoordinate(cut), ParseCoordinate(std::wstring(cut))) << n;
+    }
     // Text after a NUL is not part of what was typed.
     EXPECT_EQ(ParseCoordinate(std::wstring_view(L"48.5\0S", 6)), Units(48.5));
 }
