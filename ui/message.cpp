@@ -23,13 +23,16 @@ void SetMessageHook(MessageHook hook)
 
 std::wstring FormatTextV(const wchar_t *format, va_list args)
 {
+    // The texts are written for the Windows convention, where %s in a wide format is a wide
+    // string and %hs a narrow one; the runtime's _vsnwprintf follows it (the C99 vswprintf
+    // would read %s as narrow and cut every text short).
     std::vector<wchar_t> buffer(256);
     for (;;) {
         va_list copy;
         va_copy(copy, args);
-        int n = vswprintf(buffer.data(), buffer.size(), format, copy);
+        int n = _vsnwprintf(buffer.data(), buffer.size() - 1, format, copy);
         va_end(copy);
-        if (n >= 0 && static_cast<size_t>(n) < buffer.size())
+        if (n >= 0 && static_cast<size_t>(n) < buffer.size() - 1)
             return std::wstring(buffer.data(), static_cast<size_t>(n));
         if (buffer.size() > (1u << 24))
             return std::wstring(format);
