@@ -1,0 +1,96 @@
+#include "gps/nmea_walk.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "gps/nmea.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kEarthRadius = 6371000.0;
+
+std::string Angle(double degrees, int degreeDigits)
+{
+    double a = std::fabs(degrees);
+    int whole = static_cast<int>(a);
+    double minutes = (a - whole) * 60;
+    if (minutes >= 59.99995) {  // keep the rounded minutes below 60
+        ++whole;
+        minutes = 0;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*d%07.4f", degreeDigits, whole, minutes);
+    return buf;
+}
+
+}  // namespace
+
+std::string WithNmeaChecksum(const std::string &body)
+{
+    unsigned x = 0;
+    for (size_t i = 1; i < body.size(); ++i)
+        x ^= static_cast<unsigned char>(body[i]);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", x);
+    return body + tail;
+}
+
+NmeaWalk::NmeaWalk(const WalkSettings &settings)
+    : s_(settings),
+      lat_(settings.latitude),
+      lon_(settings.longitude),
+      time_(TimeCount(settings.year, settings.month, settings.day, settings.hour, settings.minute, settings.second))
+{
+    if (s_.satellites > 12)
+        s_.satellites = 12;
+    if (s_.satellites < 0)
+        s_.satellites = 0;
+}
+
+std::vector<std::string> NmeaWalk::Step()
+{
+    TimeParts t = DecodeTimeCount(time_);
+    char clock[16], date[16];
+    std::snprintf(clock, sizeof clock, "%02d%02d%02d.00", t.hour, t.minute, t.second);
+    std::snprintf(date, sizeof date, "%02d%02d%02d", t.day, t.month, t.year % 100);
+    const std::string lat = Angle(lat_, 2) + (lat_ < 0 ? ",S" : ",N");
+    const std::string lon = Angle(lon_, 3) + (lon_ < 0 ? ",W" : ",E");
+    char buf[256];
+    std::vector<std::string> out;
+
+    std::snprintf(buf, sizeof buf, "$GPRMC,%s,A,%s,%s,%.1f,%.1f,%s,,,A", clock, lat.c_str(), lon.c_str(),
+                  s_.speedKnots, s_.courseDegrees, date);
+    out.push_back(WithNmeaChecksum(buf));
+    std::snprintf(buf, sizeof buf, "$GPGGA,%s,%s,%s,1,%02d,0.9,%.1f,M,46.9,M,,", clock, lat.c_str(), lon.c_str(),
+                  s_.satellites < 8 ? s_.satellites : 8, s_.altitude);
+    out.push_back(WithNmeaChecksum(buf));
+    std::string gsa = "$GPGSA,A,3";
+    for (int i = 0; i < 12; ++i) {
+        gsa += ",";
+        if (i < 8 && i < s_.satellites)
+            gsa += (i + 1 < 10 ? "0" : "") + std::to_string(i + 1);
+    }
+    gsa += ",1.8,0.9,1.5";
+    out.push_back(WithNmeaChecksum(gsa));
+
+    const int sentences = s_.satellites ? (s_.satellites + 3) / 4 : 1;
+    for (int n = 0; n < sentences; ++n) {
+        std::snprintf(buf, sizeof buf, "$GPGSV,%d,%d,%02d", sentences, n + 1, s_.satellites);
+        std::string gsv = buf;
+        for (int k = n * 4; k < s_.satellites && k < n * 4 + 4; ++k) {
+            // The sky turns slowly so that the satellite table changes now and then.
+            int azimuth = (k * 40 + static_cast<int>(time_ / 60)) % 360;
+            std::snprintf(buf, sizeof buf, ",%02d,%02d,%03d,%02d", k + 1, 10 + (k * 7) % 80, azimuth, 30 + k);
+            gsv += buf;
+        }
+        out.push_back(WithNmeaChecksum(gsv));
+    }
+
+    const double metres = s_.speedKnots * 1852.0 / 3600.0;
+    const double course = s_.courseDegrees * kPi / 180;
+    lat_ += metres * std::cos(course) / kEarthRadius * 180 / kPi;
+    lon_ += metres * std::sin(course) / (kEarthRadius * std::cos(lat_ * kPi / 180)) * 180 / kPi;
+    ++time_;
+    return out;
+}

@@ -1,0 +1,36 @@
+// A simulated receiver: a straight walk written as NMEA sentences, one set per second.
+// Used by the NMEA simulator, the end-to-end serial test and the benchmark.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct WalkSettings {
+    double latitude = 48.1173;   // degrees, north positive
+    double longitude = 11.5167;  // degrees, east positive
+    double altitude = 545.4;     // metres
+    double speedKnots = 3.0;
+    double courseDegrees = 45.0;
+    int satellites = 9;          // in view, at most 12
+    // UTC start: 2026-03-18 12:00:00.
+    int year = 2026, month = 3, day = 18, hour = 12, minute = 0, second = 0;
+};
+
+// "$body*HH\r\n".
+std::string WithNmeaChecksum(const std::string &body);
+
+class NmeaWalk {
+public:
+    explicit NmeaWalk(const WalkSettings &settings);
+    // $GPRMC, $GPGGA, $GPGSA and the $GPGSV cycle of the current second, then one
+    // second of walking.
+    std::vector<std::string> Step();
+    double latitude() const { return lat_; }
+    double longitude() const { return lon_; }
+
+private:
+    WalkSettings s_;
+    double lat_, lon_;
+    uint32_t time_;
+};
