@@ -14,7 +14,7 @@ namespace {
 
 constexpr wchar_t kDegree = L'\u00B0';
 constexpr double kUnitsPerTenThousandthMinute = 2.908882086657216;
-constexpr float kMetresPerMile = 1609.344f;  // single precision, as stored settings expect
+constexpr float kMetresPerMile = 1609.344f;  // kept in single precision: 1609.343994140625
 constexpr double kMetresPerNauticalMile = 1852.0;
 
 int EffectiveUnit(int unit)
