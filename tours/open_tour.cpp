@@ -550,14 +550,18 @@ OpenTour *ContinueTourAtStartup()
         item = fresh.get();
         catalogue.InsertItem(fresh.release(), true);
     }
+    // The repair runs before anything is appended: a record torn by an interruption is cut
+    // off first, so the new RecordingStart cannot complete it into a bogus record. Stale cell
+    // lengths are repaired on the way; the next cell patches the last one.
+    int32_t lastCell = 0;
+    {
+        TourParserTFH repair(item);
+        lastCell = repair.lastCellOffset;
+    }
     OpenTour *tour = ContinueTour(item);
     if (!tour)
         return nullptr;
-    // Cell lengths an interruption left stale are repaired; the next cell patches the last.
-    {
-        TourParserTFH repair(item);
-        tour->cellOffset = repair.lastCellOffset;
-    }
+    tour->cellOffset = lastCell;
     if (IsPaused())
         ShowTourMessageCaption(40228, item->name, MB_OK | MB_ICONINFORMATION);
     return tour;

@@ -1,0 +1,180 @@
+// A recording interrupted at any point stays readable and can be continued: copies of a
+// recorded file cut at every word and at random byte offsets walk without error, report a
+// prefix of the points, and take new points correctly after the start-up repair.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "geo/catalogue.h"
+#include "gps/receiver_slot.h"
+#include "tests/recording/recording_support.h"
+#include "tours/open_tour.h"
+#include "tours/tour_format_ops.h"
+#include "ui/file_dialog.h"
+
+using namespace rectest;
+
+namespace {
+
+constexpr int32_t kLon = 20202186;
+constexpr int32_t kLat = 84015000;
+
+struct Walked {
+    std::vector<Event> events;
+    std::vector<Event> points;
+    WalkEnd end = WalkEnd::None;
+    int result = 0;
+};
+
+Walked WalkFile(const std::wstring &file)
+{
+    EventWalker w(file);
+    Walked out;
+    out.result = Walk(&w);
+    out.events = w.events;
+    out.points = w.Points();
+    out.end = w.walkEnd;
+    return out;
+}
+
+bool SamePoint(const Event &a, const Event &b)
+{
+    return a.a == b.a && a.b == b.b && a.c == b.c;
+}
+
+// Finished cells hold the bytes up to the next cell, and every point lies in the cell
+// announced last before it.
+void ExpectConsistentCells(const std::vector<Event> &events)
+{
+    const Event *cell = nullptr;
+    for (const Event &e : events) {
+        if (e.kind == Event::Cell) {
+            if (cell) {
+                EXPECT_EQ(e.offset - cell->offset - kCellRecordBytes, cell->c) << "cell at " << cell->offset;
+            }
+            cell = &e;
+        } else if (e.kind == Event::Point) {
+            ASSERT_NE(nullptr, cell) << "point at " << e.offset << " before any cell";
+            EXPECT_TRUE(e.b >= cell->a && e.b < cell->a + kCellSpan && e.c >= cell->b && e.c < cell->b + kCellSpan)
+                << "point at " << e.offset << " outside its cell";
+        }
+    }
+}
+
+class CrashSafety : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetTourSettings(&store);
+        DiscardOpenTour();
+        DestroyCatalogue();
+        SetLastTimeMark(0);
+        SetPaused(false);
+        GpsFix &fix = GpsSnapshot();
+        fix = GpsFix{};
+        fix.position.fixMode = 3;
+        fix.position.satellitesUsed = 6;
+    }
+    void TearDown() override
+    {
+        ui::SetFileDialogHook({});
+        DiscardOpenTour();
+        DestroyCatalogue();
+        SetTourSettings(nullptr);
+    }
+
+    static void OpenForPoints(OpenTour &tour)
+    {
+        ASSERT_TRUE(tour.item->OpenFile(TourFileMode::OpenOrCreate));
+        TourSeekEnd(tour.item->file.get());
+    }
+
+    // A recording of track points over several cells with POIs, texts and a time stamp.
+    void Record(const std::wstring &file)
+    {
+        ui::SetFileDialogHook([file](const ui::FileDialogRequest &) { return std::vector<std::wstring>{file}; });
+        ASSERT_TRUE(StartNewTour(nullptr));
+        OpenTour *tour = CurrentOpenTour();
+        OpenForPoints(*tour);
+        for (int i = 0; i < 40; ++i) {
+            int32_t lon = kLon + i * 30000, lat = kLat - i * 7000;
+            ASSERT_EQ(1, AppendPoint(*tour, lon, lat, 50000 + i, i, false, 0, nullptr, false));
+            if (i % 10 == 9) {
+                GpsSnapshot().smoothedLongitude = lon + 100;
+                GpsSnapshot().smoothedLatitude = lat;
+                int64_t poi = i == 19 ? -1 : AppendPoiAtCurrentPosition("Flag");
+                if (i == 19)
+                    ASSERT_TRUE(AddTimeStamp());
+                else
+                    ASSERT_TRUE(ChangePoiTexts(tour->item, static_cast<int32_t>(poi), L"Cache " + std::to_wstring(i),
+                                               L"Under the stone"));
+                OpenForPoints(*tour);
+            }
+        }
+        StoreAndCloseTourAtShutdown();
+    }
+
+    MemoryStore store;
+    TempFolder folder;
+    MessageRecorder messages;
+};
+
+TEST_F(CrashSafety, CutCopiesWalkAsPrefixAndContinue)
+{
+    std::wstring original = folder.File(L"track.TUR");
+    Record(original);
+    Walked full = WalkFile(original);
+    ASSERT_EQ(1, full.result);
+    ASSERT_EQ(WalkEnd::EndOfData, full.end);
+    ASSERT_EQ(44u, full.points.size());
+    ExpectConsistentCells(full.events);
+    TourBytes bytes = ReadBytes(original);
+
+    std::vector<size_t> cuts;
+    for (size_t c = 8; c < bytes.size(); c += 4)
+        cuts.push_back(c);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<size_t> anywhere(8, bytes.size() - 1);
+    for (int i = 0; i < 40; ++i)
+        cuts.push_back(anywhere(random));
+
+    std::wstring copy = folder.File(L"cut.TUR");
+    const int32_t newLon = kLon - 3 * kCellSpan, newLat = kLat + 2 * kCellSpan;
+    for (size_t cut : cuts) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        WriteBytes(copy, bytes, cut);
+        Walked part = WalkFile(copy);
+        ASSERT_EQ(1, part.result);
+        ASSERT_LE(part.points.size(), full.points.size());
+        for (size_t i = 0; i < part.points.size(); ++i)
+            ASSERT_TRUE(SamePoint(full.points[i], part.points[i])) << "point " << i;
+        if (cut < static_cast<size_t>(kNewTourBytes))
+            continue;  // the header itself is incomplete
+
+        // The next start continues the cut file.
+        store.texts[L"CurTour"] = copy;
+        store.words[L"TourPoint"] = static_cast<uint32_t>(part.points.size());
+        DiscardOpenTour();
+        DestroyCatalogue();
+        OpenTour *tour = ContinueTourAtStartup();
+        ASSERT_NE(nullptr, tour);
+        OpenForPoints(*tour);
+        ASSERT_EQ(1, AppendPoint(*tour, newLon, newLat, 0, 0, false, 0, nullptr, true));
+        StoreAndCloseTourAtShutdown();
+
+        Walked continued = WalkFile(copy);
+        ASSERT_EQ(1, continued.result);
+        EXPECT_EQ(WalkEnd::EndOfData, continued.end);
+        ASSERT_EQ(part.points.size() + 1, continued.points.size());
+        for (size_t i = 0; i < part.points.size(); ++i)
+            ASSERT_TRUE(SamePoint(part.points[i], continued.points[i])) << "point " << i;
+        EXPECT_EQ(newLon, continued.points.back().b);
+        EXPECT_EQ(static_cast<int32_t>(part.points.size()),
+                  continued.points.back().a & static_cast<int32_t>(kPointNumberMask));
+        ExpectConsistentCells(continued.events);
+        if (HasFailure())
+            break;
+    }
+}
+
+}  // namespace
