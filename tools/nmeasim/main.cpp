@@ -71,7 +71,10 @@ int main(int argc, char **argv)
         h = GetStdHandle(STD_OUTPUT_HANDLE);
     } else {
         std::wstring path(out.begin(), out.end());
-        h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+        // A port ("COM7:", "\\.\COM12") must exist; a file is written afresh.
+        bool port = path.back() == L':' || path.rfind(L"\\\\.\\", 0) == 0;
+        h = CreateFileW(path.c_str(), GENERIC_WRITE, port ? 0 : FILE_SHARE_READ, nullptr,
+                        port ? OPEN_EXISTING : CREATE_ALWAYS, 0, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             std::fprintf(stderr, "nmeasim: cannot open %s (error %lu)\n", out.c_str(), GetLastError());
             return 1;

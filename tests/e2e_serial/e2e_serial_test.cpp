@@ -1,0 +1,172 @@
+// The real serial reader on a COM port that a pty pair connects to the NMEA simulator.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/gps_event.h"
+#include "app/main_window.h"
+#include "gps/gps_messages.h"
+#include "gps/gps_receiver.h"
+#include "gps/receiver_slot.h"
+
+namespace {
+
+int g_fixMessages = 0;
+int g_satelliteMessages = 0;
+
+LRESULT CALLBACK TestWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    switch (m) {
+    case UM_GPSFIX:
+        ++g_fixMessages;
+        HandleGpsEvent();
+        return 0;
+    case UM_GPSSATELLITES:
+        ++g_satelliteMessages;
+        OnGpsSatellites();
+        return 0;
+    }
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+// Pumps messages until `done` or the time is up.
+bool PumpUntil(const std::function<bool()> &done, int milliseconds)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (done())
+            return true;
+        Sleep(10);
+    }
+    return done();
+}
+
+// The simulator writing to the other end of the pty pair.
+class Simulator {
+public:
+    void Start()
+    {
+        const char *exe = std::getenv("HALVERN_NMEASIM");
+        ASSERT_NE(exe, nullptr) << "run through run_serial_e2e.sh";
+        std::wstring cmd = L"\"" + std::wstring(exe, exe + strlen(exe)) +
+                           L"\" --out COM7: --interval-ms 100 --lat 48.1173 --lon 11.5167 --satellites 9";
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_))
+            << GetLastError();
+        CloseHandle(pi_.hThread);
+    }
+    void Stop()
+    {
+        if (pi_.hProcess) {
+            TerminateProcess(pi_.hProcess, 0);
+            WaitForSingleObject(pi_.hProcess, 5000);
+            CloseHandle(pi_.hProcess);
+            pi_.hProcess = nullptr;
+        }
+    }
+    ~Simulator() { Stop(); }
+
+private:
+    PROCESS_INFORMATION pi_{};
+};
+
+class SerialEndToEnd : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        GetAppConfig();
+        RawAppConfig().comPort = L"COM6:";
+        RawAppConfig().baudRate = 4800;
+        GetAppState().viewFlags = 0;
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = TestWindowProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"HalvernSerialTest";
+        RegisterClassW(&wc);
+        window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
+                                 nullptr);
+        ASSERT_NE(window, nullptr);
+        g_fixMessages = g_satelliteMessages = 0;
+    }
+    void TearDown() override
+    {
+        sim.Stop();
+        ShutdownReceiver();
+        DestroyWindow(window);
+    }
+
+    HWND window = nullptr;
+    Simulator sim;
+};
+
+TEST_F(SerialEndToEnd, PositionsArriveInTheSnapshot)
+{
+    sim.Start();
+    CreateStartupReceiver(window);
+    ASSERT_TRUE(ReceiverExists()) << "COM6 could not be opened";
+    ASSERT_TRUE(PumpUntil([] { return g_fixMessages >= 3 && g_satelliteMessages > 0; }, 20000));
+    const GpsFix &s = GpsSnapshot();
+    // 48.1173 N 11.5167 E and a few metres of walking.
+    EXPECT_NEAR(s.position.latitude, 48.1173 * 1745329.2519943295, 20000);
+    EXPECT_NEAR(s.position.longitude, 11.5167 * 1745329.2519943295, 20000);
+    EXPECT_EQ(s.position.altitude, 54540);
+    EXPECT_EQ(s.position.satellitesUsed, 8);
+    EXPECT_EQ(s.satellites.satellitesInView, 9);
+    EXPECT_EQ(s.newPosition, 0u);  // cleared after each event
+    EXPECT_TRUE(ReceiverSentenceSeen());
+    EXPECT_EQ(CurrentReceiver()->RejectedSentences(), 0u);
+}
+
+TEST_F(SerialEndToEnd, SilentPortIsReplacedOnTheTickWithReconnectionOn)
+{
+    CreateStartupReceiver(window);
+    std::shared_ptr<GpsReceiver> first = CurrentReceiver();
+    ASSERT_TRUE(first);
+
+    GetAppState().viewFlags = opt::kViewAutoReconnect;
+    for (int i = 0; i < 31; ++i)
+        Tick(window);
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(CurrentReceiver(), first);  // 31 silent ticks are not enough
+    Tick(window);
+    ASSERT_TRUE(PumpUntil([&] { return CurrentReceiver() && CurrentReceiver() != first; }, 15000));
+    EXPECT_FALSE(first->PortValid());
+    EXPECT_TRUE(CurrentReceiver()->PortValid());
+
+    // The new receiver reads the port again.
+    sim.Start();
+    EXPECT_TRUE(PumpUntil([] { return ReceiverSentenceSeen(); }, 20000));
+    GetAppState().viewFlags = 0;
+}
+
+TEST_F(SerialEndToEnd, StopOnAReaderWaitingInAReadReturnsAndFreesThePort)
+{
+    CreateStartupReceiver(window);
+    std::shared_ptr<GpsReceiver> r = TakeReceiver();
+    ASSERT_TRUE(r);
+    Sleep(300);  // the reader now waits for bytes that do not come
+    auto start = std::chrono::steady_clock::now();
+    r->Stop();
+    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 10.5);
+    EXPECT_FALSE(r->PortValid());
+    // The port was not shared; it can be opened again only when it was closed.
+    HANDLE h = CreateFileW(L"COM6:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    if (h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+}
+
+}  // namespace
