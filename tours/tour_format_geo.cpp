@@ -6,9 +6,9 @@
 
 void FillPointUtm(TourPointRecord &point)
 {
-    // One converter per thread: conversions run on the UI thread and on import threads.
-    thread_local cUTM utm;
-    utm.SetLatLon(point.latitude, point.longitude);
+    // A converter per call: import threads convert too, and a thread-local object with a
+    // destructor is not safe at thread exit with this runtime.
+    cUTM utm(point.latitude, point.longitude);
     const UtmPosition u = utm.Utm();
     point.utmEasting = u.easting;
     point.utmNorthing = u.northing;

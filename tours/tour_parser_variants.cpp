@@ -272,7 +272,7 @@ int TourParserTFH::OnCell(const int32_t *words, int32_t cellOffset)
 
 void TourParserTFH::CutTornTail()
 {
-    if (walkEnd != WalkEnd::TornRecord || stopOffset < 8)
+    if (walkEnd != WalkEnd::TornRecord || stopOffset < 0)
         return;
     const int64_t tail = fileSize - stopOffset;
     if (tail <= 0 || tail > kMaxTornTail)

@@ -22,10 +22,16 @@ public:
     {
         wchar_t base[MAX_PATH];
         GetTempPathW(MAX_PATH, base);
+        // Process ids repeat under Wine, and a crashed run leaves its folder behind.
         static int counter = 0;
-        path_ = std::wstring(base) + L"hlvtour_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-                std::to_wstring(++counter);
-        CreateDirectoryW(path_.c_str(), nullptr);
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            path_ = std::wstring(base) + L"hlvtour_" + std::to_wstring(GetCurrentProcessId()) +
+                    L"_" + std::to_wstring(now.QuadPart) + L"_" + std::to_wstring(++counter);
+            if (CreateDirectoryW(path_.c_str(), nullptr))
+                break;
+        }
     }
     ~TempFolder()
     {
@@ -96,7 +102,7 @@ inline TourPointRecord MakePoint(int32_t number, int32_t lon, int32_t lat, int32
 inline size_t AddPoi(TourImage &image, TourPointRecord p, const std::string &symbol,
                      const std::wstring &name, const std::wstring &description)
 {
-    p.flags = static_cast<int32_t>(static_cast<uint32_t>(p.flags) | kPointPoiExtra | kPointIsolated);
+    p.flags = static_cast<int32_t>(static_cast<uint32_t>(p.flags) | kPointPoiExtra);
     const size_t at = image.AddPoint(p);
     const size_t extraAt = image.size();
     const std::vector<int32_t> extra = BuildPoiExtra(symbol, 0, 0, 0, 0);
@@ -125,6 +131,7 @@ struct WalkLog {
     std::vector<std::vector<int32_t>> pois;
     std::vector<int32_t> cells;  // cell record offsets
     std::vector<int32_t> cellLengths;
+    std::vector<int32_t> offsets;  // start of every record that had a callback
 };
 
 class LogWalker : public TourParser_base {
@@ -137,6 +144,7 @@ public:
         TourParser_base::OnPoint(r);
         log.points.push_back(PointFromWords(r));
         log.pointOffsets.push_back(recordOffset);
+        log.offsets.push_back(recordOffset);
         log.events.push_back("P " + std::to_string(r[1]) + "," + std::to_string(r[2]));
     }
     void OnTimeMark(const int32_t *w) override { Add("T", w[0]); }
@@ -179,6 +187,8 @@ public:
 private:
     void Add(const char *what, int32_t value)
     {
+        if (what[0] != 'P' && what[0] != 'X')
+            log.offsets.push_back(recordOffset);
         log.events.push_back(std::string(what) + " " + std::to_string(value));
     }
     CellAnswer answer_;
