@@ -19,6 +19,7 @@ namespace {
 
 int g_fixMessages = 0;
 int g_satelliteMessages = 0;
+int g_textMessages = 0;
 
 LRESULT CALLBACK TestWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
 {
@@ -26,6 +27,9 @@ LRESULT CALLBACK TestWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
     case UM_GPSFIX:
         ++g_fixMessages;
         HandleGpsEvent();
+        return 0;
+    case UM_NMEATEXT:
+        ++g_textMessages;
         return 0;
     case UM_GPSSATELLITES:
         ++g_satelliteMessages;
@@ -98,7 +102,7 @@ protected:
         window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
                                  nullptr);
         ASSERT_NE(window, nullptr);
-        g_fixMessages = g_satelliteMessages = 0;
+        g_fixMessages = g_satelliteMessages = g_textMessages = 0;
     }
     void TearDown() override
     {
@@ -127,6 +131,12 @@ TEST_F(SerialEndToEnd, PositionsArriveInTheSnapshot)
     EXPECT_EQ(s.newPosition, 0u);  // cleared after each event
     EXPECT_TRUE(ReceiverSentenceSeen());
     EXPECT_EQ(CurrentReceiver()->RejectedSentences(), 0u);
+
+    // With text capture on (the NMEA view), each read round announces its lines.
+    EXPECT_EQ(g_textMessages, 0);
+    CurrentReceiver()->captureText = 1;
+    ASSERT_TRUE(PumpUntil([] { return g_textMessages > 0; }, 5000));
+    EXPECT_EQ(std::wstring(CurrentReceiver()->Text().text).rfind(L"$GP", 0), 0u);
 }
 
 TEST_F(SerialEndToEnd, SilentPortIsReplacedOnTheTickWithReconnectionOn)
