@@ -8,6 +8,7 @@
 #include "app/import_entry.h"
 #include "app/resource_instance.h"
 #include "app/settings.h"
+#include "geo/catalogue.h"
 #include "gps/gps_messages.h"
 #include "gps/receiver_slot.h"
 #include "tours/open_tour.h"
@@ -47,6 +48,7 @@ void OnDestroy(HWND window)
     // A handset device-control handle is never opened on a desktop system.
     StoreAndCloseTourAtShutdown();
     ShutdownReceiver();
+    DestroyCatalogue();
     SaveWindowRect();
     if (MainFlags().handsetLibrary) {
         FreeLibrary(MainFlags().handsetLibrary);
@@ -300,6 +302,7 @@ bool RegisterMainWindowClass(HINSTANCE instance)
 bool CreateMainWindow(int showCommand, const std::wstring &commandLine)
 {
     HINSTANCE instance = ProgramInstance();
+    GetCatalogue();
     RegisterMainWindowClass(instance);
     std::wstring title = LoadText(1);
     // The menu comes from the resource instance, which may be a language library.
