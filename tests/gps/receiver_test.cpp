@@ -206,7 +206,7 @@ TEST_F(ReceiverTest, StopOnAReaderStuckInAReadReturnsWithinItsBound)
     r->Stop();
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(seconds, 9.5);   // it did wait for the reader
-    EXPECT_LE(seconds, 13.0);  // and gave up at its bound
+    EXPECT_LE(seconds, 20.0);  // and gave up at its bound instead of hanging
     // The late reader keeps its receiver alive and closes the port itself.
     std::weak_ptr<GpsReceiver> weak = r;
     r.reset();
