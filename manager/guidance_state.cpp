@@ -1,5 +1,7 @@
 #include "manager/guidance_state.h"
 
+#include "app/settings.h"
+
 #include <windows.h>
 
 #include <memory>
@@ -40,6 +42,8 @@ GuidanceState &GetGuidanceState()
         p = std::make_unique<GuidanceState>();
         TourPointRecord empty;
         empty.time = Now();
+        // A destination stored by an earlier version or by hand is taken over.
+        ReadDestination(empty.latitude, empty.longitude);
         p->pointSoundPath = p->defaultSoundPath = DefaultSoundPath();
         SetDestination(empty, true);
     }
