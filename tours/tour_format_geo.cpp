@@ -1,8 +1,7 @@
 // The geography a tour point needs: its UTM words and the distance between two points.
+#include "geo/geo_distance.h"
 #include "geo/utm.h"
 #include "tours/tour_format.h"
-
-#include <cmath>
 
 void FillPointUtm(TourPointRecord &point)
 {
@@ -18,9 +17,5 @@ void FillPointUtm(TourPointRecord &point)
 
 double PointDistance(const TourPointRecord &a, const TourPointRecord &b)
 {
-    // Flat distance in position units, scaled to metres along the equator.
-    const double latB = b.latitude / kUnitsPerDegree * 0.017453292519943295;
-    const double dx = std::cos(latB) * (static_cast<double>(b.longitude) - a.longitude);
-    const double dy = static_cast<double>(b.latitude) - a.latitude;
-    return std::sqrt(dx * dx + dy * dy) * kMetresPerUnit;
+    return GeoDistance(a, b);
 }
