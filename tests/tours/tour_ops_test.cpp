@@ -63,6 +63,50 @@ TEST_F(TourOps, HeaderRoundTrip)
     EXPECT_EQ(b.size(), image.size());
 }
 
+// A writer creating a file: RecordingStart, the header from the item at the handle's
+// position, Version 9 — 120 bytes, the same as the encoder's.
+TEST_F(TourOps, HeaderWrittenIntoANewFile)
+{
+    struct Case {
+        const char *name;
+        uint32_t version;
+        size_t size;
+    };
+    const Case cases[] = {{"version 9 with the box", 9, 120}, {"version 7 without it", 7, 92}};
+    for (const Case &c : cases) {
+        const std::wstring fresh = dir.File(L"fresh.TUR");
+        DeleteFileW(fresh.c_str());
+        TOURMAP item(L"fresh", fresh);
+        item.SetColour(0x0000FFFF);
+        item.SetVisible(true, true);
+        item.type = kItemCacheList;
+        item.dateText = L"2026/12/18 11:00:00";
+        item.formatVersion = c.version;
+        ASSERT_TRUE(item.OpenFile(TourFileMode::CreateNew)) << c.name;
+        TourBytes start;
+        AppendWordRecord(start, kTagRecordingStart, 5000);
+        TourAppend(item.file.get(), start);
+        ASSERT_TRUE(WriteTourHeader(&item, false, true)) << c.name;
+        TourBytes version;
+        AppendWordRecord(version, kTagVersion, 9);
+        TourAppend(item.file.get(), version);
+        item.file.Close();
+
+        const TourBytes b = ReadBytes(fresh);
+        ASSERT_EQ(b.size(), c.size) << c.name;
+        if (c.version == 9) {
+            TourAttributes a;
+            a.colour = 0x0000FFFF;
+            a.defaultVisible = 1;
+            a.flags = kHeaderCacheListFlag;
+            a.dateText = L"2026/12/18 11:00:00";
+            EXPECT_EQ(b, EncodeNewTourStart(5000, a, TourBox(), 0)) << c.name;
+        } else {
+            EXPECT_EQ(WordAt(b, 68), kTagNoteBlock) << c.name;
+        }
+    }
+}
+
 TEST_F(TourOps, HeaderBoxAndNoteOffset)
 {
     TOURMAP item(L"ops", path);

@@ -4,6 +4,7 @@
 
 #include "tests/tours/tour_test_util.h"
 #include "ui/message.h"
+#include "views/roadbook.h"
 
 using namespace tourtest;
 
@@ -170,6 +171,17 @@ TEST(Walk, ReferencingRecordReportsItsCopyOnce)
     EXPECT_EQ(log.pointOffsets[1], static_cast<int32_t>(copyAt)) << "texts resolve against the copy";
     ASSERT_EQ(log.pois.size(), 1u);
     EXPECT_EQ(PoiSymbolName(log.pois[0].data(), 9), "Geocache");
+
+    // The roadbook shows the copy's texts and position, once.
+    TOURMAP item(L"ref", path);
+    RoadbookList list;
+    BuildRoadbook(&item, list);
+    ASSERT_EQ(list.count, 1);
+    EXPECT_EQ(list.head->name, std::optional<std::wstring>(L"GC123"));
+    EXPECT_EQ(list.head->description, std::optional<std::wstring>(L"Under a stone"));
+    EXPECT_EQ(list.head->position.longitude, 1100);
+    EXPECT_EQ(list.head->position.time, 600u);
+    EXPECT_EQ(list.head->sourceOffset, static_cast<int32_t>(copyAt));
 }
 
 TEST(Walk, CellAnswersSkipReadOrGoBack)
