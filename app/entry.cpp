@@ -39,13 +39,15 @@ bool HandOverToRunningInstance(const std::wstring &commandLine)
     return true;
 }
 
-int RunMessageLoop(HWND mainWindow, HACCEL accelerators)
+int RunMessageLoop(HACCEL accelerators)
 {
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         HWND dialog = MainFlags().dialogKeysWindow;
         if (!(dialog && IsDialogMessageW(dialog, &msg))) {
-            if (!accelerators || !TranslateAcceleratorW(mainWindow, accelerators, &msg)) {
+            // For the message's own window: a child host that has the focus forwards the
+            // commands the main window must see.
+            if (!accelerators || !TranslateAcceleratorW(msg.hwnd, accelerators, &msg)) {
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
             }
@@ -100,7 +102,7 @@ int Entry(HINSTANCE instance, const std::wstring &commandLine, int showCommand)
     }
     HACCEL accelerators = LoadAcceleratorsW(ResourceInstance(), MAKEINTRESOURCEW(5));
     SetFocus(window);
-    int code = RunMessageLoop(window, accelerators);
+    int code = RunMessageLoop(accelerators);
     Gdiplus::GdiplusShutdown(gdiplusToken);
     return code;
 }

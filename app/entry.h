@@ -13,5 +13,6 @@ bool HandOverToRunningInstance(const std::wstring &commandLine);
 // The directory of `programPath` with its trailing backslash; empty without a backslash.
 std::wstring ModuleDirectoryOf(const std::wstring &programPath);
 
-// Runs until WM_QUIT and returns its wParam.
-int RunMessageLoop(HWND mainWindow, HACCEL accelerators);
+// Runs until WM_QUIT and returns its wParam. Accelerators are translated for the window of
+// each message.
+int RunMessageLoop(HACCEL accelerators);

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_state.h"
 #include "app/entry.h"
 #include "app/import_entry.h"
 #include "app/main_window.h"
+#include "app/resource_instance.h"
+#include "tours/open_tour.h"
 
 namespace {
 
@@ -116,6 +119,140 @@ TEST_F(MainWindowTest, CopyDataWithoutTerminatorIsReadOnlyUpToItsSize)
     EXPECT_EQ(SendCopyData(kCopyDataImport, buffer, 5 * sizeof(wchar_t)), 1);
     ASSERT_EQ(imported_.size(), 1u);
     EXPECT_EQ(imported_[0], L"x.gpx");
+}
+
+// A popup holding every item the menu adjustment touches.
+HMENU AdjustablePopup()
+{
+    HMENU menu = CreatePopupMenu();
+    const UINT ids[] = {40003, 40004, 40005, 40006, 40007, 40008, 40031, 219,   229,   220,  40232,
+                        40183, 40204, 40220, 2079,  40017, 40015, 40141, 40054, 40056};
+    for (UINT id : ids)
+        AppendMenuW(menu, MF_STRING, id, L"item");
+    return menu;
+}
+
+bool HasItem(HMENU menu, UINT id)
+{
+    return GetMenuState(menu, id, MF_BYCOMMAND) != static_cast<UINT>(-1);
+}
+
+bool Checked(HMENU menu, UINT id)
+{
+    UINT state = GetMenuState(menu, id, MF_BYCOMMAND);
+    return state != static_cast<UINT>(-1) && (state & MF_CHECKED);
+}
+
+bool Grayed(HMENU menu, UINT id)
+{
+    UINT state = GetMenuState(menu, id, MF_BYCOMMAND);
+    return state != static_cast<UINT>(-1) && (state & MF_GRAYED);
+}
+
+std::wstring ItemText(HMENU menu, UINT id)
+{
+    wchar_t text[128] = {};
+    GetMenuStringW(menu, id, text, 128, MF_BYCOMMAND);
+    return text;
+}
+
+TEST(MenuAdjustment, FollowsTheProgramState)
+{
+    enum class Tour { None, Open, Recording };
+    struct Case {
+        const char *name;
+        const wchar_t *storageRoot;
+        uint32_t view;
+        uint32_t viewFlags;
+        uint32_t brightness;  // backlight level; the dim level is 4
+        uint32_t flag2079;
+        Tour tour;
+    };
+    const Case cases[] = {
+        {"desktop, GeoCaching view, no tour", L"\\", 40006, 0, 6, 0, Tour::None},
+        {"handheld storage root, NMEA view, open tour", L"\\Ostrel SD Card\\Halvern", 40008, 0x400, 4, 1, Tour::Open},
+        {"Roadbook-Navi view, recording", L"\\", 40005, 0x400, 4, 0, Tour::Recording},
+        {"Satellites view, dimmed, 2079 set", L"\\", 40007, 0, 4, 1, Tour::None},
+    };
+    AppConfig &config = GetAppConfig();
+    const std::wstring savedRoot = config.storageRoot;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        config.storageRoot = c.storageRoot;
+        AppState &app = GetAppState();
+        app.currentViewCommand = c.view;
+        app.viewFlags = c.viewFlags;
+        app.backlightOptions = c.brightness << 24;
+        app.dimLevel = 4;
+        MainFlags().command2079 = c.flag2079;
+        if (c.tour != Tour::None) {
+            auto tour = std::make_unique<OpenTour>();
+            tour->state.active = c.tour == Tour::Recording;
+            SetCurrentOpenTour(std::move(tour));
+        }
+        HMENU menu = AdjustablePopup();
+        CheckMenuItem(menu, 40031, MF_BYCOMMAND | MF_CHECKED);
+        AdjustMenu(menu);
+
+        for (UINT id : {40003u, 40004u, 40027u, 219u, 229u, 220u, 40232u, 40183u})
+            EXPECT_FALSE(HasItem(menu, id)) << id << " is removed";
+        EXPECT_EQ(HasItem(menu, 40204), std::wstring(c.storageRoot) == L"\\");
+        for (UINT id = 40005; id <= 40008; ++id)
+            EXPECT_EQ(Checked(menu, id), id == c.view) << id;
+        EXPECT_FALSE(Checked(menu, 40031));
+        EXPECT_EQ(Checked(menu, 40220), c.brightness == 4);
+        EXPECT_EQ(Checked(menu, 2079), c.flag2079 != 0);
+        EXPECT_EQ(Grayed(menu, 40017), c.tour == Tour::None);
+        EXPECT_EQ(ItemText(menu, 40015), LoadText(c.tour == Tour::Recording ? 40253 : 40252));
+        EXPECT_EQ(Grayed(menu, 40141), c.tour != Tour::Recording);
+        EXPECT_TRUE(HasItem(menu, 40054) && HasItem(menu, 40056)) << "other items stay";
+        DestroyMenu(menu);
+        DiscardOpenTour();
+    }
+    config.storageRoot = savedRoot;
+    MainFlags().command2079 = 0;
+}
+
+// Records the commands that reach a window, then hands the message on to the procedure kept
+// in the window's user data (the default procedure when there is none).
+std::vector<std::pair<HWND, UINT>> g_commands;
+
+LRESULT CALLBACK RecordCommands(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_COMMAND)
+        g_commands.emplace_back(w, LOWORD(wp));
+    auto next = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(w, GWLP_USERDATA));
+    return next ? CallWindowProcW(next, w, m, wp, lp) : DefWindowProcW(w, m, wp, lp);
+}
+
+TEST_F(MainWindowTest, AcceleratorsAreTranslatedForTheWindowOfTheMessage)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = RecordCommands;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"AcceleratorTarget";
+    RegisterClassW(&wc);
+    HWND other = CreateWindowExW(0, L"AcceleratorTarget", L"other", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    WNDPROC original = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window_, GWLP_WNDPROC));
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(original));
+    SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordCommands));
+    g_commands.clear();
+
+    // The command goes to the window the key was pressed in; a child host forwards what the
+    // main window must see.
+    ACCEL accel{FVIRTKEY, VK_F9, 40099};
+    HACCEL table = CreateAcceleratorTableW(&accel, 1);
+    PostMessageW(other, WM_KEYDOWN, VK_F9, 1);
+    PostMessageW(window_, WM_KEYDOWN, VK_F9, 1);
+    PostQuitMessage(0);
+    RunMessageLoop(table);
+
+    EXPECT_EQ(g_commands, (std::vector<std::pair<HWND, UINT>>{{other, 40099}, {window_, 40099}}));
+    SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+    DestroyAcceleratorTable(table);
+    DestroyWindow(other);
 }
 
 TEST(ImportEntry, AcceptsOnlyTheKnownKinds)
