@@ -115,6 +115,54 @@ TEST(CellRepair, RepairsCellsFollowedByAnotherAndFindsTheLast)
     EXPECT_EQ(WordAt(ReadBytes(path), before.cells[2] + 20), 4444) << "a stale last length stays";
 }
 
+TEST(CellRepair, CutsOnlyATornTail)
+{
+    TourImage image = NewImage();
+    image.AddPoint(MakePoint(0, 10, 10));
+    const size_t whole = image.size();
+    struct Case {
+        const char *name;
+        TourBytes tail;
+        int64_t cut;
+    };
+    TourBytes halfPoint;
+    AppendPointRecord(halfPoint, MakePoint(1, 11, 11));
+    halfPoint.resize(20);
+    TourBytes textHead;
+    PutWord(textHead, kTagDataBlock);
+    PutWord(textHead, 36);
+    PutWord(textHead, 400);
+    textHead.resize(12 + 100, 0x41);
+    // A damaged length word with a lot of data behind it is not an interrupted write.
+    TourBytes damaged;
+    PutWord(damaged, kTagNoteBlock);
+    PutWord(damaged, 0);
+    PutWord(damaged, 0x7FFFFFF0);
+    damaged.resize(12 + (2 << 20), 0);
+    const Case cases[] = {{"nothing torn", {}, 0},
+                          {"half a point", halfPoint, 20},
+                          {"a text block cut short", textHead, 112},
+                          {"two bytes of a word", {0xF6, 0xFF}, 2},
+                          {"a damaged length", damaged, 0}};
+    TempFolder dir;
+    const std::wstring path = dir.File(L"torn.TUR");
+    for (const Case &c : cases) {
+        TourBytes bytes = image.bytes;
+        bytes.insert(bytes.end(), c.tail.begin(), c.tail.end());
+        WriteBytes(path, bytes);
+        TOURMAP item(L"torn", path);
+        {
+            TourParserTFH repair(&item);
+            EXPECT_EQ(repair.cutBytes, c.cut) << c.name;
+        }
+        const TourBytes after = ReadBytes(path);
+        EXPECT_EQ(after.size(), bytes.size() - static_cast<size_t>(c.cut)) << c.name;
+        if (c.cut) {
+            EXPECT_EQ(after.size(), whole) << c.name;
+        }
+    }
+}
+
 // Copies of a recording cut at every record boundary and at random offsets: each walks,
 // reports a prefix of the points, and after the repair a continued recording appends to it.
 TEST(CutRecording, EveryCutWalksAndContinues)
