@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "geo/catalogue_path.h"
+#include "manager/guidance_state.h"
 
 const uint32_t kTrackPalette[kPaletteSize] = {
     0x000000FF,  // red
@@ -214,8 +215,16 @@ void Catalogue::RemoveItem(MAP *item)
     int list = ListHolding(item);
     if (list < 0)
         return;
+    // The guidance refers to items without owning them: it forgets this one first.
+    GuidanceState &guidance = GetGuidanceState();
+    if (guidance.navigatedList == item)
+        guidance.navigatedList = nullptr;
+    if (guidance.lastNavigatedList == item)
+        guidance.lastNavigatedList = nullptr;
     if (g_removalObserver)
-        g_removalObserver(item);
+        g_removalObserver(item);  // the manager unselects a selected list
+    if (guidance.selectedList == item)
+        guidance.selectedList = nullptr;
     if (item->previous)
         item->previous->next = item->next;
     else if (heads[list] == item)

@@ -171,8 +171,9 @@ private:
 // The list index of an item type (the world map is listed with the maps); -1 for none.
 int CatalogueListOf(int type);
 
-// Called by RemoveItem before an item is destroyed, so that the guidance can forget it
-// (navigated list := none, selected list unselected). Installed by the guidance code.
+// Called by RemoveItem before an item is destroyed, after the guidance record has dropped
+// it as navigated list, so that the manager can unselect it (SelectList(none)) when it is
+// the selected list. RemoveItem clears a selection that is still left afterwards.
 using ItemRemovalObserver = void (*)(MAP *item);
 void SetItemRemovalObserver(ItemRemovalObserver observer);
 

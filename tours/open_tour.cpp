@@ -394,7 +394,7 @@ OpenTour *ContinueTour(TOURMAP *item)
 int AppendPoint(OpenTour &tour, int32_t longitude, int32_t latitude, int32_t altitude, int32_t speed,
                 bool poi, uint32_t extraFlags, const TourPointRecord *sourceRecord, bool flush)
 {
-    if (!tour.item || !tour.item->file.valid())
+    if (!tour.item)
         return 0;
     if (sourceRecord) {
         longitude = sourceRecord->longitude;
@@ -402,7 +402,10 @@ int AppendPoint(OpenTour &tour, int32_t longitude, int32_t latitude, int32_t alt
     }
     if (longitude == 0 && latitude == 0 && !poi)
         return 0;
+    // The handle is checked under the lock: a walk on another thread replaces it.
     auto guard = tour.item->Lock();
+    if (!tour.item->file.valid())
+        return 0;
     AppendPointLocked(tour, longitude, latitude, altitude, speed, poi, extraFlags, sourceRecord, flush);
     return 1;
 }

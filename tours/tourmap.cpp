@@ -218,6 +218,7 @@ bool TOURMAP::MoveTo(const std::wstring &sourceRoot, const std::wstring &targetF
 
 bool AttachWalkerFile(TOURMAP &item)
 {
+    auto guard = item.Lock();
     if (item.file.valid())
         return false;
     return item.OpenFile(TourFileMode::Existing);

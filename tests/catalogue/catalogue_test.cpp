@@ -7,6 +7,7 @@
 #include "geo/catalogue.h"
 #include "geo/catalogue_path.h"
 #include "tests/recording/recording_support.h"
+#include "manager/guidance_state.h"
 #include "tours/tourmap.h"
 
 using namespace rectest;
@@ -106,6 +107,27 @@ TEST(Catalogue, RemovalTellsTheGuidanceFirstAndSkipsUnlistedItems)
     EXPECT_EQ(L"Listed", g_observedName);
     ExpectConsistent(c, kItemCacheList, {});
     SetItemRemovalObserver(nullptr);
+}
+
+TEST(Catalogue, RemovedListLeavesTheGuidance)
+{
+    Catalogue c;
+    MAP *navigated = Tour(L"Navigated", kItemCacheList), *kept = Tour(L"Kept", kItemCacheList);
+    c.InsertItem(navigated, false);
+    c.InsertItem(kept, false);
+    GuidanceState &g = GetGuidanceState();
+    g.navigatedList = navigated;
+    g.lastNavigatedList = navigated;
+    g.selectedList = navigated;
+    c.RemoveItem(navigated);
+    EXPECT_EQ(nullptr, g.navigatedList);
+    EXPECT_EQ(nullptr, g.lastNavigatedList);
+    EXPECT_EQ(nullptr, g.selectedList);
+    g.selectedList = kept;
+    TOURMAP unlisted(L"Unlisted", L"C:\\u.TUR");
+    c.RemoveItem(&unlisted);  // not listed: nothing happens
+    EXPECT_EQ(kept, g.selectedList);
+    g.selectedList = nullptr;
 }
 
 TEST(Catalogue, ItemFoundInItsListAfterItsTypeChanged)

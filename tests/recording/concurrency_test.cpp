@@ -91,15 +91,15 @@ TEST_F(Concurrency, WalksDuringARecordingSeeWholeRecords)
     bool consistent = true;
     while (!done.load() || walks == 0) {
         EventWalker w(tour->item);
-        ASSERT_EQ(1, Walk(&w));
+        int walked = Walk(&w);
         ++walks;
-        consistent = consistent && w.walkEnd == WalkEnd::EndOfData;
+        consistent = walked == 1 && w.walkEnd == WalkEnd::EndOfData;
         std::vector<Event> points = w.Points();
         for (size_t i = 0; i < points.size(); ++i)
             consistent = consistent && (points[i].a & static_cast<int32_t>(kPointNumberMask)) == static_cast<int32_t>(i);
         if (!consistent) {
-            ADD_FAILURE() << "walk " << walks << " saw " << points.size() << " points, end "
-                          << static_cast<int>(w.walkEnd);
+            ADD_FAILURE() << "walk " << walks << " gave " << walked << " and saw " << points.size()
+                          << " points, end " << static_cast<int>(w.walkEnd);
             break;
         }
     }
