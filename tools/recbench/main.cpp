@@ -1,0 +1,107 @@
+// Append throughput of a recording (GPS source: TimeMark, FixInfo, a sync of the file and a
+// counter save every 25 points) next to an import target (buffer only, one sync at the end).
+//   recbench [points]
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "app/registry_store.h"
+#include "gps/receiver_slot.h"
+#include "tours/open_tour.h"
+#include "tours/tour_format_ops.h"
+#include "tours/tourmap.h"
+
+namespace {
+
+double Seconds()
+{
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Keeps the benchmark away from the user's settings key.
+class Scratch : public SettingsStore {
+public:
+    bool Exists() override { return true; }
+    bool ReadText(const wchar_t *name, size_t, std::wstring &out) override
+    {
+        auto it = texts_.find(name);
+        return it != texts_.end() && (out = it->second, true);
+    }
+    bool ReadWord(const wchar_t *name, uint32_t &out) override
+    {
+        auto it = words_.find(name);
+        return it != words_.end() && (out = it->second, true);
+    }
+    bool HasValue(const wchar_t *name) override { return texts_.count(name) || words_.count(name); }
+    bool WriteText(const wchar_t *name, const std::wstring &v) override { return texts_[name] = v, true; }
+    bool WriteWord(const wchar_t *name, uint32_t v) override { return words_[name] = v, true; }
+    bool DeleteValue(const wchar_t *name) override { return texts_.erase(name) + words_.erase(name) > 0; }
+    bool DeleteSubkey(const wchar_t *) override { return true; }
+
+private:
+    std::map<std::wstring, std::wstring> texts_;
+    std::map<std::wstring, uint32_t> words_;
+};
+
+double Run(OpenTour &tour, int points, int &appended)
+{
+    const double t0 = Seconds();
+    appended = 0;
+    for (int i = 0; i < points; ++i)
+        appended += AppendPoint(tour, 20000000 + 250 * i, 80000000 + 150 * (i % 5000), 50000, 50, false, 0,
+                                nullptr, false);
+    WriteOutPoints(tour);
+    FlushFileBuffers(tour.item->file.get());
+    return Seconds() - t0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    const int points = argc > 1 ? std::atoi(argv[1]) : 100000;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring recorded = std::wstring(temp) + L"recbench_recorded.TUR";
+    const std::wstring imported = std::wstring(temp) + L"recbench_import.TUR";
+    Scratch store;
+    SetTourSettings(&store);
+    GpsSnapshot().position.fixMode = 3;
+    GpsSnapshot().position.satellitesUsed = 8;
+
+    DeleteFileW(recorded.c_str());
+    std::unique_ptr<OpenTour> tour = OpenTourFile(&GpsSnapshot(), recorded, 0, 2, nullptr);
+    OpenTour *open = tour.get();
+    SetCurrentOpenTour(std::move(tour));  // the program's recording: it stores its counters
+    if (!open->item->OpenFile(TourFileMode::OpenOrCreate)) {
+        std::fprintf(stderr, "cannot open %ls\n", recorded.c_str());
+        return 1;
+    }
+    int appended = 0;
+    double t = Run(*open, points, appended);
+    std::printf("recording: %d points in %.3f s, %.0f points/s (sync every 25 points)\n", appended, t,
+                appended / t);
+    DiscardOpenTour();
+
+    DeleteFileW(imported.c_str());
+    std::unique_ptr<OpenTour> import = OpenTourFile(nullptr, imported, 0, 2, nullptr);
+    t = Run(*import, points, appended);
+    std::printf("import target: %d points in %.3f s, %.0f points/s (one sync at the end)\n", appended, t,
+                appended / t);
+    import.reset();
+
+    SetTourSettings(nullptr);
+    DeleteFileW(recorded.c_str());
+    DeleteFileW(imported.c_str());
+    return 0;
+}
