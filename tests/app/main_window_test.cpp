@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,8 @@
 #include "app/import_entry.h"
 #include "app/main_window.h"
 #include "app/resource_instance.h"
+#include "gps/gps_messages.h"
+#include "gps/receiver_slot.h"
 #include "tours/open_tour.h"
 
 namespace {
@@ -93,6 +96,66 @@ TEST_F(MainWindowTest, AcceptedSentenceResetsTheSilenceCount)
     Tick(window_);
     EXPECT_EQ(restarts_, 1);
     g_validSentenceFlag = 0;
+}
+
+TEST_F(MainWindowTest, TickWithoutSentencesRefreshesWithAnEmptyFix)
+{
+    ASSERT_FALSE(ReceiverExists());
+    GpsFix &snapshot = GpsSnapshot();
+    snapshot.position.satellitesUsed = 7;
+    snapshot.satellites.satellitesInView = 11;
+    snapshot.smoothedSpeed = 250;
+    GetAppState().oneTickFlag = 1;
+    MainFlags().startupPending = 1;
+    MainFlags().shownMinute = -1;
+    SYSTEMTIME before, after;
+    GetLocalTime(&before);
+    Tick(window_);
+    GetLocalTime(&after);
+    EXPECT_EQ(snapshot.position.satellitesUsed, 0);
+    EXPECT_EQ(snapshot.satellites.satellitesInView, 0);
+    EXPECT_EQ(snapshot.smoothedSpeed, 0);
+    EXPECT_EQ(MainFlags().startupPending, 0u) << "the refresh runs the GPS event";
+    EXPECT_EQ(GetAppState().oneTickFlag, 0u);
+    EXPECT_TRUE(MainFlags().shownMinute == before.wMinute || MainFlags().shownMinute == after.wMinute)
+        << "the clock takes the new minute";
+}
+
+TEST_F(MainWindowTest, ToolbarClockIsDrawnOnlyIntoItsItem)
+{
+    HWND toolbar = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 500, 24, window_, nullptr,
+                                   GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(toolbar, nullptr);
+    MainFlags().toolbar = toolbar;
+    HDC dc = GetDC(window_);
+    struct Case {
+        const char *name;
+        HWND from;
+        DWORD stage;
+        LONG left;
+        LRESULT result;
+    };
+    const Case cases[] = {
+        {"pre-paint asks for the items", toolbar, CDDS_PREPAINT, 0, CDRF_NOTIFYITEMDRAW},
+        {"item at 370 is drawn as usual", toolbar, CDDS_ITEMPREPAINT, 370, CDRF_DODEFAULT},
+        {"item at 371 shows the clock", toolbar, CDDS_ITEMPREPAINT, 371, CDRF_SKIPDEFAULT},
+        {"item at 449 shows the clock", toolbar, CDDS_ITEMPREPAINT, 449, CDRF_SKIPDEFAULT},
+        {"item at 450 is drawn as usual", toolbar, CDDS_ITEMPREPAINT, 450, CDRF_DODEFAULT},
+        {"post-paint", toolbar, CDDS_POSTPAINT, 400, 0},
+        {"another control", window_, CDDS_ITEMPREPAINT, 400, 0},
+    };
+    for (const Case &c : cases) {
+        NMTBCUSTOMDRAW draw{};
+        draw.nmcd.hdr.hwndFrom = c.from;
+        draw.nmcd.hdr.code = NM_CUSTOMDRAW;
+        draw.nmcd.dwDrawStage = c.stage;
+        draw.nmcd.hdc = dc;
+        draw.nmcd.rc = {c.left, 0, c.left + 60, 24};
+        EXPECT_EQ(SendMessageW(window_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&draw)), c.result) << c.name;
+    }
+    ReleaseDC(window_, dc);
+    MainFlags().toolbar = nullptr;
+    DestroyWindow(toolbar);
 }
 
 TEST_F(MainWindowTest, CopyDataHandsTheFileNameToTheImporter)
