@@ -131,6 +131,13 @@ public:
     }
     int64_t WholeEnd() const { return end_; }
 
+    // Refills when fewer than `want` words are present and the file has more.
+    void Prefetch(int64_t pos, int want)
+    {
+        if (Available(pos) < want && start_ + 4 * int64_t(count_) < end_)
+            Fill(pos, kWalkBufferWords);
+    }
+
     // Makes `need` words from pos present when the file has them; false otherwise.
     bool Need(int64_t pos, int need)
     {
@@ -173,9 +180,40 @@ private:
     int64_t end_;
 };
 
-int PoiLength(const int32_t *symbolWord, uint32_t version)
+// The longest record of fixed layout: a point, its extra word and a named-symbol PoiExtra.
+constexpr int kLongestPointWords = 9 + 1 + 12;
+
+// The words of one record, read with a sticky error: a read past the data gives 0 and marks
+// the record as reaching beyond the end of the file; the caller checks once at the end.
+class RecordReader {
+public:
+    RecordReader(const int32_t *words, int available) : words_(words), available_(available) {}
+    int32_t operator[](int64_t i)
+    {
+        if (i < 0 || i >= available_) {
+            beyond = true;
+            return 0;
+        }
+        return words_[i];
+    }
+    // The record is `count` words long.
+    void Span(int64_t count)
+    {
+        if (count > available_)
+            beyond = true;
+    }
+    const int32_t *At(int i) const { return words_ + i; }
+
+    bool beyond = false;
+
+private:
+    const int32_t *words_;
+    int available_;
+};
+
+int PoiLength(int32_t symbolWord, uint32_t version)
 {
-    return PoiExtraWords(static_cast<uint32_t>(*symbolWord), version);
+    return PoiExtraWords(static_cast<uint32_t>(symbolWord), version);
 }
 
 }  // namespace
@@ -235,14 +273,18 @@ int Walk(TourParser_base *w)
             break;
         }
         w->recordOffset = static_cast<int32_t>(pos);
-        const int32_t tag = *buf.At(pos);
+        // A whole record of fixed layout is in the buffer whenever the file holds it.
+        buf.Prefetch(pos, kLongestPointWords);
+        RecordReader r(buf.At(pos), buf.Available(pos));
+        const int32_t tag = r[0];
         int64_t used = 0;  // words of the record, tag included
         bool torn = false;
 
         switch (tag) {
         case kTagRecordingEnd:
-            if (!(torn = !buf.Need(pos, 4))) {
-                w->OnRecordingEnd(buf.At(pos) + 1);
+            r.Span(4);
+            if (!(torn = r.beyond)) {
+                w->OnRecordingEnd(r.At(1));
                 used = 4;
             }
             break;
@@ -250,71 +292,61 @@ int Walk(TourParser_base *w)
         case kTagRecordingStart:
         case kTagFixInfo:
         case kTagVersion:
-            if (!(torn = !buf.Need(pos, 2))) {
-                const int32_t *r = buf.At(pos) + 1;
+            r.Span(2);
+            if (!(torn = r.beyond)) {
                 if (tag == kTagTimeMark)
-                    w->OnTimeMark(r);
+                    w->OnTimeMark(r.At(1));
                 else if (tag == kTagRecordingStart)
-                    w->OnRecordingStart(r);
+                    w->OnRecordingStart(r.At(1));
                 else if (tag == kTagFixInfo)
-                    w->OnFixInfo(r);
+                    w->OnFixInfo(r.At(1));
                 else
-                    w->OnVersion(r);
+                    w->OnVersion(r.At(1));
                 used = 2;
             }
             break;
         case kTagCell: {
-            if ((torn = !buf.Need(pos, 6)))
-                break;
-            const int32_t *r = buf.At(pos);
             const int32_t length = r[5];
-            const int answer = w->OnCell(r + 1, w->recordOffset);
-            if (answer == 2) {
-                // Go back to the previous cell's content, at most once to each place.
-                if (lastCell >= 0 && lastCell + kCellRecordBytes > lastRewind) {
-                    lastRewind = lastCell + kCellRecordBytes;
-                    pos = lastRewind;
-                    continue;
-                }
-                lastCell = pos;
-                used = 6;
-            } else if (answer == 0) {
-                lastCell = pos;
-                used = 6;
-                if (length > 0 && length % 4 == 0) {
-                    const int64_t target = pos + kCellRecordBytes + length;
-                    if (buf.Available(target) < kWalkLookAhead)
-                        smallFill = kWalkLookAhead;
-                    pos = target;
-                    continue;
-                }
-            } else {
-                lastCell = pos;
-                used = 6;
+            if ((torn = r.beyond))
+                break;
+            const int answer = w->OnCell(r.At(1), w->recordOffset);
+            used = 6;
+            if (answer == 2 && lastCell >= 0 && lastCell + kCellRecordBytes > lastRewind) {
+                // Back to the previous cell's content, at most once to each place.
+                lastRewind = lastCell + kCellRecordBytes;
+                pos = lastRewind;
+                continue;
+            }
+            lastCell = pos;
+            if (answer == 0 && length > 0 && length % 4 == 0) {
+                const int64_t target = pos + kCellRecordBytes + length;
+                if (buf.Available(target) < kWalkLookAhead)
+                    smallFill = kWalkLookAhead;
+                pos = target;
+                continue;
             }
             break;
         }
         case kTagDataBlock:
         case kTagNoteBlock: {
-            if ((torn = !buf.Need(pos, 3)))
+            const int32_t n = r[2];
+            if ((torn = r.beyond))
                 break;
-            const int32_t n = buf.At(pos)[2];
             if (n < 0) {
                 end = WalkEnd::Corrupt;
-                w->running = 0;
                 break;
             }
             const int64_t words = 3 + n / 4;
-            if (pos + 4 * words > buf.WholeEnd()) {
-                torn = true;
+            if ((torn = pos + 4 * words > buf.WholeEnd()))
                 break;
-            }
+            // A block that fits the buffer is handed over whole; a longer one is left to the
+            // callback, which skips it or reads it from the file.
             if (words <= kWalkBufferWords)
                 buf.Need(pos, static_cast<int>(words));
             const int available = buf.Available(pos) - 1;
-            const int32_t *r = buf.At(pos) + 1;
-            const int answer = tag == kTagDataBlock ? w->OnDataBlock(r, available)
-                                                    : w->OnNoteBlock(r, available);
+            const int32_t *block = buf.At(pos) + 1;
+            const int answer = tag == kTagDataBlock ? w->OnDataBlock(block, available)
+                                                    : w->OnNoteBlock(block, available);
             used = 1 + std::max(answer, 0);
             break;
         }
@@ -324,57 +356,49 @@ int Walk(TourParser_base *w)
             const uint32_t flags = static_cast<uint32_t>(tag);
             if (tag == kTagPoiCopy) {
                 // Reported through its referencing record.
-                if ((torn = !buf.Need(pos, pl + 1)))
-                    break;
-                used = pl + PoiLength(buf.At(pos) + pl, version);
-                torn = !buf.Need(pos, static_cast<int>(used));
+                used = pl + PoiLength(r[pl], version);
+                r.Span(used);
+                torn = r.beyond;
                 break;
             }
-            const bool deleted = IsDeletedPointWord(tag);
             int len = pl + ((flags & kPointExtraWord) ? 1 : 0);
             int extraAt = -1;
             if (flags & kPointPoiExtra) {
-                if ((torn = !buf.Need(pos, len + 1)))
-                    break;
                 extraAt = len;
-                len += PoiLength(buf.At(pos) + extraAt, version);
+                len += PoiLength(r[extraAt], version);
             }
-            if ((torn = !buf.Need(pos, len)))
+            r.Span(len);
+            if ((torn = r.beyond))
                 break;
             used = len;
-            if (deleted)
+            if (IsDeletedPointWord(tag))
                 break;
-            const int32_t *r = buf.At(pos);
             if (!(flags & kPointReferencing)) {
                 int32_t point[9] = {};
-                std::memcpy(point, r, 4 * size_t(std::min(9, buf.Available(pos))));
+                for (int i = 0; i < 9; ++i)
+                    point[i] = r[i];  // words after a shorter old point are only copied
                 ++w->pointCount;
                 w->current = PointFromWords(point);
                 w->OnPoint(point);
                 if (flags & kPointExtraWord)
                     w->OnExtraWord(r[pl]);
-                if (extraAt >= 0) {
-                    const uint32_t symbol = static_cast<uint32_t>(r[extraAt]);
-                    if (!(symbol & kSymbolDeleted)) {
-                        const int answer = w->OnPoi(r + extraAt);
-                        used = extraAt + std::max(answer, 0);
-                    }
+                if (extraAt >= 0 && !(static_cast<uint32_t>(r[extraAt]) & kSymbolDeleted)) {
+                    const int answer = w->OnPoi(r.At(extraAt));
+                    used = extraAt + std::max(answer, 0);
                 }
                 break;
             }
-            // A referencing record stands for the copy at its offset plus word 7.
+            // A referencing record stands for the copy at its offset plus word 7; the copy is
+            // read, not followed further.
             const int64_t copyAt = pos + static_cast<int64_t>(r[7]);
-            int32_t copy[9 + 12] = {};
-            const int copyWords = pl + 12;
+            int32_t copy[kLongestPointWords] = {};
             const int64_t got =
-                copyAt >= 0 ? TourReadAt(handle, copyAt, copy, 4 * copyWords) : -1;
-            if (got < 4 * (pl + 1))
-                break;  // a reference to nothing: skipped
-            if (IsDeletedPointWord(copy[0]))
-                break;
-            const int copyLen = pl + PoiLength(copy + pl, version);
-            if (got < 4 * copyLen)
-                break;
+                copyAt >= 0 ? TourReadAt(handle, copyAt, copy, 4 * (pl + 12)) : -1;
+            RecordReader c(copy, got > 0 ? static_cast<int>(got / 4) : 0);
+            const int32_t copyWord0 = c[0];
+            c.Span(pl + PoiLength(c[pl], version));
+            if (c.beyond || IsDeletedPointWord(copyWord0))
+                break;  // a reference to nothing, or a deleted copy: skipped
             const int32_t keepOffset = w->recordOffset;
             w->recordOffset = static_cast<int32_t>(std::min<int64_t>(copyAt, INT32_MAX));
             ++w->pointCount;
