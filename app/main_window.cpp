@@ -204,7 +204,10 @@ void Tick(HWND window)
     }
 
     if (g_validSentenceFlag && (app.viewFlags & opt::kViewAutoReconnect)) {
-        if (++g_silenceTicks >= 32) {
+        // One plain read and write: the reader thread may reset the count in between, which
+        // only delays the restart by a tick.
+        g_silenceTicks = g_silenceTicks + 1;
+        if (g_silenceTicks >= 32) {
             g_silenceTicks = 0;
             RestartStarter()(window);
         }
