@@ -23,6 +23,7 @@
 
 namespace {
 std::atomic<TourTime> g_lastTimeMark{0};
+double g_tourDistance = 0.0;
 
 std::unique_ptr<OpenTour> &OpenTourPtr()
 {
@@ -190,6 +191,11 @@ void ReleaseRecordingItem(OpenTour &tour)
 
 OpenTour::~OpenTour() = default;
 
+double TourDistance()
+{
+    return g_tourDistance;
+}
+
 TourTime LastTimeMark()
 {
     return g_lastTimeMark.load();
@@ -347,7 +353,9 @@ std::unique_ptr<OpenTour> OpenTourFile(const GpsFix *source, const std::wstring 
     if (catalogue) {
         auto *listed = static_cast<TOURMAP *>(catalogue->FindByPath(item->type, item->path));
         if (listed && listed != item) {
-            listed->file = std::move(item->file);
+            // Only an open handle is handed over; the listed item may hold its own.
+            if (item->file.valid())
+                listed->file = std::move(item->file);
             tour->ownedItem.reset();
             tour->item = listed;
         } else {
@@ -469,6 +477,7 @@ bool AskCloseTour(HWND window)
     CloseTour(*tour);
     SetPaused(false);
     DiscardOpenTour();
+    g_tourDistance = 0.0;
     return true;
 }
 
@@ -482,6 +491,13 @@ bool StartNewTour(HWND owner)
     if (chosen.empty())
         return false;
     CreateFolders(path::FolderOf(chosen));
+    // No tour is open here, so a "CurTour" still stored is one that start-up could not
+    // continue; it must not take the place of the file the user just chose.
+    RecordingState stale;
+    std::wstring stalePath;
+    LoadTourProgress(stale, stalePath, TourSettings());
+    if (!stalePath.empty())
+        SaveCurrentTour(L"", nullptr, TourSettings());
     int colour = DefaultTrackColourIndex();
     std::unique_ptr<OpenTour> tour = OpenTourFile(RecordingSource(), chosen, colour, kItemCacheList, &GetCatalogue());
     // Nothing was written into a file that could not be opened; closing it would only
@@ -491,6 +507,7 @@ bool StartNewTour(HWND owner)
     if (colour < kPaletteSize)
         tour->item->colourIndex = colour;
     SaveCurrentTour(tour->item->path, &tour->state, TourSettings());
+    g_tourDistance = tour->state.distance;
     SetCurrentOpenTour(std::move(tour));
     return true;
 }
@@ -560,11 +577,13 @@ OpenTour *ContinueTourAtStartup()
     {
         TourParserTFH repair(item);
         lastCell = repair.lastCellOffset;
+        item->tourLength = static_cast<int32_t>(repair.distance);
     }
     OpenTour *tour = ContinueTour(item);
     if (!tour)
         return nullptr;
     tour->cellOffset = lastCell;
+    g_tourDistance = tour->state.distance;
     if (IsPaused())
         ShowTourMessageCaption(40228, item->name, MB_OK | MB_ICONINFORMATION);
     return tour;
@@ -584,4 +603,5 @@ void StoreAndCloseTourAtShutdown()
     }
     SaveCurrentTour(tour->item->path, &tour->state, TourSettings());
     DiscardOpenTour();
+    g_tourDistance = 0.0;
 }

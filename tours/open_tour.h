@@ -96,6 +96,9 @@ void SetCurrentOpenTour(std::unique_ptr<OpenTour> tour);
 // Discards the open tour without writing anything.
 void DiscardOpenTour();
 
+// The open tour's distance counter (metres) for the views; 0 while no tour is open.
+double TourDistance();
+
 // Time of the last TimeMark, shared by all writers.
 TourTime LastTimeMark();
 void SetLastTimeMark(TourTime time);

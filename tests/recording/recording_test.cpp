@@ -460,6 +460,32 @@ TEST_F(RecordingTest, StartNewTourReportsAFileThatCannotBeWritten)
     EXPECT_TRUE(store.texts.find(L"CurTour") == store.texts.end());
 }
 
+TEST_F(RecordingTest, NewTourGoesToTheChosenFileEvenWithAStaleCurrentTour)
+{
+    // Start-up could not continue this one (its card was not inserted, say).
+    std::wstring stale = folder.File(L"stale.TUR");
+    store.texts[L"CurTour"] = stale;
+    std::wstring chosen = folder.File(L"chosen.TUR");
+    OpenTour *tour = Recorded(chosen, false);
+    ASSERT_NE(nullptr, tour);
+    EXPECT_EQ(chosen, tour->item->path);
+    EXPECT_TRUE(FileExists(chosen));
+    EXPECT_FALSE(FileExists(stale));
+    EXPECT_EQ(chosen, store.texts[L"CurTour"]);
+}
+
+TEST_F(RecordingTest, RegisteringTheRecordedFileAgainKeepsTheRecordersHandle)
+{
+    std::wstring file = folder.File(L"same.TUR");
+    OpenTour *tour = Recorded(file);
+    ASSERT_NE(nullptr, tour);
+    std::unique_ptr<OpenTour> again = OpenTourFile(nullptr, file, kKeepColour, kItemCacheList, &GetCatalogue());
+    EXPECT_EQ(tour->item, again->item);
+    EXPECT_TRUE(tour->item->file.valid());
+    EXPECT_EQ(1, AppendPoint(*tour, kLon, kLat, 0, 0, false, 0, nullptr, true));
+    EXPECT_EQ(1, GetCatalogue().counts[kItemCacheList]);
+}
+
 TEST_F(RecordingTest, DefaultNamesOfToursAndPoiFiles)
 {
     struct Row {
@@ -494,11 +520,13 @@ TEST_P(Continue, ExitKeepsTheTourAndStartUpContinuesIt)
     OpenTour *tour = Recorded(file);
     ASSERT_NE(nullptr, tour);
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(1, AppendPoint(*tour, kLon + i, kLat, 0, 0, false, 0, nullptr, false));
+        ASSERT_EQ(1, AppendPoint(*tour, kLon + i * 20000, kLat, 0, 0, false, 0, nullptr, false));
     ASSERT_TRUE(AddTimeStamp());
     TourTime started = tour->state.startTime;
+    tour->state.distance = 1234;
     StoreAndCloseTourAtShutdown();
     EXPECT_EQ(nullptr, CurrentOpenTour());
+    EXPECT_EQ(0.0, TourDistance());
     EXPECT_EQ(file, store.texts[L"CurTour"]);
     EXPECT_EQ(4u, store.Word(L"TourPoint"));
     EXPECT_EQ(started, store.Word(L"Duration"));
@@ -520,6 +548,8 @@ TEST_P(Continue, ExitKeepsTheTourAndStartUpContinuesIt)
     EXPECT_EQ(tour->item, GetCatalogue().FindByPath(kItemCacheList, file));
     EXPECT_EQ(4u, tour->state.pointCounter);
     EXPECT_EQ(started, tour->state.startTime);
+    EXPECT_EQ(1234.0, TourDistance());
+    EXPECT_GT(tour->item->tourLength, 0);
 
     TourBytes after = ReadBytes(file);
     ASSERT_EQ(before.size() + 16, after.size());
