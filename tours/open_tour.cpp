@@ -182,6 +182,13 @@ void AppendRecordingEnd(OpenTour &tour)
     AppendWords(tour, bytes);
 }
 
+bool IsTourFile(const std::wstring &file)
+{
+    FileHandle h(OpenTourPath(file, TourFileMode::ReadOnly));
+    int32_t first = 0;
+    return h.valid() && TourReadWordAt(h.get(), 0, first) && first == kTagRecordingStart;
+}
+
 void ReleaseRecordingItem(OpenTour &tour)
 {
     if (CatalogueExists() && GetCatalogue().recordingItem == tour.item)
@@ -559,14 +566,15 @@ OpenTour *ContinueTourAtStartup()
     auto *item = static_cast<TOURMAP *>(catalogue.FindByPath(kItemTour, current));
     if (!item)
         item = static_cast<TOURMAP *>(catalogue.FindByPath(kItemCacheList, current));
+    // A missing file (or one that is no tour) is not continued: appending would make a
+    // file without header.
+    if (!IsTourFile(current))
+        return nullptr;
     if (!item) {
         // Not catalogued (no scan yet, or the file lies outside the search folders): an item
-        // made from the path itself. A missing file is not recreated empty.
-        if (GetFileAttributesW(current.c_str()) == INVALID_FILE_ATTRIBUTES)
-            return nullptr;
+        // made from the path itself.
         auto fresh = std::make_unique<TOURMAP>(path::FileStem(current), current);
-        if (!ReadTourHeader(fresh.get(), false))
-            return nullptr;
+        ReadTourHeader(fresh.get(), false);
         item = fresh.get();
         catalogue.InsertItem(fresh.release(), true);
     }

@@ -572,13 +572,23 @@ INSTANTIATE_TEST_SUITE_P(Recording, Continue,
                          ::testing::Values(ContinueCase{"FromThePath", false}, ContinueCase{"Catalogued", true}),
                          [](const ::testing::TestParamInfo<ContinueCase> &info) { return std::string(info.param.name); });
 
-TEST_F(RecordingTest, StartUpWithoutTheTourFileOpensNothing)
+TEST_F(RecordingTest, StartUpWithoutAUsableTourFileOpensNothing)
 {
-    std::wstring file = folder.File(L"gone.TUR");
-    store.texts[L"CurTour"] = file;
-    EXPECT_EQ(nullptr, ContinueTourAtStartup());
-    EXPECT_FALSE(FileExists(file));
-    EXPECT_EQ(file, store.texts[L"CurTour"]);
+    std::wstring gone = folder.File(L"gone.TUR");
+    std::wstring other = folder.File(L"other.TUR");
+    WriteBytes(other, TourBytes(64, 0x20), 64);
+    for (const std::wstring &file : {gone, other}) {
+        for (bool catalogued : {false, true}) {
+            DestroyCatalogue();
+            if (catalogued)
+                GetCatalogue().InsertItem(new TOURMAP(L"x", file), false);
+            store.texts[L"CurTour"] = file;
+            EXPECT_EQ(nullptr, ContinueTourAtStartup());
+            EXPECT_EQ(file, store.texts[L"CurTour"]);
+        }
+    }
+    EXPECT_FALSE(FileExists(gone));
+    EXPECT_EQ(TourBytes(64, 0x20), ReadBytes(other));
 }
 
 TEST_F(RecordingTest, StartUpTellsThatRecordingIsPaused)
