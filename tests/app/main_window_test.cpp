@@ -239,6 +239,7 @@ TEST(MenuAdjustment, FollowsTheProgramState)
     };
     AppConfig &config = GetAppConfig();
     const std::wstring savedRoot = config.storageRoot;
+    const AppState savedState = GetAppState();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         config.storageRoot = c.storageRoot;
@@ -273,6 +274,7 @@ TEST(MenuAdjustment, FollowsTheProgramState)
         DiscardOpenTour();
     }
     config.storageRoot = savedRoot;
+    GetAppState() = savedState;
     MainFlags().command2079 = 0;
 }
 
