@@ -553,6 +553,16 @@ bool AddTimeStamp()
     return AppendPoiAtCurrentPosition(" TimeStamp") >= 0;
 }
 
+void TourFileMoved(TOURMAP *item)
+{
+    OpenTour *tour = CurrentOpenTour();
+    if (!item || !tour || tour->item != item)
+        return;
+    tour->state.path = item->path;
+    tour->pathStem = path::WithoutExtension(item->path);
+    SaveCurrentTour(item->path, &tour->state, TourSettings());
+}
+
 // ---------------------------------------------------------------------------------------------
 
 OpenTour *ContinueTourAtStartup()

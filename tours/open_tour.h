@@ -109,6 +109,10 @@ int DefaultTrackColourIndex();
 // The GPS snapshot that recorded tours take their points from.
 const GpsFix *RecordingSource();
 
+// After the item's file was renamed or moved: when it is the open tour, its stored path
+// ("CurTour") follows, so that the next start still finds it.
+void TourFileMoved(TOURMAP *item);
+
 // Start-up: continues the tour named by "CurTour". Returns the open tour or null.
 OpenTour *ContinueTourAtStartup();
 // Shutdown: stores "CurTour" and the counters and closes the file without ending the

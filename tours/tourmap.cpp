@@ -8,6 +8,7 @@
 #include "app/resource_instance.h"
 #include "app/settings.h"
 #include "geo/catalogue_path.h"
+#include "tours/open_tour.h"
 #include "tours/tour_format_ops.h"
 #include "tours/tour_parser.h"
 #include "ui/message.h"
@@ -176,6 +177,7 @@ bool TOURMAP::Rename(const std::wstring &newName)
     }
     DeleteSubkey(ItemSettingsKey(name), TourSettings());
     name = newName;
+    TourFileMoved(this);
     // Keep colour, visibility and date text in the renamed file's header.
     if (ReadTourHeader(this, true))
         WriteTourHeader(this, true, false);
@@ -212,8 +214,14 @@ int TOURMAP::RemoveDisplay(int32_t)
 
 bool TOURMAP::MoveTo(const std::wstring &sourceRoot, const std::wstring &targetFolder)
 {
-    auto guard = Lock();
-    return MAP::MoveTo(sourceRoot, targetFolder);
+    bool moved;
+    {
+        auto guard = Lock();
+        moved = MAP::MoveTo(sourceRoot, targetFolder);
+    }
+    if (moved)
+        TourFileMoved(this);
+    return moved;
 }
 
 bool AttachWalkerFile(TOURMAP &item)

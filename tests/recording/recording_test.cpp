@@ -486,6 +486,19 @@ TEST_F(RecordingTest, RegisteringTheRecordedFileAgainKeepsTheRecordersHandle)
     EXPECT_EQ(1, GetCatalogue().counts[kItemCacheList]);
 }
 
+TEST_F(RecordingTest, RenamingOrMovingTheOpenTourUpdatesCurTour)
+{
+    OpenTour *tour = Recorded(folder.File(L"before.TUR"), false);
+    ASSERT_NE(nullptr, tour);
+    ASSERT_TRUE(tour->item->Rename(L"after"));
+    EXPECT_EQ(folder.File(L"after.TUR"), store.texts[L"CurTour"]);
+    ASSERT_TRUE(tour->item->MoveTo(folder.Path(), folder.File(L"moved")));
+    EXPECT_EQ(folder.File(L"moved\\after.TUR"), store.texts[L"CurTour"]);
+    EXPECT_TRUE(AddTimeStamp());
+    EXPECT_TRUE(FileExists(folder.File(L"moved\\after.TUR")));
+    EXPECT_FALSE(FileExists(folder.File(L"after.TUR")));
+}
+
 TEST_F(RecordingTest, DefaultNamesOfToursAndPoiFiles)
 {
     struct Row {
