@@ -158,6 +158,86 @@ TEST_F(MainWindowTest, ToolbarClockIsDrawnOnlyIntoItsItem)
     DestroyWindow(toolbar);
 }
 
+COLORREF BitmapPixel(HBITMAP bitmap, int x, int y)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    COLORREF c = GetPixel(dc, x, y);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return c;
+}
+
+// The owner-drawn "Dim" item shows bitmap 227 while the display is at the dim level, else 226.
+TEST_F(MainWindowTest, DimItemIsMeasuredAndDrawnWithTheBitmapOfTheLevel)
+{
+    MEASUREITEMSTRUCT measure{ODT_MENU, 0, kDimItem, 0, 0, 0};
+    EXPECT_EQ(SendMessageW(window_, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure)), 1);
+    EXPECT_EQ(measure.itemWidth, 30u);
+    EXPECT_EQ(measure.itemHeight, 20u);
+    MEASUREITEMSTRUCT other{ODT_MENU, 0, 40018, 0, 0, 0};
+    EXPECT_EQ(SendMessageW(window_, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&other)), 0);
+
+    HBITMAP bright = LoadBitmapW(ResourceInstance(), MAKEINTRESOURCEW(226));
+    HBITMAP dimmed = LoadBitmapW(ResourceInstance(), MAKEINTRESOURCEW(227));
+    ASSERT_TRUE(bright && dimmed);
+    BITMAP info{};
+    GetObjectW(bright, sizeof info, &info);
+    POINT differing{-1, -1};
+    for (int y = 0; y < info.bmHeight && differing.x < 0; ++y)
+        for (int x = 0; x < info.bmWidth && differing.x < 0; ++x)
+            if (BitmapPixel(bright, x, y) != BitmapPixel(dimmed, x, y))
+                differing = {x, y};
+    ASSERT_GE(differing.x, 0) << "the two bitmaps must be told apart";
+
+    struct Case {
+        const char *name;
+        UINT itemId;
+        UINT action;
+        uint32_t brightness;  // the dim level is 3
+        LRESULT result;
+        HBITMAP shown;        // null: nothing drawn
+    };
+    const Case cases[] = {
+        {"at the dim level", kDimItem, ODA_DRAWENTIRE, 3, 1, dimmed},
+        {"above the dim level", kDimItem, ODA_DRAWENTIRE, 6, 1, bright},
+        {"selection change only", kDimItem, ODA_SELECT, 3, 1, nullptr},
+        {"another item", 40018, ODA_DRAWENTIRE, 3, 0, nullptr},
+    };
+    AppState &app = GetAppState();
+    const AppState saved = app;
+    app.dimLevel = 3;
+    app.drawScale = 1;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP canvas = CreateCompatibleBitmap(screen, 200, 40);
+    HGDIOBJ old = SelectObject(dc, canvas);
+    const COLORREF blank = RGB(1, 2, 3);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        app.backlightOptions = c.brightness << 24;
+        RECT all{0, 0, 200, 40};
+        HBRUSH brush = CreateSolidBrush(blank);
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+        DRAWITEMSTRUCT draw{ODT_MENU, 0, c.itemId, c.action, 0, nullptr, dc, {0, 0, 120, 20}, 0};
+        EXPECT_EQ(SendMessageW(window_, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw)), c.result);
+        if (c.shown) {
+            EXPECT_EQ(GetPixel(dc, differing.x, differing.y), BitmapPixel(c.shown, differing.x, differing.y));
+            EXPECT_EQ(GetPixel(dc, 119, 19), RGB(192, 192, 192)) << "the item is filled grey";
+        } else {
+            EXPECT_EQ(GetPixel(dc, 119, 19), blank) << "nothing drawn";
+        }
+    }
+    app = saved;
+    SelectObject(dc, old);
+    DeleteObject(canvas);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(bright);
+    DeleteObject(dimmed);
+}
+
 TEST_F(MainWindowTest, CopyDataHandsTheFileNameToTheImporter)
 {
     const wchar_t name[] = L"C:\\Caches\\Stadtwald.gpx";
