@@ -41,7 +41,11 @@ bool LocalClockTime(uint32_t utcSeconds, float clockOffset, SYSTEMTIME &local)
 {
     if (utcSeconds == 0 || !(clockOffset < 255.0f))
         return false;
-    const int64_t offsetSeconds = static_cast<int64_t>(static_cast<double>(clockOffset) * -60 * 60);
+    const double shift = static_cast<double>(clockOffset) * -60 * 60;
+    // A stored offset that moves the time beyond the whole time count is no date at all.
+    if (!(shift > -4294967296.0 && shift < 4294967296.0))
+        return false;
+    const int64_t offsetSeconds = static_cast<int64_t>(shift);
     const uint32_t count = static_cast<uint32_t>(static_cast<int64_t>(utcSeconds) - offsetSeconds);
     TimeParts t = DecodeTimeCount(count);
     local = SYSTEMTIME{};

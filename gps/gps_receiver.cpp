@@ -47,6 +47,19 @@ private:
     HWND owner_;
 };
 
+// The reader's own writes (leaving binary mode) go straight to the port it reads: it owns
+// that port while it runs, and a write that never comes back must not hold the port mutex
+// that Stop takes.
+class ReaderWriter : public SirfPort {
+public:
+    explicit ReaderWriter(ReceiverPort &port) : port_(port) {}
+    bool Write(const void *data, uint32_t size) override { return port_.Write(data, size); }
+    void Sleep(uint32_t milliseconds) override { ::Sleep(milliseconds); }
+
+private:
+    ReceiverPort &port_;
+};
+
 }  // namespace
 
 void PostReceiverMessage(HWND owner, unsigned message)
@@ -134,8 +147,10 @@ void GpsReceiver::Run()
 void GpsReceiver::ReaderLoop()
 {
     ReceiveRing &ring = *ring_;
+    ReceiverPort &port = *port_;
+    ReaderWriter writer(port);
     while (!stopRequest) {
-        uint32_t got = ReadBurst(ring, *port_, AutoReconnect(), stopRequest);
+        uint32_t got = ReadBurst(ring, port, AutoReconnect(), stopRequest);
         if (stopRequest)
             break;
         if (got == 0)
@@ -149,7 +164,7 @@ void GpsReceiver::ReaderLoop()
         }
         if (binary.binaryMode) {
             // Without the lock: leaving binary mode writes to the port and waits.
-            SirfTarget t = Sirf();
+            SirfTarget t{writer, baudRate_, deviceName_};
             SirfBinaryStep(ring, binary, LocalTimeCount(), t, stopRequest, RawAppConfig().sirfStaticNavigation);
             {
                 std::lock_guard<std::mutex> g(lock_);

@@ -99,6 +99,8 @@ private:
     NmeaReceiverState state_;
     SirfBinaryState binary_;
 
+    // Keeps Stop from closing the port under another thread's write or rate change; the
+    // reader, which owns the port while it runs, reads and writes without it.
     std::mutex portMutex_;
     std::unique_ptr<ReceiverPort> port_;
     std::atomic<bool> portOpen_{false};

@@ -143,7 +143,9 @@ void SirfBinaryStep(ReceiveRing &ring, SirfBinaryState &state, uint32_t now, Sir
     if (state.entryTime == 0)
         state.entryTime = now;
     bool leave = FindSirfPacket(ring, stopRequest, staticNavigation) == SirfSearch::NavigationParameters;
-    if (!leave && now > state.entryTime && now - state.entryTime > kSirfBinaryTimeout)
+    // Unsigned difference: a clock set back meanwhile ends the wait instead of stretching
+    // it by the size of the step.
+    if (!leave && now - state.entryTime > kSirfBinaryTimeout)
         leave = true;
     if (leave) {
         SwitchToNmea(target);

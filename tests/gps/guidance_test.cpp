@@ -91,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ClockCase{"Behind", -2.0f, true, true, 18, 10, 0},
                     ClockCase{"IntoTheNextDay", 12.75f, true, true, 19, 0, 45},
                     ClockCase{"OffsetOff", 255.0f, true, false, 0, 0, 0},
+                    // A stored offset beyond any date the time count can hold sets nothing.
+                    ClockCase{"OffsetBeyondAnyDate", -1e30f, true, false, 0, 0, 0},
                     ClockCase{"NoTrustedTime", 1.0f, false, false, 0, 0, 0}),
     [](const testing::TestParamInfo<ClockCase> &i) { return std::string(i.param.name); });
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,7 +35,9 @@ struct FakeLine {
     std::vector<uint32_t> baudRates;
     bool refuseBaud = false;
     HANDLE blockReads = nullptr;  // while set, a read waits for this event
+    HANDLE blockWrites = nullptr;  // while set, a write waits for this event
     std::atomic<int> readers{0};
+    std::atomic<int> writers{0};
     std::atomic<int> portsOpen{0};
 
     void Send(const std::string &s)
@@ -73,6 +76,11 @@ public:
     }
     bool Write(const void *data, uint32_t size) override
     {
+        if (line_->blockWrites) {
+            ++line_->writers;
+            WaitForSingleObject(line_->blockWrites, INFINITE);  // ignores Cancel too
+            --line_->writers;
+        }
         std::lock_guard<std::mutex> g(line_->m);
         line_->writes.emplace_back(static_cast<const char *>(data), size);
         return true;
@@ -122,14 +130,18 @@ protected:
     }
     void TearDown() override
     {
-        if (line->blockReads)
-            SetEvent(line->blockReads);
+        for (HANDLE h : {line->blockReads, line->blockWrites}) {
+            if (h)
+                SetEvent(h);
+        }
         ShutdownReceiver();
         SetPortOpener({});
         ui::SetMessageHook({});
         SetClockSetter({});
-        if (line->blockReads)
-            CloseHandle(line->blockReads);
+        for (HANDLE h : {line->blockReads, line->blockWrites}) {
+            if (h)
+                CloseHandle(h);
+        }
     }
 
     std::shared_ptr<FakeLine> line = std::make_shared<FakeLine>();
@@ -215,6 +227,34 @@ TEST_F(ReceiverTest, StopOnAReaderStuckInAReadReturnsWithinItsBound)
     SetEvent(line->blockReads);
     EXPECT_TRUE(WaitUntil([&] { return weak.expired(); }));
     EXPECT_EQ(line->portsOpen, 0);
+}
+
+TEST_F(ReceiverTest, StopOnAReaderStuckInAWriteReturnsWithinItsBound)
+{
+    // The reader itself writes when it leaves binary mode; a driver that never completes
+    // that write must not hold Stop, and with it a replacement or the shutdown, for ever.
+    RawAppConfig().deviceName = L"Windows PC";
+    auto r = OpenReceiver(nullptr, 4800, L"COM6:");
+    ASSERT_TRUE(r);
+    r->PollStaticNavigation();
+    line->blockWrites = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::vector<uint8_t> data(30, 0);
+    auto reply = BuildSirfPacket(kSirfNavigationParameters, data.data(), 30);
+    line->Send(std::string(reply.begin(), reply.end()));
+    ASSERT_TRUE(WaitUntil([&] { return line->writers == 1; }));  // the switch back to NMEA
+
+    auto stopped = std::async(std::launch::async, [&] {
+        auto start = std::chrono::steady_clock::now();
+        r->Stop();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+    const bool returned = stopped.wait_for(std::chrono::seconds(25)) == std::future_status::ready;
+    SetEvent(line->blockWrites);  // let the reader come back in any case
+    const double seconds = stopped.get();
+    EXPECT_TRUE(returned) << "Stop waited for the reader's write";
+    EXPECT_LE(seconds, 20.0);
+    // The late reader closes the port itself once its write comes back.
+    EXPECT_TRUE(WaitUntil([&] { return line->portsOpen == 0; }));
 }
 
 TEST_F(ReceiverTest, ReplacementNeverFreesAReceiverInUse)

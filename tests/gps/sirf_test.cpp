@@ -202,6 +202,25 @@ TEST(SirfBinaryStep, LeavesOnReplyOrAfterEightSeconds)
     EXPECT_GT(ring.unread, 0u);  // the bad packet is still there for the line round
 }
 
+TEST(SirfBinaryStep, ClockSetBackDoesNotProlongTheWait)
+{
+    // The local clock stepped back by an hour while the reply was awaited: the elapsed time
+    // is unknown, so the wait is over rather than lasting for the hour.
+    RecordingPort port;
+    SirfTarget t{port, 4800, L"Windows PC"};
+    volatile uint32_t stop = 0;
+    uint32_t staticNav = 0;
+    ReceiveRing ring;
+    SirfBinaryState s{1, 0};
+    SirfBinaryStep(ring, s, 10000, t, stop, staticNav);
+    EXPECT_EQ(s.binaryMode, 1u);
+    SirfBinaryStep(ring, s, 10000 - 3600, t, stop, staticNav);
+    EXPECT_EQ(s.binaryMode, 0u);
+    EXPECT_EQ(s.entryTime, 0u);
+    ASSERT_EQ(port.writes.size(), 1u);
+    EXPECT_EQ(port.writes[0][4], kSirfSwitchToNmea);
+}
+
 TEST(SirfBinaryStep, ExcludedDeviceEndsOnlyByTimeOutAndWritesNothing)
 {
     RecordingPort port;
