@@ -41,7 +41,7 @@ std::wstring NowDateTimeText()
 
 void ShowWriteError(const std::wstring &file)
 {
-    ShowTourMessage(40209, 40091, MB_OK | MB_ICONEXCLAMATION, file.c_str());
+    ui::ShowMessage(40209, 40091, MB_OK | MB_ICONEXCLAMATION, file.c_str());
 }
 
 bool IsProgramTour(const OpenTour &tour)
@@ -477,7 +477,7 @@ bool AskCloseTour(HWND window)
     OpenTour *tour = CurrentOpenTour();
     if (!tour)
         return true;
-    int answer = ShowTourMessage(40137, 40139, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION,
+    int answer = ui::ShowMessage(40137, 40139, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION,
                                  tour->item ? tour->item->name.c_str() : L"");
     if (answer != IDYES)
         return false;
@@ -603,7 +603,7 @@ OpenTour *ContinueTourAtStartup()
     tour->cellOffset = lastCell;
     g_tourDistance = tour->state.distance;
     if (IsPaused())
-        ShowTourMessageCaption(40228, item->name, MB_OK | MB_ICONINFORMATION);
+        ui::ShowMessageCaption(40228, item->name, MB_OK | MB_ICONINFORMATION);
     return tour;
 }
 

@@ -68,64 +68,6 @@ void *OpenTourPath(const std::wstring &file, TourFileMode mode)
     return CreateFileW(file.c_str(), access, share, nullptr, disposition, flags, nullptr);
 }
 
-namespace {
-// "%s" (with flags, width, precision) becomes "%ls"; "%%", "%hs" and "%ls" stay.
-std::wstring WideArguments(const std::wstring &format)
-{
-    std::wstring out;
-    out.reserve(format.size() + 8);
-    for (size_t i = 0; i < format.size(); ++i) {
-        out += format[i];
-        if (format[i] != L'%')
-            continue;
-        size_t j = i + 1;
-        if (j < format.size() && format[j] == L'%') {
-            out += L'%';
-            i = j;
-            continue;
-        }
-        while (j < format.size() && wcschr(L"-+ #0123456789.*", format[j]))
-            out += format[j++];
-        if (j < format.size() && format[j] == L's')
-            out += L'l';
-        i = j - 1;
-    }
-    return out;
-}
-
-std::wstring FormatIdV(unsigned textId, va_list args)
-{
-    return ui::FormatTextV(WideArguments(LoadText(textId)).c_str(), args);
-}
-}  // namespace
-
-std::wstring FormatStringId(unsigned textId, ...)
-{
-    va_list args;
-    va_start(args, textId);
-    std::wstring text = FormatIdV(textId, args);
-    va_end(args);
-    return text;
-}
-
-int ShowTourMessage(unsigned textId, unsigned captionId, unsigned flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    std::wstring text = FormatIdV(textId, args);
-    va_end(args);
-    return ui::ShowMessageText(text, LoadText(captionId), flags);
-}
-
-int ShowTourMessageCaption(unsigned textId, const std::wstring &caption, unsigned flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    std::wstring text = FormatIdV(textId, args);
-    va_end(args);
-    return ui::ShowMessageText(text, caption, flags);
-}
-
 std::wstring ItemSettingsKey(const std::wstring &itemName)
 {
     return ui::FormatText(L"%ls\\%ls", LoadText(54).c_str(), itemName.c_str());
@@ -162,7 +104,7 @@ bool TOURMAP::Rename(const std::wstring &newName)
 {
     // A typed name becomes a file name: nothing may lead it out of the folder.
     if (!path::IsValidFileName(newName)) {
-        ShowTourMessage(40135, 40133, MB_OK | MB_ICONEXCLAMATION, newName.c_str());
+        ui::ShowMessage(40135, 40133, MB_OK | MB_ICONEXCLAMATION, newName.c_str());
         return false;
     }
     std::wstring newPath = path::FolderOf(path) + newName + L".TUR";
@@ -170,7 +112,7 @@ bool TOURMAP::Rename(const std::wstring &newName)
         auto guard = Lock();
         // MoveFileW refuses an existing target, so another tour is never overwritten.
         if (!MoveFileW(path.c_str(), newPath.c_str())) {
-            ShowTourMessage(40135, 40133, MB_OK | MB_ICONEXCLAMATION, path.c_str());
+            ui::ShowMessage(40135, 40133, MB_OK | MB_ICONEXCLAMATION, path.c_str());
             return false;
         }
         path = newPath;
@@ -197,7 +139,7 @@ std::wstring TOURMAP::InfoText()
             CloseHandle(h);
         }
     }
-    return FormatStringId(2061, path.c_str(), dateText.c_str(), static_cast<int>(size));
+    return ui::FormatString(2061, path.c_str(), dateText.c_str(), static_cast<int>(size));
 }
 
 int TOURMAP::AddDisplay(int32_t)
@@ -261,7 +203,7 @@ bool DeletePoi(TOURMAP *item, int32_t pointOffset, const wchar_t *listName)
     // The list being recorded into stays: its OpenTour still writes through the item.
     if (listName && item->type == kItemCacheList && catalogue.FindByName(kItemCacheList, listName) &&
         item != catalogue.recordingItem) {
-        int answer = ShowTourMessageCaption(40168, item->name, MB_YESNOCANCEL | MB_DEFBUTTON3 | MB_ICONQUESTION,
+        int answer = ui::ShowMessageCaption(40168, item->name, MB_YESNOCANCEL | MB_DEFBUTTON3 | MB_ICONQUESTION,
                                             item->path.c_str());
         if (answer == IDYES || answer == IDNO) {
             DeleteSubkey(ItemSettingsKey(item->name), TourSettings());

@@ -79,14 +79,6 @@ bool AttachWalkerFile(TOURMAP &item);
 // Gives a walker the item, opening the file for it as above.
 void AttachWalker(TOURMAP *item, TourParser_base &walker);
 
-// String `textId` formatted with wide-text arguments: a "%s" of the string table takes a
-// wide string here, whichever printf dialect the runtime follows.
-std::wstring FormatStringId(unsigned textId, ...);
-// Shows string textId (formatted as above) with caption string captionId.
-int ShowTourMessage(unsigned textId, unsigned captionId, unsigned flags, ...);
-// As ShowTourMessage with a caption text.
-int ShowTourMessageCaption(unsigned textId, const std::wstring &caption, unsigned flags, ...);
-
 // Settings key of an item under the program's key: "Tour\<name>".
 std::wstring ItemSettingsKey(const std::wstring &itemName);
 

@@ -49,6 +49,15 @@ std::wstring FormatText(const wchar_t *format, ...)
     return s;
 }
 
+std::wstring FormatString(UINT textId, ...)
+{
+    va_list args;
+    va_start(args, textId);
+    std::wstring s = FormatTextV(LoadText(textId).c_str(), args);
+    va_end(args);
+    return s;
+}
+
 int ShowMessageText(const std::wstring &text, const std::wstring &caption, UINT flags)
 {
     if (Hook())

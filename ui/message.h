@@ -29,7 +29,10 @@ int ShowMessage(UINT textId, UINT captionId, UINT flags, ...);
 // Text from the string table (formatted with the arguments), caption given.
 int ShowMessageCaption(UINT textId, const std::wstring &caption, UINT flags, ...);
 
-// printf-style formatting into a growable string.
+// String `textId` of the string table formatted with the arguments.
+std::wstring FormatString(UINT textId, ...);
+
+// printf-style formatting into a growable string; %s takes a wide string, %hs a narrow one.
 std::wstring FormatText(const wchar_t *format, ...);
 std::wstring FormatTextV(const wchar_t *format, va_list args);
 

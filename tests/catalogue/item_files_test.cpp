@@ -10,6 +10,7 @@
 #include "tours/open_tour.h"
 #include "tours/tour_format_ops.h"
 #include "tours/tourmap.h"
+#include "ui/message.h"
 
 using namespace rectest;
 
@@ -119,7 +120,7 @@ TEST_F(ItemFiles, InfoTextGivesSizeOrZeroForAMissingFile)
     EXPECT_NE(std::wstring::npos, text.find(item->dateText));
     EXPECT_NE(std::wstring::npos, text.find(std::to_wstring(size) + L" "));
     TOURMAP missing(L"gone", folder.File(L"gone.TUR"));
-    EXPECT_EQ(FormatStringId(2061, missing.path.c_str(), missing.dateText.c_str(), 0), missing.InfoText());
+    EXPECT_EQ(ui::FormatString(2061, missing.path.c_str(), missing.dateText.c_str(), 0), missing.InfoText());
     EXPECT_NE(std::wstring::npos, missing.InfoText().find(L" 0 "));
     WORLDMAP world;
     EXPECT_EQ(L"World Map", world.InfoText());
