@@ -10,8 +10,6 @@
 #include "app/language.h"
 #include "app/main_window.h"
 #include "app/resource_instance.h"
-#include "tours/open_tour.h"
-#include "tours/tourmap.h"
 #include "ui/message.h"
 
 std::wstring ModuleDirectoryOf(const std::wstring &programPath)
@@ -20,6 +18,20 @@ std::wstring ModuleDirectoryOf(const std::wstring &programPath)
     if (slash == std::wstring::npos)
         return {};
     return programPath.substr(0, slash + 1);
+}
+
+std::wstring AbsoluteFileName(const std::wstring &name)
+{
+    if (name.empty())
+        return name;
+    DWORD n = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (n == 0)
+        return name;
+    std::vector<wchar_t> full(n + 1);
+    n = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0 || n >= full.size())
+        return name;
+    return std::wstring(full.data(), n);
 }
 
 bool HandOverToRunningInstance(const std::wstring &commandLine)
@@ -68,9 +80,10 @@ int RunMessageLoop(HACCEL accelerators)
 int Entry(HINSTANCE instance, const std::wstring &commandLine, int showCommand)
 {
     SetProgramInstance(instance);
-    // The hand-over carries the file name itself: a quoted name (as the shell passes it) would
-    // not open in the first instance.
-    if (HandOverToRunningInstance(FileNameFromCommandLine(commandLine)))
+    // The hand-over carries the file name itself, made absolute: a quoted name (as the shell
+    // passes it) would not open in the first instance, nor would a name relative to this
+    // instance's working folder.
+    if (HandOverToRunningInstance(AbsoluteFileName(FileNameFromCommandLine(commandLine))))
         return 0;
 
     AppConfig &raw = RawAppConfig();
@@ -96,10 +109,7 @@ int Entry(HINSTANCE instance, const std::wstring &commandLine, int showCommand)
     }
     HWND window = GetAppState().mainWindow;
     SetForegroundWindow(window);
-    if (OpenTour *tour = CurrentOpenTour()) {
-        if (tour->item && (GetAppState().viewFlags & opt::kViewRecordingPaused))
-            ui::ShowMessageCaption(40228, tour->item->name, MB_OK);
-    }
+    // A paused recording is announced when the tour is continued during the window's start-up.
     HACCEL accelerators = LoadAcceleratorsW(ResourceInstance(), MAKEINTRESOURCEW(5));
     SetFocus(window);
     int code = RunMessageLoop(accelerators);

@@ -7,6 +7,9 @@
 // The whole program: returns its exit code.
 int Entry(HINSTANCE instance, const std::wstring &commandLine, int showCommand);
 
+// `name` as a full path (relative names are taken from the working folder); empty stays empty.
+std::wstring AbsoluteFileName(const std::wstring &name);
+
 // Hands the command line to a running instance; false when there is none.
 bool HandOverToRunningInstance(const std::wstring &commandLine);
 

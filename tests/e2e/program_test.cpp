@@ -81,6 +81,17 @@ TEST_F(FirstInstance, SecondInstanceHandsOverItsFileNameAndEnds)
     EXPECT_EQ(got, std::wstring(expected.c_str(), expected.size() + 1));
 }
 
+TEST_F(FirstInstance, RelativeFileNameIsHandedOverAsAFullPath)
+{
+    // The second instance runs in the program folder.
+    EXPECT_EQ(RunSecondInstance(L"Caches\\Nord.gpx"), 0);
+    ASSERT_TRUE(g_handOver.received);
+    ASSERT_GE(g_handOver.bytes.size(), sizeof(wchar_t));
+    std::wstring got(reinterpret_cast<const wchar_t *>(g_handOver.bytes.data()),
+                     g_handOver.bytes.size() / sizeof(wchar_t) - 1);
+    EXPECT_EQ(got, e2e::BinDir() + L"Caches\\Nord.gpx");
+}
+
 TEST_F(FirstInstance, SecondInstanceWithoutArgumentsOnlyBringsTheFirstToFront)
 {
     EXPECT_EQ(RunSecondInstance(L""), 0);
