@@ -88,6 +88,12 @@ inline int PointWords(uint32_t version)
     return version < 5 ? 5 : (version < 7 ? 8 : 9);
 }
 
+// Words of the point of a PoiCopy: 8 before version 7, also where points have 5.
+inline int PoiCopyWords(uint32_t version)
+{
+    return version < 7 ? 8 : 9;
+}
+
 // Own words that follow the offset words of a PoiExtra.
 int SymbolOwnWords(uint32_t symbolNumber);
 // Length in words of a PoiExtra starting with this symbol word.

@@ -344,9 +344,9 @@ int64_t PoiExtraOffset(void *handle, int64_t pointOffset, uint32_t version)
     int32_t word0 = 0;
     if (pointOffset < 0 || !TourReadWordAt(handle, pointOffset, word0))
         return -1;
-    int64_t at = pointOffset + 4 * PointWords(version);
     if (word0 == kTagPoiCopy)
-        return at;
+        return pointOffset + 4 * PoiCopyWords(version);
+    int64_t at = pointOffset + 4 * PointWords(version);
     if (word0 < 0 && word0 >= kTagPoiCopy)
         return -1;  // a tag, not a point
     const uint32_t flags = static_cast<uint32_t>(word0);

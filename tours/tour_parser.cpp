@@ -356,7 +356,8 @@ int Walk(TourParser_base *w)
             const uint32_t flags = static_cast<uint32_t>(tag);
             if (tag == kTagPoiCopy) {
                 // Reported through its referencing record.
-                used = pl + PoiLength(r[pl], version);
+                const int cl = PoiCopyWords(version);
+                used = cl + PoiLength(r[cl], version);
                 r.Span(used);
                 torn = r.beyond;
                 break;
@@ -391,12 +392,13 @@ int Walk(TourParser_base *w)
             // A referencing record stands for the copy at its offset plus word 7; the copy is
             // read, not followed further.
             const int64_t copyAt = pos + static_cast<int64_t>(r[7]);
+            const int cl = PoiCopyWords(version);
             int32_t copy[kLongestPointWords] = {};
             const int64_t got =
-                copyAt >= 0 ? TourReadAt(handle, copyAt, copy, 4 * (pl + 12)) : -1;
+                copyAt >= 0 ? TourReadAt(handle, copyAt, copy, 4 * (cl + 12)) : -1;
             RecordReader c(copy, got > 0 ? static_cast<int>(got / 4) : 0);
             const int32_t copyWord0 = c[0];
-            c.Span(pl + PoiLength(c[pl], version));
+            c.Span(cl + PoiLength(c[cl], version));
             if (c.beyond || IsDeletedPointWord(copyWord0))
                 break;  // a reference to nothing, or a deleted copy: skipped
             const int32_t keepOffset = w->recordOffset;
@@ -406,8 +408,8 @@ int Walk(TourParser_base *w)
             std::memcpy(point, copy, sizeof point);
             w->current = PointFromWords(point);
             w->OnPoint(point);
-            if (!(static_cast<uint32_t>(copy[pl]) & kSymbolDeleted))
-                w->OnPoi(copy + pl);
+            if (!(static_cast<uint32_t>(copy[cl]) & kSymbolDeleted))
+                w->OnPoi(copy + cl);
             w->recordOffset = keepOffset;
             break;
         }

@@ -76,6 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {-3, 1, -5, 9, -9, 10, 20, 0, 0, 0, 0, 0, 5, kPoiNamed, 0, 0, 0, 1, 2, 3, 4,
                     5, 6, 7, 8, -2, 8},
                    Expect({"RS 1", "V 9", "T 8"})},
+        // Below version 7 a copy's point has 8 words, also where ordinary points have 5.
+        StreamCase{"PoiCopyBelowVersionFiveHasEightWords",
+                   {-3, 1, -5, 4, -9, 10, 20, 300, 40, 0, 0, 0, 5, -2, 8},
+                   Expect({"RS 1", "V 4", "T 8"})},
         StreamCase{"VersionFivePoiExtraHasNoOffsetWords",
                    {-3, 1, 0x40000000, 10, 20, 0, 0, 0, 0, 0, static_cast<int32_t>(0xC0000217u),
                     1234, -2, 8},
