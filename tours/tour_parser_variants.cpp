@@ -29,7 +29,8 @@ int TourParserNavList::OnPoi(const int32_t *words)
 {
     const int used = TourParser_base::OnPoi(words);
     const uint32_t symbol = static_cast<uint32_t>(words[0]);
-    if ((symbol & kSymbolNumberMask) != kSymbolNamed || !list_)
+    // Older lists have no texts for their waypoints and make no entries.
+    if ((symbol & kSymbolNumberMask) != kSymbolNamed || version < 6 || !list_)
         return used;
     auto *entry = new RoadbookEntry;
     const int ni = PoiNameOffsetIndex(symbol, version);
@@ -81,7 +82,10 @@ TourParserConvert::TourParserConvert(const std::wstring &path)
     : TourParser_base(MoveAside(path)), path_(path)
 {
     if (!ownsHandle) {
-        return;  // nothing was moved aside, or it cannot be read: the file stays as it was
+        // Nothing was moved aside, or the moved file cannot be opened: it goes back.
+        if (!item->path.empty())
+            MoveFileW(item->path.c_str(), path_.c_str());
+        return;
     }
     std::fputs("Converting", stdout);
     const int ok = Walk(this);
@@ -130,6 +134,12 @@ void TourParserConvert::FlushPoint()
     else
         word0 = static_cast<int32_t>(static_cast<uint32_t>(word0) & ~kPointPoiExtra);
     PatchWord(pending_, 0, word0);
+    if (!versionWritten_) {
+        // The oldest files have no Version record: their points are read as version 5, so
+        // the nine-word points written here need one before them.
+        out_.AddWordRecord(kTagVersion, static_cast<int32_t>(kWriterVersion));
+        versionWritten_ = true;
+    }
     out_.PlaceInCell(ReadWordLE(pending_.data() + 4), ReadWordLE(pending_.data() + 8));
     out_.bytes.insert(out_.bytes.end(), pending_.begin(), pending_.end());
     pending_.clear();
@@ -182,6 +192,7 @@ void TourParserConvert::OnVersion(const int32_t *words)
 {
     const int32_t nine = static_cast<int32_t>(kWriterVersion);
     CopyRecord(kTagVersion, &nine, 1);
+    versionWritten_ = true;
     TourParser_base::OnVersion(words);
 }
 

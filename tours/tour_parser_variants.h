@@ -64,6 +64,7 @@ private:
     TourImage out_;
     TourBytes pending_;  // the point being converted, with its extra word and PoiExtra
     bool pendingPoi_ = false;
+    bool versionWritten_ = false;  // the output has a Version record before its points
 };
 
 // The synthetic clock of converted points; it runs for the whole program.

@@ -13,15 +13,18 @@ struct OldPoint {
     uint32_t speedKmh;
 };
 
-// RecordingStart, the attribute block, Version v, 8-word points (5 words below version 5).
-TourBytes OldFile(uint32_t version, const std::vector<OldPoint> &points, bool withPoi)
+// RecordingStart, the attribute block, Version v (unless left out: the oldest files have
+// none and are read as version 5), 8-word points (5 words below version 5).
+TourBytes OldFile(uint32_t version, const std::vector<OldPoint> &points, bool withPoi,
+                  bool withVersion = true)
 {
     TourBytes b;
     AppendWordRecord(b, kTagRecordingStart, 1);
     TourAttributes a;
     a.dateText = L"old";
     AppendAttributeBlock(b, a);
-    AppendWordRecord(b, kTagVersion, static_cast<int32_t>(version));
+    if (withVersion)
+        AppendWordRecord(b, kTagVersion, static_cast<int32_t>(version));
     const int words = PointWords(version);
     int n = 0;
     for (const OldPoint &p : points) {
@@ -58,11 +61,20 @@ TEST(Convert, OldVersionsScaleOnceAndGetTimesThreeSecondsApart)
 {
     const std::vector<OldPoint> points = {
         {1000, 2000, 523, 12}, {1000 + 116356, 2000, 530, 0}, {1000 + 116356, 2100, -1000, 65}};
-    for (uint32_t version : {5u, 6u}) {
-        const std::string context = "version " + std::to_string(version);
+    struct Case {
+        const char *name;
+        uint32_t version;
+        bool withVersion;
+    };
+    const Case cases[] = {{"version 5", 5, true},
+                          {"version 6", 6, true},
+                          {"no Version record", 5, false}};
+    for (const Case &c : cases) {
+        const uint32_t version = c.version;
+        const std::string context = c.name;
         TempFolder dir;
         const std::wstring path = dir.File(L"old.TUR");
-        const TourBytes original = OldFile(version, points, version == 6);
+        const TourBytes original = OldFile(version, points, version == 6, c.withVersion);
         WriteBytes(path, original);
 
         testing::internal::CaptureStdout();
@@ -79,7 +91,8 @@ TEST(Convert, OldVersionsScaleOnceAndGetTimesThreeSecondsApart)
         const WalkLog log = WalkFile(path);
         ASSERT_EQ(log.points.size(), points.size() + poi) << context;
         EXPECT_EQ(log.events[1], "D 48") << context << ": header copied";
-        EXPECT_EQ(log.events[2], "V 9") << context;
+        ASSERT_GE(log.events.size(), 3u) << context;
+        EXPECT_EQ(log.events[2], "V 9") << context << ": before the first point";
         for (size_t i = 0; i < points.size(); ++i) {
             const TourPointRecord &p = log.points[i];
             EXPECT_EQ(p.longitude, points[i].lon) << context;
@@ -163,4 +176,23 @@ TEST(Convert, FilesThatCannotBeConvertedStayWhereTheyAre)
     }
     EXPECT_EQ(ReadBytes(other), tour);
     EXPECT_EQ(ReadBytes(other + L"_old"), notATour);
+
+    // A file that moves aside but cannot then be opened for the walk goes back to its name:
+    // another program holds it without sharing reading or writing.
+    const std::wstring locked = dir.File(L"locked.TUR");
+    WriteBytes(locked, tour);
+    HANDLE holder = CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    bool converted = true;
+    testing::internal::CaptureStdout();
+    {
+        TourParserConvert convert(locked);
+        converted = convert.converted;
+    }
+    testing::internal::GetCapturedStdout();
+    CloseHandle(holder);
+    EXPECT_FALSE(converted);
+    EXPECT_EQ(ReadBytes(locked), tour);
+    EXPECT_EQ(GetFileAttributesW((locked + L"_old").c_str()), INVALID_FILE_ATTRIBUTES);
 }

@@ -324,3 +324,46 @@ TEST(Roadbook, NamedWaypointsInFileOrder)
     EXPECT_EQ(list.count, 0);
     EXPECT_EQ(list.head, nullptr);
 }
+
+// Named symbols make roadbook entries from version 6 on; older lists have none.
+TEST(Roadbook, EntriesFromVersionSix)
+{
+    struct Case {
+        const char *name;
+        int32_t version;  // 0: no Version record, read as version 5
+        int32_t symbolWord;
+        int entries;
+    };
+    const Case cases[] = {
+        {"no Version record", 0, 0x00000FFF, 0},
+        {"version 5", 5, 0x00000FFF, 0},
+        {"version 6 without offset words", 6, 0x00000FFF, 1},
+        {"version 6 with offset words", 6, static_cast<int32_t>(0xC0000FFFu), 1},
+    };
+    TempFolder dir;
+    const std::wstring path = dir.File(L"v.TUR");
+    for (const Case &c : cases) {
+        TourBytes b;
+        AppendWordRecord(b, kTagRecordingStart, 1);
+        if (c.version)
+            AppendWordRecord(b, kTagVersion, c.version);
+        const int32_t point[8] = {0x40000000, 100, 200, 5, 2, 0, 0, 0};
+        PutWords(b, point, 8);
+        const std::vector<int32_t> extra = BuildPoiExtra("Cache", 0, 0, 0, 0);
+        PutWord(b, c.symbolWord);
+        if (c.symbolWord < 0)
+            PutWords(b, extra.data() + 1, 2);  // the offset words, both 0
+        PutWords(b, extra.data() + 3, 9);
+        AppendWordRecord(b, kTagTimeMark, 8);
+        WriteBytes(path, b);
+        ASSERT_EQ(WalkFile(path).events.back(), "T 8") << c.name << ": the fixture walks whole";
+
+        TOURMAP item(L"v", path);
+        RoadbookList list;
+        BuildRoadbook(&item, list);
+        EXPECT_EQ(list.count, c.entries) << c.name;
+        if (list.head) {
+            EXPECT_EQ(list.head->symbolName, std::optional<std::string>("Cache")) << c.name;
+        }
+    }
+}
