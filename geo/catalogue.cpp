@@ -131,6 +131,7 @@ bool WORLDMAP::MoveTo(const std::wstring &, const std::wstring &)
 
 namespace {
 ItemRemovalObserver g_removalObserver = nullptr;
+RecordingRemovalObserver g_recordingObserver = nullptr;
 
 std::unique_ptr<Catalogue> &CataloguePtr()
 {
@@ -153,6 +154,11 @@ void SetItemRemovalObserver(ItemRemovalObserver observer)
     g_removalObserver = observer;
 }
 
+void SetRecordingRemovalObserver(RecordingRemovalObserver observer)
+{
+    g_recordingObserver = observer;
+}
+
 Catalogue::~Catalogue()
 {
     Clear();
@@ -160,9 +166,11 @@ Catalogue::~Catalogue()
 
 void Catalogue::Clear()
 {
+    clearing_ = true;
     for (int list = 0; list < kCatalogueLists; ++list)
         while (heads[list])
             RemoveItem(heads[list]);
+    clearing_ = false;
 }
 
 int Catalogue::InsertItem(MAP *item, bool atFront)
@@ -215,6 +223,12 @@ void Catalogue::RemoveItem(MAP *item)
     int list = ListHolding(item);
     if (list < 0)
         return;
+    // The open tour writes through its item: it lets go of it before the item is destroyed.
+    if (recordingItem == item) {
+        recordingItem = nullptr;
+        if (g_recordingObserver)
+            g_recordingObserver(item, clearing_);
+    }
     // The guidance refers to items without owning them: it forgets this one first.
     GuidanceState &guidance = GetGuidanceState();
     if (guidance.navigatedList == item)
@@ -235,8 +249,6 @@ void Catalogue::RemoveItem(MAP *item)
         tails[list] = item->previous;
     item->previous = item->next = nullptr;
     --counts[list];
-    if (recordingItem == item)
-        recordingItem = nullptr;
     delete item;
 }
 

@@ -90,7 +90,8 @@ public:
     virtual bool HasDisplay(int32_t key, int *slot = nullptr) const;
     // 8
     virtual bool IsDisplayed() const;
-    // 9: moves the file below targetFolder, keeping its path relative to sourceRoot.
+    // 9: moves the file below targetFolder, keeping its path relative to sourceRoot. The
+    // item takes the new path even when the move fails, unless its file is still there.
     virtual bool MoveTo(const std::wstring &sourceRoot, const std::wstring &targetFolder);
     // 10
     virtual int32_t QueryInteger() const { return -1; }
@@ -166,6 +167,7 @@ public:
 
 private:
     int ListHolding(const MAP *item) const;
+    bool clearing_ = false;
 };
 
 // The list index of an item type (the world map is listed with the maps); -1 for none.
@@ -176,6 +178,11 @@ int CatalogueListOf(int type);
 // the selected list. RemoveItem clears a selection that is still left afterwards.
 using ItemRemovalObserver = void (*)(MAP *item);
 void SetItemRemovalObserver(ItemRemovalObserver observer);
+
+// Called by RemoveItem before the item of the recording (recordingItem) is destroyed, so that
+// the open tour stops writing through it. catalogueDestroyed: the whole catalogue goes (exit).
+using RecordingRemovalObserver = void (*)(MAP *item, bool catalogueDestroyed);
+void SetRecordingRemovalObserver(RecordingRemovalObserver observer);
 
 // The program's catalogue, created empty on first use.
 Catalogue &GetCatalogue();

@@ -57,7 +57,10 @@ bool MAP::MoveTo(const std::wstring &sourceRoot, const std::wstring &targetFolde
 
     std::wstring newPath = folder + path::FileName(path);
     BOOL moved = MoveFileW(path.c_str(), newPath.c_str());
-    path = newPath;
+    // A file that could not be moved is still where it was; pointing the item elsewhere would
+    // send the next writes into whatever file carries the new name.
+    if (moved || GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+        path = newPath;
     return moved != FALSE;
 }
 

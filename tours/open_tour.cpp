@@ -194,6 +194,31 @@ void ReleaseRecordingItem(OpenTour &tour)
     if (CatalogueExists() && GetCatalogue().recordingItem == tour.item)
         GetCatalogue().recordingItem = nullptr;
 }
+
+// The catalogue is about to destroy the item of the open tour.
+void RecordingItemRemoved(MAP *item, bool catalogueDestroyed)
+{
+    OpenTour *tour = CurrentOpenTour();
+    if (!tour || tour->item != item)
+        return;
+    if (catalogueDestroyed) {
+        // As at exit: the tour is continued at the next start.
+        StoreAndCloseTourAtShutdown();
+        return;
+    }
+    // The list left the manager, so its recording ends. A file deleted with it is not made
+    // anew just to hold the end of the recording.
+    if (IsTourFile(tour->item->path)) {
+        CloseTour(*tour);
+    } else {
+        tour->bufferedWords = 0;
+        tour->item->file.Close();
+        SaveCurrentTour(L"", nullptr, TourSettings());
+    }
+    SetPaused(false);
+    DiscardOpenTour();
+    g_tourDistance = 0.0;
+}
 }  // namespace
 
 OpenTour::~OpenTour() = default;
@@ -242,6 +267,7 @@ OpenTour *CurrentOpenTour()
 
 void SetCurrentOpenTour(std::unique_ptr<OpenTour> tour)
 {
+    SetRecordingRemovalObserver(RecordingItemRemoved);
     if (OpenTourPtr())
         ReleaseRecordingItem(*OpenTourPtr());
     OpenTourPtr() = std::move(tour);
@@ -301,6 +327,9 @@ std::unique_ptr<OpenTour> OpenTourFile(const GpsFix *source, const std::wstring 
         if (!current.empty()) {
             tour->pathStem = path::WithoutExtension(current);
             tour->state = stored;
+        } else {
+            // A new recording: its RecordingEnd duration counts from now.
+            tour->state.startTime = CurrentTourTime();
         }
         tour->state.active = 1;
     } else {

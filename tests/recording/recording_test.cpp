@@ -372,6 +372,7 @@ TEST_P(Close, LastPointAndEndOnlyWhenNotPaused)
 {
     const CloseCase &c = GetParam();
     std::wstring file = folder.File(L"close.TUR");
+    TourTime before = CurrentTourTime();
     OpenTour *tour = Recorded(file, false);
     ASSERT_NE(nullptr, tour);
     ASSERT_TRUE(AddTimeStamp());
@@ -390,6 +391,9 @@ TEST_P(Close, LastPointAndEndOnlyWhenNotPaused)
     if (!c.paused) {
         EXPECT_EQ(kLon, events[events.size() - 2].b);
         EXPECT_EQ(4242, events.back().a);
+        // The duration counts from the start of this recording.
+        EXPECT_GE(tour->state.startTime, before);
+        EXPECT_EQ(tour->state.startTime, static_cast<TourTime>(events.back().c - events.back().b));
     }
     EXPECT_EQ(L"", store.texts[L"CurTour"]);
     EXPECT_FALSE(tour->item->file.valid());
@@ -498,6 +502,65 @@ TEST_F(RecordingTest, RenamingOrMovingTheOpenTourUpdatesCurTour)
     EXPECT_TRUE(FileExists(folder.File(L"moved\\after.TUR")));
     EXPECT_FALSE(FileExists(folder.File(L"after.TUR")));
 }
+
+TEST_F(RecordingTest, AFailedMoveLeavesTheOpenTourWhereItIs)
+{
+    std::wstring file = folder.File(L"stay.TUR");
+    OpenTour *tour = Recorded(file, false);
+    ASSERT_NE(nullptr, tour);
+    // Another file of that name in the target folder makes the move fail.
+    std::wstring target = folder.File(L"dst");
+    std::wstring blocker = target + L"\\stay.TUR";
+    CreateFolders(target);
+    WriteBytes(blocker, TourBytes(40, 0x33), 40);
+    EXPECT_FALSE(tour->item->MoveTo(folder.Path(), target));
+    EXPECT_EQ(file, tour->item->path);
+    EXPECT_EQ(file, store.texts[L"CurTour"]);
+
+    // The next time stamp goes into the tour, not into the other file.
+    ASSERT_TRUE(AddTimeStamp());
+    EXPECT_EQ(TourBytes(40, 0x33), ReadBytes(blocker));
+    std::vector<Event> events = Walked(file);
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const Event &e) { return e.kind == Event::Poi; }));
+}
+
+// The manager removes the list being recorded (its Delete answered Yes or No): the recording
+// ends with it, and nothing goes on writing through the destroyed item.
+struct RemovedCase {
+    const char *name;
+    bool fileDeleted;  // Yes also deletes the file before the item goes
+};
+
+class RemovedRecording : public RecordingTest, public ::testing::WithParamInterface<RemovedCase> {};
+
+TEST_P(RemovedRecording, EndsTheRecording)
+{
+    std::wstring file = folder.File(L"removed.TUR");
+    OpenTour *tour = Recorded(file, false);
+    ASSERT_NE(nullptr, tour);
+    ASSERT_TRUE(AddTimeStamp());
+    if (GetParam().fileDeleted) {
+        ASSERT_TRUE(DeleteFileW(file.c_str()));
+    }
+    GetCatalogue().RemoveItem(tour->item);
+
+    ASSERT_EQ(nullptr, CurrentOpenTour());
+    EXPECT_EQ(nullptr, GetCatalogue().recordingItem);
+    EXPECT_EQ(L"", store.texts[L"CurTour"]);
+    EXPECT_FALSE(AddTimeStamp());
+    if (GetParam().fileDeleted) {
+        EXPECT_FALSE(FileExists(file));
+    } else {
+        std::vector<Event> events = Walked(file);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(Event::RecordingEnd, events.back().kind);
+    }
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Recording, RemovedRecording,
+                         ::testing::Values(RemovedCase{"FileKept", false}, RemovedCase{"FileDeleted", true}),
+                         [](const ::testing::TestParamInfo<RemovedCase> &info) { return std::string(info.param.name); });
 
 TEST_F(RecordingTest, DefaultNamesOfToursAndPoiFiles)
 {
