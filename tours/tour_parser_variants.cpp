@@ -91,6 +91,7 @@ TourParserConvert::TourParserConvert(const std::wstring &path)
     const int ok = Walk(this);
     if (ok) {
         FlushPoint();
+        RelinkTexts();
         converted = WriteOutput();
         std::printf("\r\n%ld points converted.\r\n", static_cast<long>(pointsConverted));
     }
@@ -122,6 +123,33 @@ bool TourParserConvert::WriteOutput()
     return ok;
 }
 
+void TourParserConvert::RelinkTexts()
+{
+    std::sort(movedBlocks_.begin(), movedBlocks_.end());
+    auto newOffset = [&](int64_t old, size_t &at) {
+        const auto it = std::lower_bound(movedBlocks_.begin(), movedBlocks_.end(),
+                                         std::pair<int64_t, size_t>(old, 0));
+        if (it == movedBlocks_.end() || it->first != old)
+            return false;
+        at = it->second;
+        return true;
+    };
+    // A link to something that was not copied as a block keeps its word.
+    size_t at = 0;
+    for (const TextLink &link : links_)
+        if (newOffset(link.target, at))
+            PatchWord(out_.bytes, link.wordAt,
+                      static_cast<int32_t>(int64_t(at) - int64_t(link.pointAt)));
+    // The tour note is found by its file offset in the header.
+    const TourBytes &b = out_.bytes;
+    if (b.size() >= size_t(kOffsetFirstVersion) && ReadWordLE(&b[kOffsetNoteBlock]) == kTagNoteBlock &&
+        ReadWordLE(&b[kOffsetNoteBlock + 8]) == 4) {
+        const int32_t note = ReadWordLE(&b[kOffsetNoteOffset]);
+        if (note > 0 && newOffset(note, at) && at <= size_t(INT32_MAX))
+            PatchWord(out_.bytes, kOffsetNoteOffset, static_cast<int32_t>(at));
+    }
+}
+
 void TourParserConvert::FlushPoint()
 {
     if (pending_.empty())
@@ -141,8 +169,12 @@ void TourParserConvert::FlushPoint()
         versionWritten_ = true;
     }
     out_.PlaceInCell(ReadWordLE(pending_.data() + 4), ReadWordLE(pending_.data() + 8));
+    const size_t pointAt = out_.bytes.size();
+    for (const auto &[wordAt, target] : pendingLinks_)
+        links_.push_back({pointAt + wordAt, pointAt, target});
     out_.bytes.insert(out_.bytes.end(), pending_.begin(), pending_.end());
     pending_.clear();
+    pendingLinks_.clear();
     pendingPoi_ = false;
 }
 
@@ -157,14 +189,18 @@ int TourParserConvert::CopyBlock(int32_t tag, const int32_t *words, int availabl
 {
     FlushPoint();
     const int total = 2 + words[1] / 4;
+    const std::pair<int64_t, size_t> moved(recordOffset, out_.bytes.size());
     if (total <= available) {
         CopyRecord(tag, words, total);
+        movedBlocks_.push_back(moved);
         return total;
     }
     // Longer than the walk's buffer: read it from the file.
     std::vector<int32_t> block(static_cast<size_t>(total));
-    if (ReadFileAt(int64_t(recordOffset) + 4, block.data(), uint32_t(4 * total)))
+    if (ReadFileAt(int64_t(recordOffset) + 4, block.data(), uint32_t(4 * total))) {
         CopyRecord(tag, block.data(), total);
+        movedBlocks_.push_back(moved);
+    }
     return total;
 }
 
@@ -245,8 +281,13 @@ int TourParserConvert::OnPoi(const int32_t *words)
     std::vector<int32_t> extra(words, words + used);
     const uint32_t symbol = static_cast<uint32_t>(words[0]);
     for (int index : {PoiNameOffsetIndex(symbol, version), PoiNoteOffsetIndex(symbol, version)}) {
-        if (index > 0 && extra[size_t(index)] != 0 && version < 7)
+        if (index <= 0 || extra[size_t(index)] == 0)
+            continue;
+        if (version < 7)
             extra[size_t(index)] = extra[size_t(index)] - 4 * pointsConverted + 2056;
+        else
+            pendingLinks_.emplace_back(pending_.size() + 4 * size_t(index),
+                                       int64_t(recordOffset) + extra[size_t(index)]);
     }
     PutWords(pending_, extra.data(), extra.size());
     pendingPoi_ = true;

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tours/tour_parser.h"
 
@@ -65,6 +67,18 @@ private:
     TourBytes pending_;  // the point being converted, with its extra word and PoiExtra
     bool pendingPoi_ = false;
     bool versionWritten_ = false;  // the output has a Version record before its points
+
+    // Text offsets of current versions follow their blocks: records move in the new file
+    // (a waypoint's copy takes the place of its reference, cells are rebuilt).
+    struct TextLink {
+        size_t wordAt;   // offset word in the output
+        size_t pointAt;  // the point it is relative to, in the output
+        int64_t target;  // the block's offset in the old file
+    };
+    std::vector<std::pair<size_t, int64_t>> pendingLinks_;  // word in pending_, old target
+    std::vector<TextLink> links_;
+    std::vector<std::pair<int64_t, size_t>> movedBlocks_;  // old offset, new offset
+    void RelinkTexts();
 };
 
 // The synthetic clock of converted points; it runs for the whole program.

@@ -3,6 +3,7 @@
 
 #include "tests/tours/tour_test_util.h"
 #include "tours/tour_parser_variants.h"
+#include "views/roadbook.h"
 
 using namespace tourtest;
 
@@ -195,4 +196,52 @@ TEST(Convert, FilesThatCannotBeConvertedStayWhereTheyAre)
     EXPECT_FALSE(converted);
     EXPECT_EQ(ReadBytes(locked), tour);
     EXPECT_EQ(GetFileAttributesW((locked + L"_old").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A current file converted again: a track point made into a waypoint now stands in its
+// place, ahead of the texts that were appended for it; every text still belongs to its point.
+TEST(Convert, TextsStayWithTheirPointsWhenRecordsMove)
+{
+    TempFolder dir;
+    const std::wstring path = dir.File(L"v9.TUR");
+    TourImage image = NewImage();
+    image.AddPoint(MakePoint(0, 1000, 2000));
+    const size_t track = image.AddPoint(MakePoint(1, 1100, 2000));
+    AddPoi(image, MakePoint(2, 1200, 2000), "Cache", L"Second", L"Text two");
+    image.AddPoint(MakePoint(3, 1000 + 116356, 2000));
+    image.StoreBox();
+    WriteBytes(path, image.bytes);
+    const size_t copyAt = image.size();
+    {
+        TOURMAP item(L"v9", path);
+        ASSERT_TRUE(item.OpenFile(TourFileMode::OpenOrCreate));
+        ASSERT_TRUE(ConvertToPoi(&item, static_cast<int32_t>(track), "Stage"));
+        item.file.Close();
+        ASSERT_TRUE(ChangePoiTexts(&item, static_cast<int32_t>(copyAt), L"First", L"Text one"));
+        ASSERT_TRUE(SetTourNote(&item, L"The tour note"));
+    }
+
+    testing::internal::CaptureStdout();
+    bool converted = false;
+    {
+        TourParserConvert convert(path);
+        converted = convert.converted;
+    }
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(converted);
+
+    TOURMAP item(L"v9", path);
+    RoadbookList list;
+    BuildRoadbook(&item, list);
+    ASSERT_EQ(list.count, 2);
+    const RoadbookEntry *first = RoadbookEntryAt(list, 0);
+    const RoadbookEntry *second = RoadbookEntryAt(list, 1);
+    EXPECT_EQ(first->symbolName, std::optional<std::string>("Stage"));
+    EXPECT_EQ(first->position.longitude, 1100);
+    EXPECT_EQ(first->name, std::optional<std::wstring>(L"First"));
+    EXPECT_EQ(first->description, std::optional<std::wstring>(L"Text one"));
+    EXPECT_EQ(second->name, std::optional<std::wstring>(L"Second"));
+    EXPECT_EQ(second->description, std::optional<std::wstring>(L"Text two"));
+    EXPECT_EQ(GetTourNote(&item), L"The tour note");
+    EXPECT_EQ(WalkFile(path).points.size(), 4u);
 }
