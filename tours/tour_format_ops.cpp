@@ -415,6 +415,19 @@ bool ChangePoiTexts(TOURMAP *item, int32_t pointOffset, std::wstring_view name,
         int32_t old = 0;
         if (!TourReadWordAt(file.get(), wordAt, old))
             return false;
+        // The new block first: a text that cannot be written leaves the old one in place.
+        int32_t relative = 0;
+        if (!t.text.empty()) {
+            relative = AppendText(t.tag, pointOffset, t.text, file.get());
+            if (relative == 0) {
+                ok = false;
+                continue;
+            }
+        }
+        if (!TourWriteWordAt(file.get(), wordAt, relative)) {
+            ok = false;
+            continue;
+        }
         if (old != 0) {
             int32_t tag = 0;
             const int64_t block = static_cast<int64_t>(pointOffset) + old;
@@ -422,12 +435,6 @@ bool ChangePoiTexts(TOURMAP *item, int32_t pointOffset, std::wstring_view name,
                 (tag == kTagDataBlock || tag == kTagNoteBlock))
                 TourWriteWordAt(file.get(), block + 4, 0);
         }
-        int32_t relative = 0;
-        if (!t.text.empty()) {
-            relative = AppendText(t.tag, pointOffset, t.text, file.get());
-            ok = ok && relative != 0;
-        }
-        ok = TourWriteWordAt(file.get(), wordAt, relative) && ok;
     }
     return ok;
 }

@@ -187,6 +187,28 @@ TEST_F(TourOps, PoiTextsReadChangeAndClear)
     EXPECT_FALSE(ReadPoiTexts(&item, pointAt + 36 + 48 + 12 + 24 + 12 + 24, name, description));
 }
 
+// A new text that cannot be appended leaves the old one in place, linked and readable.
+TEST_F(TourOps, TextsThatCannotBeWrittenKeepTheOldOnes)
+{
+    {
+        // Beyond 2 GiB no block can be reached by an offset word (a sparse file: no space used).
+        HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER end;
+        end.QuadPart = (int64_t(1) << 31) + 16;
+        ASSERT_TRUE(SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h));
+        CloseHandle(h);
+    }
+    TOURMAP item(L"ops", path);
+    const int32_t nameRel = WordAt(ReadBytes(path, 4096), pointAt + 40);
+    EXPECT_FALSE(ChangePoiTexts(&item, pointAt, L"New name", L"New text"));
+    std::wstring name, description;
+    ASSERT_TRUE(ReadPoiTexts(&item, pointAt, name, description));
+    EXPECT_EQ(name, L"First name");
+    EXPECT_EQ(description, L"First text");
+    EXPECT_EQ(WordAt(ReadBytes(path, 4096), pointAt + nameRel + 4), nameRel) << "still linked";
+}
+
 TEST_F(TourOps, AppendedTextsLinkBackToTheirPoint)
 {
     TOURMAP item(L"ops", path);

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -62,7 +63,8 @@ inline void WriteBytes(const std::wstring &path, const TourBytes &bytes, size_t 
     CloseHandle(h);
 }
 
-inline TourBytes ReadBytes(const std::wstring &path)
+// The file's bytes, at most `limit` of them.
+inline TourBytes ReadBytes(const std::wstring &path, size_t limit = SIZE_MAX)
 {
     TourBytes out;
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -71,7 +73,7 @@ inline TourBytes ReadBytes(const std::wstring &path)
         return out;
     LARGE_INTEGER size;
     GetFileSizeEx(h, &size);
-    out.resize(static_cast<size_t>(size.QuadPart));
+    out.resize(std::min(static_cast<size_t>(size.QuadPart), limit));
     DWORD got = 0;
     if (!out.empty())
         ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &got, nullptr);
