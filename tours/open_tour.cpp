@@ -160,7 +160,8 @@ void AppendPointLocked(OpenTour &tour, int32_t longitude, int32_t latitude, int3
     AppendPointRecord(bytes, point);
     std::memcpy(tour.pointBuffer + 4 * tour.bufferedWords, bytes.data(), bytes.size());
     tour.bufferedWords += 9;
-    if (tour.bufferedWords * 4 >= kPointBufferBytes - 36 || flush)
+    // A POI goes out at once: its caller appends the PoiExtra straight after it in the file.
+    if (tour.bufferedWords * 4 >= kPointBufferBytes - 36 || flush || poi)
         WriteOutPoints(tour);
 
     // A recording syncs its file every 25 points. Buffered points go out first, so that the

@@ -60,7 +60,8 @@ std::unique_ptr<OpenTour> OpenTourFile(const GpsFix *source, const std::wstring 
 OpenTour *ContinueTour(TOURMAP *item);
 
 // Appends one point record. Returns 1 when a point was appended, else 0 (closed file, or
-// no position and no POI flag). speed is in 0.1 km/h.
+// no position and no POI flag). speed is in 0.1 km/h. A POI is written out at once, so that
+// its PoiExtra can follow it.
 int AppendPoint(OpenTour &tour, int32_t longitude, int32_t latitude, int32_t altitude,
                 int32_t speed, bool poi, uint32_t extraFlags, const TourPointRecord *sourceRecord,
                 bool flush);

@@ -154,6 +154,7 @@ struct FirstPointCase {
     bool recorded;
     bool poi;
     std::vector<Event::Kind> expected;
+    bool flush = true;  // the flush flag of the append
 };
 
 class FirstPoint : public RecordingTest, public ::testing::WithParamInterface<FirstPointCase> {};
@@ -171,10 +172,11 @@ TEST_P(FirstPoint, MarksPrecedeOrdinaryPointsOnly)
         tour = import.get();
     }
     ASSERT_NE(nullptr, tour);
-    ASSERT_EQ(1, AppendPoint(*tour, kLon, kLat, 1000, 5, c.poi, 0, nullptr, true));
+    ASSERT_EQ(1, AppendPoint(*tour, kLon, kLat, 1000, 5, c.poi, 0, nullptr, c.flush));
     if (c.poi) {
         ASSERT_TRUE(AppendPoiExtra(tour->item, "Flag", 0, 0, 0));
     }
+    WriteOutPoints(*tour);
     std::vector<Event> events = Walked(file);
     EXPECT_EQ(c.expected, KindsAfterHeader(events));
 }
@@ -186,7 +188,9 @@ INSTANTIATE_TEST_SUITE_P(
                        {Event::Cell, Event::TimeMark, Event::FixInfo, Event::Point}},
         FirstPointCase{"RecordedPoi", true, true, {Event::Cell, Event::Point, Event::Poi}},
         FirstPointCase{"ImportedPoint", false, false, {Event::Cell, Event::TimeMark, Event::Point}},
-        FirstPointCase{"ImportedPoi", false, true, {Event::Cell, Event::Point, Event::Poi}}),
+        FirstPointCase{"ImportedPoi", false, true, {Event::Cell, Event::Point, Event::Poi}},
+        // The waypoint part follows its point in the file even when the point was not flushed.
+        FirstPointCase{"ImportedPoiUnflushed", false, true, {Event::Cell, Event::Point, Event::Poi}, false}),
     [](const ::testing::TestParamInfo<FirstPointCase> &info) { return std::string(info.param.name); });
 
 TEST_F(RecordingTest, PointWordsComeFromArgumentsSnapshotAndSourceRecord)
