@@ -227,9 +227,12 @@ bool WriteTourHeader(TOURMAP *item, bool reopen, bool withBox)
     if (at < 0)
         return false;
     if (reopen) {
-        // Never write over the records of a file that has no attribute block there.
-        int32_t tag = 0;
-        if (!TourReadWordAt(handle, kOffsetAttributes, tag) || tag != kTagDataBlock)
+        // Never write over the records of a file that has no attribute block there, nor
+        // over what follows a block of another length.
+        int32_t tag = 0, length = 0;
+        if (!TourReadWordAt(handle, kOffsetAttributes, tag) || tag != kTagDataBlock ||
+            !TourReadWordAt(handle, kOffsetAttributes + 8, length) ||
+            length != static_cast<int32_t>(kAttributePayload))
             return false;
     }
     TourBytes out;

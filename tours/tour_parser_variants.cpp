@@ -300,7 +300,8 @@ TourParserTFH::TourParserTFH(TOURMAP *walkedItem) : TourParser_base(walkedItem)
 {
     if (!item)
         return;
-    // No other writer while the cells are repaired.
+    // No other writer while the cells are repaired, nor between the walk and the cut.
+    auto guard = item->Lock();
     item->OpenFile(TourFileMode::Exclusive);
     walked = Walk(this);
     if (walked)
@@ -331,6 +332,9 @@ void TourParserTFH::CutTornTail()
         return;
     auto guard = item->Lock();
     HANDLE h = static_cast<HANDLE>(item->file.get());
+    // Only the tail the walk saw: anything written since is not cut.
+    if (TourFileSize(h) != fileSize)
+        return;
     if (TourSeek(h, stopOffset) && SetEndOfFile(h))
         cutBytes = tail;
     TourSeekEnd(h);

@@ -162,6 +162,20 @@ TEST_F(TourOps, FilesWithoutHeaderBlocksAreLeftAlone)
     EXPECT_FALSE(WriteTourBox(&item, item.file.get()));
     item.file.Close();
     EXPECT_EQ(ReadBytes(oldPath), old) << "nothing was written over the records";
+
+    // A block at offset 8 of another length is not the 48-byte attribute block: writing one
+    // there would cut into what follows it.
+    for (uint32_t length : {8u, 52u}) {
+        TourBytes other;
+        AppendWordRecord(other, kTagRecordingStart, 1);
+        const std::vector<uint8_t> payload(length, 0x41);
+        AppendBlock(other, kTagDataBlock, 0, payload.data(), length);
+        AppendWordRecord(other, kTagVersion, 9);
+        AppendPointRecord(other, MakePoint(0, 5, 6));
+        WriteBytes(oldPath, other);
+        EXPECT_FALSE(WriteTourHeader(&item, true, false)) << "length " << length;
+        EXPECT_EQ(ReadBytes(oldPath), other) << "length " << length;
+    }
 }
 
 TEST_F(TourOps, PoiTextsReadChangeAndClear)
