@@ -16,9 +16,6 @@ using namespace rectest;
 
 namespace {
 
-constexpr int32_t kLon = 20202186;
-constexpr int32_t kLat = 84015000;
-
 class ItemFiles : public ::testing::Test {
 protected:
     void SetUp() override

@@ -14,9 +14,6 @@ using namespace rectest;
 
 namespace {
 
-constexpr int32_t kLon = 20202186;
-constexpr int32_t kLat = 84015000;
-
 // Holds the walk inside its first callback until the test lets it go on.
 class SlowWalker : public EventWalker {
 public:

@@ -16,9 +16,6 @@ using namespace rectest;
 
 namespace {
 
-constexpr int32_t kLon = 20202186;
-constexpr int32_t kLat = 84015000;
-
 struct Walked {
     std::vector<Event> events;
     std::vector<Event> points;
@@ -81,12 +78,6 @@ protected:
         DiscardOpenTour();
         DestroyCatalogue();
         SetTourSettings(nullptr);
-    }
-
-    static void OpenForPoints(OpenTour &tour)
-    {
-        ASSERT_TRUE(tour.item->OpenFile(TourFileMode::OpenOrCreate));
-        TourSeekEnd(tour.item->file.get());
     }
 
     // A recording of track points over several cells with POIs, texts and a time stamp.

@@ -1,5 +1,5 @@
 // Helpers of the recording and catalogue tests: a settings store in memory, a temporary
-// folder, recorded message boxes and a walker that lists what it is told.
+// folder, recorded message boxes, a walker that lists what it is told, and a place to record.
 #pragma once
 
 #include <windows.h>
@@ -10,12 +10,27 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "app/registry_store.h"
+#include "tours/open_tour.h"
 #include "tours/tour_format.h"
+#include "tours/tour_format_ops.h"
 #include "tours/tour_parser.h"
 #include "ui/message.h"
 
 namespace rectest {
+
+// A place in a city where the tests record.
+constexpr int32_t kLon = 20202186;
+constexpr int32_t kLat = 84015000;
+
+// Opens the tour's file for appending ordinary points, as a track collector would.
+inline void OpenForPoints(OpenTour &tour)
+{
+    ASSERT_TRUE(tour.item->OpenFile(TourFileMode::OpenOrCreate));
+    TourSeekEnd(tour.item->file.get());
+}
 
 // The settings key in memory, so tests never touch the user's registry values.
 class MemoryStore : public SettingsStore {

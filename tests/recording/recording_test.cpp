@@ -22,9 +22,7 @@ using namespace rectest;
 
 namespace {
 
-// Somewhere in a city, and a second place several cells away.
-constexpr int32_t kLon = 20202186;
-constexpr int32_t kLat = 84015000;
+// A second place several cells away.
 constexpr int32_t kFarLon = kLon + 5 * kCellSpan;
 
 class RecordingTest : public ::testing::Test {
@@ -70,12 +68,6 @@ protected:
         if (tour && openFile)
             OpenForPoints(*tour);
         return tour;
-    }
-
-    static void OpenForPoints(OpenTour &tour)
-    {
-        ASSERT_TRUE(tour.item->OpenFile(TourFileMode::OpenOrCreate));
-        TourSeekEnd(tour.item->file.get());
     }
 
     static std::vector<Event> Walked(const std::wstring &file, WalkEnd *end = nullptr)
