@@ -88,14 +88,20 @@ bool IsValidFileName(const std::wstring &name)
     wchar_t last = name.back();
     if (last == L'.' || last == L' ')
         return false;
-    // Device names open the device instead of a file.
+    // Device names open the device instead of a file. Windows looks at the part before the
+    // first dot, without the blanks that end it.
     std::wstring stem = name.substr(0, name.find(L'.'));
+    while (!stem.empty() && stem.back() == L' ')
+        stem.pop_back();
     static const wchar_t *const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL"};
     for (const wchar_t *d : kDevices)
         if (SameText(stem, d))
             return false;
+    auto portDigit = [](wchar_t c) {
+        return (c >= L'1' && c <= L'9') || std::wstring_view(L"\u00b9\u00b2\u00b3").find(c) != std::wstring_view::npos;
+    };
     if (stem.size() == 4 && (SameText(stem.substr(0, 3), L"COM") || SameText(stem.substr(0, 3), L"LPT")) &&
-        stem[3] >= L'1' && stem[3] <= L'9')
+        portDigit(stem[3]))
         return false;
     return true;
 }

@@ -247,6 +247,9 @@ TEST(CataloguePath, TypedNamesThatMayBecomeFileNames)
         {L"a*", false},             {L"pipe|", false},         {L"quote\"", false},
         {L"tab\there", false},      {L"trailing.", false},     {L"trailing ", false},
         {L"CON", false},            {L"com1", false},          {L"COM10", true},
+        // Windows ignores blanks before the extension and knows superscript port numbers.
+        {L"CON .x", false},         {L"nul  ", false},         {L"COM\u00b9", false},
+        {L"LPT\u00b3.a", false},     {L"CONSOLE", true},        {L"x CON", true},
     };
     for (const Row &r : rows)
         EXPECT_EQ(r.valid, path::IsValidFileName(r.name)) << std::string(r.name, r.name + wcslen(r.name));
