@@ -64,7 +64,8 @@ struct GpsFix {
 // Copies everything but the header.
 void CopyFixBody(const GpsFix &from, GpsFix &to);
 
-// Moving average over the last `capacity` values.
+// Moving average over the last `capacity` values. The sum is kept in 64 bits: a window
+// of wild 32-bit values (a height or speed cut to the limits) must not overflow it.
 template <typename T>
 class AveragingRing {
 public:
@@ -99,18 +100,18 @@ public:
     {
         for (auto &s : slots_)
             s += d;
-        sum_ += d * static_cast<T>(count_);
+        sum_ += static_cast<int64_t>(d) * count_;
     }
 
-    T Average() const { return count_ ? sum_ / static_cast<T>(count_) : T(0); }
+    T Average() const { return count_ ? static_cast<T>(sum_ / static_cast<int64_t>(count_)) : T(0); }
 
     uint32_t capacity() const { return static_cast<uint32_t>(slots_.size()); }
     uint32_t count() const { return count_; }
-    T sum() const { return sum_; }
+    int64_t sum() const { return sum_; }
 
 private:
     std::vector<T> slots_;
-    T sum_ = 0;
+    int64_t sum_ = 0;
     uint32_t count_ = 0;
     uint32_t position_ = 0;
     bool full_ = false;

@@ -228,6 +228,35 @@ TEST(NmeaSmoothing, RingOperations)
     EXPECT_EQ(wide.Average(), 3000000000LL);
 }
 
+// Heights and speeds beyond 32 bits are cut to the limits; a window of them must average
+// to the limit instead of overflowing the ring's sum.
+TEST(NmeaSmoothing, WindowOfValuesAtTheLimitsAveragesToTheLimit)
+{
+    struct Case {
+        const char *name;
+        const char *speedKnots;
+        const char *altitude;
+        int32_t smoothedSpeed;
+        int32_t smoothedAltitude;
+    };
+    const Case cases[] = {
+        {"height far above", "0.0", "99999999.9", 0, INT32_MAX},
+        {"height far below", "0.0", "-99999999.9", 0, INT32_MIN},
+        {"speed far below zero", "-113000000000", "545.4", INT32_MIN, 54540},
+    };
+    for (const Case &c : cases) {
+        NmeaSettings s;
+        s.infoBarOptions = 0x80 | 2 | (20 << 8);  // averaging on, window 2, bypass at 20 km/h
+        ParserFixture p(s);
+        for (int i = 0; i < 3; ++i) {
+            p.Feed(WithChecksum(std::string("$GPRMC,,,,,,,") + c.speedKnots));
+            p.Feed(WithChecksum(std::string("$GPGGA,1,4807.038,N,01131.000,E,1,08,,") + c.altitude + ",M,,,,"));
+        }
+        EXPECT_EQ(p.fix().smoothedSpeed, c.smoothedSpeed) << c.name;
+        EXPECT_EQ(p.fix().smoothedAltitude, c.smoothedAltitude) << c.name;
+    }
+}
+
 const char *kGsvCycle[] = {
     "$GPGSV,3,1,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00*74",
     "$GPGSV,3,2,11,14,25,170,00,16,57,208,39,18,67,296,40,19,40,246,00*74",
