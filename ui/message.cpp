@@ -58,12 +58,21 @@ std::wstring FormatString(UINT textId, ...)
     return s;
 }
 
+HWND MessageOwner()
+{
+    // A worker's message box must not be owned by the main window: disabling the owner waits
+    // for its thread, which may itself be waiting for a lock the worker holds.
+    HWND main = AppStateExists() ? GetAppState().mainWindow : nullptr;
+    if (!main || GetWindowThreadProcessId(main, nullptr) != GetCurrentThreadId())
+        return nullptr;
+    return main;
+}
+
 int ShowMessageText(const std::wstring &text, const std::wstring &caption, UINT flags)
 {
     if (Hook())
         return Hook()(MessageRecord{text, caption, flags});
-    HWND owner = AppStateExists() ? GetAppState().mainWindow : nullptr;
-    return MessageBoxW(owner, text.c_str(), caption.c_str(), flags | MB_TOPMOST);
+    return MessageBoxW(MessageOwner(), text.c_str(), caption.c_str(), flags | MB_TOPMOST);
 }
 
 int ShowMessage(UINT textId, UINT captionId, UINT flags, ...)

@@ -20,6 +20,10 @@ using MessageHook = std::function<int(const MessageRecord &)>;
 // Installs a hook for tests; an empty hook restores the real message box.
 void SetMessageHook(MessageHook hook);
 
+// The owner of a message box shown on this thread: the main window on its own thread, none
+// on a worker thread.
+HWND MessageOwner();
+
 // A top-most message box with the given text and caption.
 int ShowMessageText(const std::wstring &text, const std::wstring &caption, UINT flags);
 

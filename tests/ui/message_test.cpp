@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+
+#include "app/app_state.h"
 
 #include "ui/message.h"
 
@@ -49,6 +52,20 @@ TEST(ShowMessage, GoesThroughTheHookWithTextAndCaptionFromTheStringTable)
     EXPECT_EQ(seen.text, L"Do you like to close Tour 1 ?");
     EXPECT_EQ(seen.caption, L"Close");
     EXPECT_EQ(seen.flags, static_cast<UINT>(MB_YESNO));
+}
+
+TEST(ShowMessage, WorkerThreadsGetNoOwner)
+{
+    HWND window = CreateWindowExW(0, L"STATIC", L"main", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    GetAppState().mainWindow = window;
+    EXPECT_EQ(ui::MessageOwner(), window);
+    HWND fromWorker = window;
+    std::thread([&] { fromWorker = ui::MessageOwner(); }).join();
+    EXPECT_EQ(fromWorker, nullptr);
+    GetAppState().mainWindow = nullptr;
+    DestroyWindow(window);
 }
 
 }  // namespace
