@@ -484,7 +484,7 @@ bool ConvertToPoi(TOURMAP *item, int32_t pointOffset, std::string_view symbolNam
 }
 
 bool AppendPoiExtra(TOURMAP *item, std::string_view symbolName, int32_t firstOwnWord,
-                    int32_t nameOffset, int32_t descriptionOffset)
+                    int32_t nameOffset, int32_t descriptionOffset, bool syncToDisk)
 {
     if (!item)
         return false;
@@ -498,6 +498,7 @@ bool AppendPoiExtra(TOURMAP *item, std::string_view symbolName, int32_t firstOwn
     PutWords(out, extra.data(), extra.size());
     if (TourAppend(handle, out) < 0)
         return false;
-    FlushFileBuffers(H(handle));
+    if (syncToDisk)
+        FlushFileBuffers(H(handle));
     return true;
 }

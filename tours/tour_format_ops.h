@@ -78,8 +78,10 @@ bool ChangePoiTexts(TOURMAP *item, int32_t pointOffset, std::wstring_view name,
 // item's file open; restores the file position.
 bool ConvertToPoi(TOURMAP *item, int32_t pointOffset, std::string_view symbolName);
 // Appends a PoiExtra built from the symbol name and flushes the file. Needs the file open.
+// An import target passes syncToDisk false: its file is synced once at the end of the import,
+// not after every waypoint.
 bool AppendPoiExtra(TOURMAP *item, std::string_view symbolName, int32_t firstOwnWord,
-                    int32_t nameOffset, int32_t descriptionOffset);
+                    int32_t nameOffset, int32_t descriptionOffset, bool syncToDisk = true);
 
 // Bytes of the PoiExtra (symbol word plus offsets) of the point at pointOffset: the offset
 // of its symbol word, or -1 when the record there is not a point with a PoiExtra.
