@@ -18,6 +18,7 @@
 #include "tours/tour_format_ops.h"
 #include "tours/tour_parser.h"
 #include "ui/message.h"
+#include "tests/support/files.h"
 
 namespace rectest {
 
@@ -89,83 +90,6 @@ public:
 };
 
 // A folder of its own under the temporary folder, removed with everything below it.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        wchar_t base[MAX_PATH];
-        GetTempPathW(MAX_PATH, base);
-        static int counter = 0;
-        path_ = std::wstring(base) + L"hlvrec_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-                std::to_wstring(++counter);
-        CreateDirectoryW(path_.c_str(), nullptr);
-    }
-    ~TempFolder() { Remove(path_); }
-    const std::wstring &Path() const { return path_; }
-    std::wstring File(const std::wstring &name) const { return path_ + L"\\" + name; }
-
-private:
-    static void Remove(const std::wstring &folder)
-    {
-        WIN32_FIND_DATAW fd;
-        HANDLE f = FindFirstFileW((folder + L"\\*").c_str(), &fd);
-        if (f != INVALID_HANDLE_VALUE) {
-            do {
-                std::wstring name = fd.cFileName;
-                if (name == L"." || name == L"..")
-                    continue;
-                std::wstring full = folder + L"\\" + name;
-                if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    Remove(full);
-                else
-                    DeleteFileW(full.c_str());
-            } while (FindNextFileW(f, &fd));
-            FindClose(f);
-        }
-        RemoveDirectoryW(folder.c_str());
-    }
-    std::wstring path_;
-};
-
-inline bool FileExists(const std::wstring &path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-inline TourBytes ReadBytes(const std::wstring &path)
-{
-    TourBytes out;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return out;
-    LARGE_INTEGER size;
-    GetFileSizeEx(h, &size);
-    out.resize(static_cast<size_t>(size.QuadPart));
-    DWORD got = 0;
-    if (!out.empty())
-        ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &got, nullptr);
-    CloseHandle(h);
-    out.resize(got);
-    return out;
-}
-
-inline void WriteBytes(const std::wstring &path, const TourBytes &bytes, size_t count)
-{
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD put = 0;
-    if (count > bytes.size())
-        count = bytes.size();
-    if (count)
-        WriteFile(h, bytes.data(), static_cast<DWORD>(count), &put, nullptr);
-    CloseHandle(h);
-}
-
-inline int32_t WordAt(const TourBytes &b, size_t offset)
-{
-    return offset + 4 <= b.size() ? ReadWordLE(&b[offset]) : 0x7EEEEEEE;
-}
-
 // Records every message box and answers with `answer`.
 class MessageRecorder {
 public:

@@ -13,78 +13,9 @@
 #include "tours/tour_format_ops.h"
 #include "tours/tour_parser.h"
 #include "tours/tourmap.h"
+#include "tests/support/files.h"
 
 namespace tourtest {
-
-// A folder of its own under the temporary folder, removed with its files at the end.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        wchar_t base[MAX_PATH];
-        GetTempPathW(MAX_PATH, base);
-        // Process ids repeat under Wine, and a crashed run leaves its folder behind.
-        static int counter = 0;
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            path_ = std::wstring(base) + L"hlvtour_" + std::to_wstring(GetCurrentProcessId()) +
-                    L"_" + std::to_wstring(now.QuadPart) + L"_" + std::to_wstring(++counter);
-            if (CreateDirectoryW(path_.c_str(), nullptr))
-                break;
-        }
-    }
-    ~TempFolder()
-    {
-        WIN32_FIND_DATAW fd;
-        HANDLE f = FindFirstFileW((path_ + L"\\*").c_str(), &fd);
-        if (f != INVALID_HANDLE_VALUE) {
-            do {
-                DeleteFileW((path_ + L"\\" + fd.cFileName).c_str());
-            } while (FindNextFileW(f, &fd));
-            FindClose(f);
-        }
-        RemoveDirectoryW(path_.c_str());
-    }
-    std::wstring File(const std::wstring &name) const { return path_ + L"\\" + name; }
-
-private:
-    std::wstring path_;
-};
-
-inline void WriteBytes(const std::wstring &path, const TourBytes &bytes, size_t count = SIZE_MAX)
-{
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD put = 0;
-    if (count > bytes.size())
-        count = bytes.size();
-    if (count)
-        WriteFile(h, bytes.data(), static_cast<DWORD>(count), &put, nullptr);
-    CloseHandle(h);
-}
-
-// The file's bytes, at most `limit` of them.
-inline TourBytes ReadBytes(const std::wstring &path, size_t limit = SIZE_MAX)
-{
-    TourBytes out;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return out;
-    LARGE_INTEGER size;
-    GetFileSizeEx(h, &size);
-    out.resize(std::min(static_cast<size_t>(size.QuadPart), limit));
-    DWORD got = 0;
-    if (!out.empty())
-        ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &got, nullptr);
-    CloseHandle(h);
-    return out;
-}
-
-inline int32_t WordAt(const TourBytes &b, size_t offset)
-{
-    return offset + 4 <= b.size() ? ReadWordLE(&b[offset]) : 0x7EEEEEEE;
-}
 
 // A point at a position with a time; word 0 is the point number.
 inline TourPointRecord MakePoint(int32_t number, int32_t lon, int32_t lat, int32_t alt = 50000,
