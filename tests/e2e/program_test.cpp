@@ -1,11 +1,14 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/program.h"
+#include "tests/support/files.h"
+#include "tours/tour_format.h"
 
 namespace {
 
@@ -240,6 +243,52 @@ TEST(Language, GermanMenuInTheRunningProgram)
     RunAndClose([&](HWND window) { shown = MenuBarPixels(window); });
     EXPECT_TRUE(shown == germanBar) << "the running program does not show the German menu";
     EXPECT_FALSE(shown == englishBar);
+    e2e::DeleteSettings();
+}
+
+}  // namespace
+
+namespace {
+
+// A recording that was open at the last exit is continued by the next start and stays
+// stored at this exit, counters and all.
+TEST(Recording, OpenTourIsContinuedAndKeptAcrossARun)
+{
+    TempFolder folder;
+    const std::wstring path = folder.File(L"Walk.TUR");
+    TourAttributes attributes;
+    attributes.dateText = L"2026-12-18";
+    const TourBytes start = EncodeNewTourStart(900000000, attributes, TourBox{}, 0);
+    ASSERT_EQ(start.size(), 120u);
+    WriteBytes(path, start);
+
+    e2e::DeleteSettings();
+    e2e::WriteText(L"CurTour", path);
+    e2e::WriteDword(L"TourPoint", 7);
+    e2e::WriteDword(L"Duration", 899990000);
+    e2e::WriteDword(L"Distance", 1234);
+    e2e::WriteDword(L"Install", 0);
+    RunAndClose();
+
+    std::wstring stored;
+    ASSERT_TRUE(e2e::ReadText(L"CurTour", stored));
+    EXPECT_EQ(stored, path);
+    struct Counter {
+        const wchar_t *name;
+        DWORD expected;
+    };
+    for (const Counter &c : {Counter{L"TourPoint", 7}, Counter{L"Duration", 899990000}, Counter{L"Distance", 1234}}) {
+        DWORD v = 0;
+        EXPECT_TRUE(e2e::ReadDword(c.name, v));
+        EXPECT_EQ(v, c.expected) << std::string(c.name, c.name + wcslen(c.name));
+    }
+    // What was in the file stays as it was; the new run added its RecordingStart and Version.
+    const TourBytes after = ReadBytes(path);
+    ASSERT_EQ(after.size(), 136u);
+    EXPECT_TRUE(std::equal(start.begin(), start.end(), after.begin()));
+    EXPECT_EQ(WordAt(after, 120), -3);
+    EXPECT_EQ(WordAt(after, 128), -5);
+    EXPECT_EQ(WordAt(after, 132), 9);
     e2e::DeleteSettings();
 }
 
