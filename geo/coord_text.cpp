@@ -315,7 +315,12 @@ const wchar_t *DeltaUnitName()
 
 namespace {
 
-// True when `format` holds exactly one conversion and it is for a double, without '*'.
+// Widths and precisions beyond this cannot fit the text anyway; printing them would pad
+// or compute for seconds before failing.
+constexpr size_t kMaxFieldChars = 4096;
+
+// True when `format` holds exactly one conversion and it is for a double, without '*',
+// and its width and precision fit a distance text.
 bool IsOneDoubleTemplate(const std::wstring &format)
 {
     int conversions = 0;
@@ -327,8 +332,12 @@ bool IsOneDoubleTemplate(const std::wstring &format)
             continue;
         while (i < format.size() && std::wcschr(L"-+ #0", format[i]) && format[i])
             ++i;
-        while (i < format.size() && (IsDigit(format[i]) || format[i] == L'.'))
-            ++i;
+        size_t field = 0;
+        for (; i < format.size() && (IsDigit(format[i]) || format[i] == L'.'); ++i) {
+            field = format[i] == L'.' ? 0 : field * 10 + static_cast<size_t>(format[i] - L'0');
+            if (field > kMaxFieldChars)
+                return false;
+        }
         if (i < format.size() && format[i] == L'l')
             ++i;
         if (i >= format.size() || !std::wcschr(L"fFeEgG", format[i]) || !format[i])

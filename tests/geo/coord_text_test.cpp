@@ -247,6 +247,8 @@ TEST(CoordinateText, Distances)
         {"u at the end", L"%.1fu", kMetric, 2000.0, L"2.0km"},
         {"a template for something else is not printed", L"%s uu", kMetric, 1.0, L"%s km"},
         {"two conversions are not printed", L"%f %fuu", kMetric, 1.0, L"%f %fkm"},
+        {"a width beyond any text is not printed", L"%777777772guu", kMetric, 1.0, L"%777777772gkm"},
+        {"a precision beyond any text is not printed", L"%.999999999fuu", kMetric, 1.0, L"%.999999999fkm"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FormatDistance(c.format, c.metres, Settings(kDegreesMinutes, c.unit)), c.text) << c.name;
@@ -254,6 +256,8 @@ TEST(CoordinateText, Distances)
     const std::wstring huge = FormatDistance(L"%.1fuu", 1e300, Settings(kDegreesMinutes));
     EXPECT_GT(huge.size(), 297u);
     EXPECT_EQ(huge.substr(huge.size() - 4), L".0km");
+    const std::wstring widest = FormatDistance(L"%4096.1fuu", 1000.0, Settings(kDegreesMinutes));
+    EXPECT_EQ(widest, std::wstring(4093, L' ') + L"1.0km");
 }
 
 // --- UTM text and the destination line ------------------------------------------------
