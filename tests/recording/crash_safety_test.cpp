@@ -60,25 +60,8 @@ void ExpectConsistentCells(const std::vector<Event> &events)
 
 class CrashSafety : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        SetTourSettings(&store);
-        DiscardOpenTour();
-        DestroyCatalogue();
-        SetLastTimeMark(0);
-        SetPaused(false);
-        GpsFix &fix = GpsSnapshot();
-        fix = GpsFix{};
-        fix.position.fixMode = 3;
-        fix.position.satellitesUsed = 6;
-    }
-    void TearDown() override
-    {
-        ui::SetFileDialogHook({});
-        DiscardOpenTour();
-        DestroyCatalogue();
-        SetTourSettings(nullptr);
-    }
+    void SetUp() override { ResetRecording(store, 6); }
+    void TearDown() override { EndRecording(); }
 
     // A recording of track points over several cells with POIs, texts and a time stamp.
     void Record(const std::wstring &file)

@@ -13,10 +13,13 @@
 #include <gtest/gtest.h>
 
 #include "app/registry_store.h"
+#include "geo/catalogue.h"
+#include "gps/receiver_slot.h"
 #include "tours/open_tour.h"
 #include "tours/tour_format.h"
 #include "tours/tour_format_ops.h"
 #include "tours/tour_parser.h"
+#include "ui/file_dialog.h"
 #include "ui/message.h"
 #include "tests/support/files.h"
 
@@ -90,6 +93,31 @@ public:
 };
 
 // A folder of its own under the temporary folder, removed with everything below it.
+// A clean recording state for a test: settings in `store`, no open tour, an empty catalogue,
+// no time mark yet, not paused, and a GPS snapshot with a 3-D fix of `satellites`.
+inline void ResetRecording(MemoryStore &store, int16_t satellites)
+{
+    SetTourSettings(&store);
+    DiscardOpenTour();
+    DestroyCatalogue();
+    SetLastTimeMark(0);
+    SetPaused(false);
+    GpsFix &fix = GpsSnapshot();
+    fix = GpsFix{};
+    fix.position.fixMode = 3;
+    fix.position.satellitesUsed = satellites;
+}
+
+// Undoes ResetRecording.
+inline void EndRecording()
+{
+    ui::SetFileDialogHook({});
+    DiscardOpenTour();
+    DestroyCatalogue();
+    SetTourSettings(nullptr);
+    SetPaused(false);
+}
+
 // Records every message box and answers with `answer`.
 class MessageRecorder {
 public:

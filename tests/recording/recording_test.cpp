@@ -29,28 +29,14 @@ class RecordingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetTourSettings(&store);
-        DiscardOpenTour();
-        DestroyCatalogue();
-        SetLastTimeMark(0);
-        SetPaused(false);
+        ResetRecording(store, 7);
         GpsFix &fix = GpsSnapshot();
-        fix = GpsFix{};
         fix.smoothedLongitude = kLon;
         fix.smoothedLatitude = kLat;
         fix.smoothedAltitude = 52000;
         fix.smoothedSpeed = 100;  // cm/s
-        fix.position.fixMode = 3;
-        fix.position.satellitesUsed = 7;
     }
-    void TearDown() override
-    {
-        ui::SetFileDialogHook({});
-        DiscardOpenTour();
-        DestroyCatalogue();
-        SetTourSettings(nullptr);
-        SetPaused(false);
-    }
+    void TearDown() override { EndRecording(); }
 
     // An import target: no GPS source, the file stays open.
     std::unique_ptr<OpenTour> ImportTarget(const std::wstring &file)

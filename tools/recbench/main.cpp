@@ -12,21 +12,10 @@
 #include "gps/receiver_slot.h"
 #include "tours/open_tour.h"
 #include "tours/tour_format_ops.h"
+#include "tools/bench_clock.h"
 #include "tours/tourmap.h"
 
 namespace {
-
-double Seconds()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 // Keeps the benchmark away from the user's settings key.
 class Scratch : public SettingsStore {

@@ -9,21 +9,10 @@
 #include "tours/open_tour.h"
 #include "tours/tour_format.h"
 #include "tours/tour_parser.h"
+#include "tools/bench_clock.h"
 #include "tours/tourmap.h"
 
 namespace {
-
-double Seconds()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 // A walk through a track over many cells with a named waypoint every 1000 points.
 TourBytes GenerateTour(int points)
