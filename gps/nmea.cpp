@@ -119,6 +119,13 @@ bool Accept(const char *line, const char *tag, NmeaContext &ctx)
     return true;
 }
 
+// South and west turn the sign; the lowest value, which wild minutes can reach, has no
+// opposite in 32 bits and becomes the highest.
+int32_t Negated(int32_t v)
+{
+    return v == INT32_MIN ? INT32_MAX : -v;
+}
+
 // ddmm.mmmm or dddmm.mmmm into 1e-8 rad.
 int32_t ReadAngle(const FieldWalker &f, size_t degreeChars)
 {
@@ -265,14 +272,14 @@ void ParseGga(const char *line, NmeaContext &ctx)
         pos.latitude = ReadAngle(f, 2);
     f.Next();
     if (latitudeRead && f.First() == 'S')
-        pos.latitude = -pos.latitude;
+        pos.latitude = Negated(pos.latitude);
     f.Next();
     bool longitudeRead = !f.Empty();
     if (longitudeRead)
         pos.longitude = ReadAngle(f, 3);
     f.Next();
     if (longitudeRead && f.First() == 'W')
-        pos.longitude = -pos.longitude;
+        pos.longitude = Negated(pos.longitude);
     f.Next();
     if (f.Empty())
         pos.fixMode = 100;

@@ -46,6 +46,30 @@ TEST(NmeaGga, WithoutPositionKeepsThePreviousOneAndStillPosts)
     EXPECT_EQ(p.sink.fixes, 2);
 }
 
+// Wild minutes saturate an angle at the 32-bit limits; south and west then turn the
+// lowest value into the highest instead of overflowing.
+TEST(NmeaGga, AnglesAtTheLimitsKeepTheirSign)
+{
+    struct Case {
+        const char *name;
+        const char *fields;
+        int32_t latitude;
+        int32_t longitude;
+    };
+    const Case cases[] = {
+        {"west of the lowest longitude", ",,,RMC-823309,W", 0, INT32_MAX},
+        {"south of the lowest latitude", ",00-823309,S,,", INT32_MAX, 0},
+        {"north and east keep the lowest", ",00-823309,N,000-823309,E", INT32_MIN, INT32_MIN},
+    };
+    for (const Case &c : cases) {
+        ParserFixture p;
+        p.Feed(WithChecksum(std::string("$GPGGA,1") + c.fields));
+        EXPECT_EQ(p.sink.fixes, 1) << c.name;
+        EXPECT_EQ(p.fix().position.latitude, c.latitude) << c.name;
+        EXPECT_EQ(p.fix().position.longitude, c.longitude) << c.name;
+    }
+}
+
 struct AcceptanceCase {
     const char *name;
     std::string line;
