@@ -54,23 +54,38 @@ int PoiExtraWords(uint32_t symbolWord, uint32_t version)
     return words + SymbolOwnWords(symbolWord & kSymbolNumberMask);
 }
 
-int32_t CellLow(int32_t value)
+namespace {
+int64_t CellLow64(int32_t value)
 {
-    // Floor division, also for negative values and without overflow at the extremes.
+    // Floor division, also for negative values.
     int64_t v = value;
     int64_t q = v / kCellSpan;
     if (v % kCellSpan != 0 && v < 0)
         --q;
-    return static_cast<int32_t>(q * kCellSpan);
+    return q * kCellSpan;
+}
+
+int32_t ClampToWord(int64_t v)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+}  // namespace
+
+int32_t CellLow(int32_t value)
+{
+    // Near the lowest word the floor does not fit: the cell is cut at the limit, so it still
+    // contains the value (real positions lie far inside).
+    return ClampToWord(CellLow64(value));
 }
 
 TourCell CellOf(int32_t longitude, int32_t latitude)
 {
     TourCell c;
-    c.left = CellLow(longitude);
-    c.right = c.left + (kCellSpan - 1);
-    c.bottom = CellLow(latitude);
-    c.top = c.bottom + (kCellSpan - 1);
+    const int64_t left = CellLow64(longitude), bottom = CellLow64(latitude);
+    c.left = ClampToWord(left);
+    c.right = ClampToWord(left + (kCellSpan - 1));
+    c.bottom = ClampToWord(bottom);
+    c.top = ClampToWord(bottom + (kCellSpan - 1));
     return c;
 }
 

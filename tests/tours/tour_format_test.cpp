@@ -116,6 +116,19 @@ TEST(TourLayout, CellsAreFlooredToMultiplesOfTheSpan)
     EXPECT_FALSE(cell.Contains(0, 116356 * 3));
 }
 
+TEST(TourLayout, CellsOfValuesAtTheWordLimitsStillContainThem)
+{
+    // Corrupt files and wild receiver input can carry any word as a position.
+    const int32_t values[] = {INT32_MIN, INT32_MIN + 1, -2147466337, 2147466336, INT32_MAX};
+    for (int32_t lon : values)
+        for (int32_t lat : values) {
+            const TourCell cell = CellOf(lon, lat);
+            EXPECT_TRUE(cell.Contains(lon, lat)) << lon << ", " << lat;
+            EXPECT_LE(cell.left, cell.right);
+            EXPECT_LE(cell.bottom, cell.top);
+        }
+}
+
 TEST(TourLayout, ImageAnnouncesCellsAndPatchesTheirLengths)
 {
     TourImage image = NewImage();

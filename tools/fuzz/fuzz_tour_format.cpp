@@ -138,13 +138,9 @@ void Cells(FuzzedDataProvider &in)
     const size_t start = image.size();
     size_t cells = 0;
     while (in.remaining_bytes() >= 8) {
-        // Within two cell spans of the 32-bit limits a cell's sides do not fit 32 bits
-        // (its far side overflows, the floor below the lowest cell wraps); kept out here
-        // until the cell code handles them, so that the rest stays under test.
-        constexpr int32_t kLimit = INT32_MAX - 2 * kCellSpan;
         TourPointRecord p;
-        p.longitude = in.ConsumeIntegralInRange<int32_t>(-kLimit, kLimit);
-        p.latitude = in.ConsumeIntegralInRange<int32_t>(-kLimit, kLimit);
+        p.longitude = in.ConsumeIntegral<int32_t>();
+        p.latitude = in.ConsumeIntegral<int32_t>();
         const bool hadCell = image.hasCell;
         const TourCell before = image.cell;
         const size_t at = image.AddPoint(p);
