@@ -167,22 +167,28 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"HugeLength", {0xA0, 0xA2, 0xFF, 0xFF, 0x13}, SirfSearch::Nothing, false}),
     [](const testing::TestParamInfo<SearchCase> &i) { return std::string(i.param.name); });
 
-TEST(SirfBinaryStep, LeavesOnReplyOrAfterEightSeconds)
-{
+// The reader's binary step on a recording port; `Step` runs it at the given time.
+class SirfBinaryStepTest : public ::testing::Test {
+protected:
+    void Step(uint32_t now) { SirfBinaryStep(ring, s, now, t, stop, staticNav); }
+
     RecordingPort port;
     SirfTarget t{port, 4800, L"Windows PC"};
     volatile uint32_t stop = 0;
     uint32_t staticNav = 0;
-
     ReceiveRing ring;
-    Put(ring, Id41());
     SirfBinaryState s{1, 0};
-    SirfBinaryStep(ring, s, 1000, t, stop, staticNav);
+};
+
+TEST_F(SirfBinaryStepTest, LeavesOnReplyOrAfterEightSeconds)
+{
+    Put(ring, Id41());
+    Step(1000);
     EXPECT_EQ(s.binaryMode, 1u);  // id 41 is not the reply
     EXPECT_EQ(s.entryTime, 1000u);
     EXPECT_EQ(ring.unread, 0u);
     Put(ring, NavigationReply(1));
-    SirfBinaryStep(ring, s, 1003, t, stop, staticNav);
+    Step(1003);
     EXPECT_EQ(s.binaryMode, 0u);
     EXPECT_EQ(s.entryTime, 0u);
     EXPECT_EQ(staticNav, 1u);
@@ -192,48 +198,37 @@ TEST(SirfBinaryStep, LeavesOnReplyOrAfterEightSeconds)
     port.writes.clear();
     s = {1, 0};
     Put(ring, BadChecksum());
-    SirfBinaryStep(ring, s, 2000, t, stop, staticNav);
-    SirfBinaryStep(ring, s, 2008, t, stop, staticNav);
+    Step(2000);
+    Step(2008);
     EXPECT_EQ(s.binaryMode, 1u);
     EXPECT_TRUE(port.writes.empty());
-    SirfBinaryStep(ring, s, 2009, t, stop, staticNav);
+    Step(2009);
     EXPECT_EQ(s.binaryMode, 0u);
     EXPECT_EQ(port.writes.size(), 1u);
     EXPECT_GT(ring.unread, 0u);  // the bad packet is still there for the line round
 }
 
-TEST(SirfBinaryStep, ClockSetBackDoesNotProlongTheWait)
+TEST_F(SirfBinaryStepTest, ClockSetBackDoesNotProlongTheWait)
 {
     // The local clock stepped back by an hour while the reply was awaited: the elapsed time
     // is unknown, so the wait is over rather than lasting for the hour.
-    RecordingPort port;
-    SirfTarget t{port, 4800, L"Windows PC"};
-    volatile uint32_t stop = 0;
-    uint32_t staticNav = 0;
-    ReceiveRing ring;
-    SirfBinaryState s{1, 0};
-    SirfBinaryStep(ring, s, 10000, t, stop, staticNav);
+    Step(10000);
     EXPECT_EQ(s.binaryMode, 1u);
-    SirfBinaryStep(ring, s, 10000 - 3600, t, stop, staticNav);
+    Step(10000 - 3600);
     EXPECT_EQ(s.binaryMode, 0u);
     EXPECT_EQ(s.entryTime, 0u);
     ASSERT_EQ(port.writes.size(), 1u);
     EXPECT_EQ(port.writes[0][4], kSirfSwitchToNmea);
 }
 
-TEST(SirfBinaryStep, ExcludedDeviceEndsOnlyByTimeOutAndWritesNothing)
+TEST_F(SirfBinaryStepTest, ExcludedDeviceEndsOnlyByTimeOutAndWritesNothing)
 {
-    RecordingPort port;
-    SirfTarget t{port, 4800, L"Centrality Atlas-II"};
-    volatile uint32_t stop = 0;
-    uint32_t staticNav = 0;
-    ReceiveRing ring;
-    SirfBinaryState s{1, 0};
+    t.deviceName = L"Centrality Atlas-II";
     for (uint32_t now = 500; now <= 508; ++now) {
-        SirfBinaryStep(ring, s, now, t, stop, staticNav);
+        Step(now);
         EXPECT_EQ(s.binaryMode, 1u);
     }
-    SirfBinaryStep(ring, s, 509, t, stop, staticNav);
+    Step(509);
     EXPECT_EQ(s.binaryMode, 0u);
     EXPECT_TRUE(port.writes.empty());
 }
