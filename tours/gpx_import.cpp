@@ -1,0 +1,9 @@
+// Placeholder until the Gpx importer lands.
+#include "tours/import_job.h"
+
+#include "tours/open_tour.h"
+
+std::unique_ptr<ImportRun> NewGpxImport(std::unique_ptr<OpenTour>, const std::wstring &)
+{
+    return nullptr;
+}

@@ -1,0 +1,120 @@
+// The import job: which importer a file goes to, its target cache list, the reader thread
+// every importer runs on, and the end of an import (counts message, kept flag, closing the
+// target, the "TourImportFinished" event).
+//
+// An import is started on the user-interface thread; its reader thread runs the parser and
+// writes the target under the item's lock. Imports may overlap; each keeps its own state.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "tours/tour_types.h"
+
+class OpenTour;
+class TOURMAP;
+struct ProgressWindow;
+
+// Chunk sizes the readers feed their parsers with.
+constexpr uint32_t kGpxChunkBytes = 300000;
+constexpr uint32_t kKmlChunkBytes = 131072;
+
+// Base of the four importers. A derived importer implements Read(), which runs on the
+// reader thread and uses the helpers below; the base does the rest.
+class ImportRun {
+public:
+    ImportRun(std::unique_ptr<OpenTour> target, std::wstring sourcePath);
+    ImportRun(const ImportRun &) = delete;
+    ImportRun &operator=(const ImportRun &) = delete;
+    virtual ~ImportRun();
+
+    const std::wstring &SourcePath() const { return sourcePath_; }
+    const std::wstring &TargetPath() const;
+    // Asks the reader to stop at the next chunk or line; the import then ends as usual.
+    void Cancel() { cancelled_ = true; }
+
+    int32_t trackPoints = 0;
+    int32_t waypoints = 0;
+    uint64_t fileSize = 0;
+
+protected:
+    // The reader thread's work: read the source and write the target.
+    virtual void Read() = 0;
+
+    // Reads up to `bytes` from the source at its current position: the count read, 0 at
+    // the end, -1 on a read error.
+    int64_t ReadSource(void *buffer, uint32_t bytes);
+    bool RewindSource();
+    bool Cancelled() const { return cancelled_; }
+
+    // Moves the progress bar to done × 100 / fileSize percent.
+    void Progress(uint64_t done);
+
+    OpenTour &Target() { return *target_; }
+    TOURMAP *TargetItem();
+
+    // Appends a waypoint: the point record as source record (written at once), a PoiExtra
+    // for the symbol, then the name and description when either is not empty. pointFlags
+    // are added to the point number (with kPointPoiExtra at least). Returns the point's file
+    // offset, or -1 when nothing was written.
+    int64_t WriteWaypoint(const TourPointRecord &record, uint32_t pointFlags, std::wstring_view symbol,
+                          std::wstring_view name, std::wstring_view description);
+
+private:
+    friend bool StartImportRun(std::unique_ptr<ImportRun> run, const wchar_t *progressText);
+    static DWORD WINAPI ThreadMain(void *parameter);
+    void Finish();
+
+    std::unique_ptr<OpenTour> target_;
+    std::wstring sourcePath_;
+    std::wstring targetPath_;
+    HANDLE source_ = INVALID_HANDLE_VALUE;
+    std::shared_ptr<ProgressWindow> progress_;
+    std::atomic<bool> cancelled_{false};
+};
+
+// Opens the source (for reading, not shared), the progress window with the text and starts
+// the reader thread at the lowest priority; the run then owns itself. When the source cannot
+// be opened a message names it, the target is closed (it stays, empty) and false returned.
+bool StartImportRun(std::unique_ptr<ImportRun> run, const wchar_t *progressText);
+
+// The importers of the four kinds (each in its own file).
+std::unique_ptr<ImportRun> NewGpxImport(std::unique_ptr<OpenTour> target, const std::wstring &source);
+std::unique_ptr<ImportRun> NewKmlImport(std::unique_ptr<OpenTour> target, const std::wstring &source);
+std::unique_ptr<ImportRun> NewLocImport(std::unique_ptr<OpenTour> target, const std::wstring &source);
+std::unique_ptr<ImportRun> NewTxtImport(std::unique_ptr<OpenTour> target, const std::wstring &source);
+
+// The symbol text of a waypoint as tour files store it: at most 32 characters, 8-bit.
+std::string SymbolText(std::wstring_view symbol);
+
+// ---- the job ------------------------------------------------------------------------
+
+struct ImportJob {
+    HANDLE finishedEvent = nullptr;  // "TourImportFinished", auto-reset
+    uint32_t filterIndex = 1;
+};
+ImportJob &GetImportJob();
+
+// Command "Import": the open-file dialog, then StartImport for each chosen file.
+void ImportFiles(HWND owner);
+
+// Target rules and start of the importer for one file (TUR, TXT, GPX, KML, LOC); false
+// when nothing was started.
+bool StartImport(const std::wstring &path);
+
+// Puts StartImport into the program's import entry for the five kinds.
+void RegisterImporters();
+
+// Stops every running import; each then ends as usual.
+void AbortImports();
+
+// Number of imports whose reader threads have not ended.
+int RunningImports();
+
+// Waits (handling this thread's messages) until no import runs; false on time-out.
+bool WaitForImports(DWORD timeoutMs);
