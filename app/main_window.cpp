@@ -11,6 +11,7 @@
 #include "geo/catalogue.h"
 #include "gps/gps_messages.h"
 #include "gps/receiver_slot.h"
+#include "tours/import_job.h"
 #include "tours/open_tour.h"
 #include "tours/tourmap.h"
 #include "ui/commands.h"
@@ -36,6 +37,7 @@ void OnCreate(HWND window)
     SetForegroundWindow(window);
     SendMessageW(window, UM_GPSFIX, 0, 0);
     RestoreWindowRect();
+    RegisterImporters();
 }
 
 void OnDestroy(HWND window)
@@ -45,6 +47,9 @@ void OnDestroy(HWND window)
     KillTimer(window, kTickTimer);
     SaveAll(GetAppConfig());
     MainFlags().shuttingDown = 1;
+    // Running imports write items of the catalogue: they end before it goes.
+    AbortImports(true);
+    WaitForImports(INFINITE);
     // A handset device-control handle is never opened on a desktop system.
     StoreAndCloseTourAtShutdown();
     ShutdownReceiver();

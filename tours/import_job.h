@@ -36,7 +36,11 @@ public:
     const std::wstring &SourcePath() const { return sourcePath_; }
     const std::wstring &TargetPath() const;
     // Asks the reader to stop at the next chunk or line; the import then ends as usual.
-    void Cancel() { cancelled_ = true; }
+    void Cancel(bool quiet)
+    {
+        quiet_ = quiet_ || quiet;
+        cancelled_ = true;
+    }
 
     int32_t trackPoints = 0;
     int32_t waypoints = 0;
@@ -76,6 +80,7 @@ private:
     HANDLE source_ = INVALID_HANDLE_VALUE;
     std::shared_ptr<ProgressWindow> progress_;
     std::atomic<bool> cancelled_{false};
+    std::atomic<bool> quiet_{false};
 };
 
 // Opens the source (for reading, not shared), the progress window with the text and starts
@@ -110,8 +115,9 @@ bool StartImport(const std::wstring &path);
 // Puts StartImport into the program's import entry for the five kinds.
 void RegisterImporters();
 
-// Stops every running import; each then ends as usual.
-void AbortImports();
+// Stops every running import; each then ends as usual. Quiet (at exit): without the counts
+// message, which would keep the reader waiting for a click.
+void AbortImports(bool quiet = false);
 
 // Number of imports whose reader threads have not ended.
 int RunningImports();

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "app/app_state.h"
+#include "tours/import_job.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ const std::map<UINT, CommandHandler> &Commands()
 {
     static const std::map<UINT, CommandHandler> table = {
         {40056, Exit},
+        {40128, ImportFiles},
     };
     return table;
 }

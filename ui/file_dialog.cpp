@@ -48,7 +48,7 @@ std::vector<std::wstring> ShowFileDialog(const FileDialogRequest &request)
     ofn.lStructSize = sizeof(ofn);
     ofn.hwndOwner = request.owner;
     ofn.lpstrFilter = filter.c_str();
-    ofn.nFilterIndex = 1;
+    ofn.nFilterIndex = request.filterIndex ? request.filterIndex : 1;
     ofn.lpstrFile = names.data();
     ofn.nMaxFile = static_cast<DWORD>(names.size());
     ofn.lpstrInitialDir = request.initialFolder.empty() ? nullptr : request.initialFolder.c_str();
@@ -69,6 +69,8 @@ std::vector<std::wstring> ShowFileDialog(const FileDialogRequest &request)
         ofn.Flags |= OFN_ALLOWMULTISELECT;
     if (!GetOpenFileNameW(&ofn))
         return chosen;
+    if (request.chosenFilterIndex)
+        *request.chosenFilterIndex = ofn.nFilterIndex;
     // Multi-select: the folder, then the names, each zero-terminated; one file: the full path.
     std::wstring first(names.data());
     const wchar_t *p = names.data() + first.size() + 1;

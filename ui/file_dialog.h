@@ -22,6 +22,8 @@ struct FileDialogRequest {
     std::wstring fileName;      // proposed name (save) or initial selection
     std::wstring defaultExtension;
     DWORD extraFlags = 0;
+    DWORD filterIndex = 1;               // filter shown first (1-based)
+    DWORD *chosenFilterIndex = nullptr;  // receives the filter the user left the dialog with
 };
 
 // The chosen files as full paths; empty when the dialog was cancelled.

@@ -1,0 +1,377 @@
+#include "tours/import_job.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/import_entry.h"
+#include "app/resource_instance.h"
+#include "geo/catalogue.h"
+#include "geo/catalogue_path.h"
+#include "tours/open_tour.h"
+#include "tours/tour_format.h"
+#include "tours/tour_format_ops.h"
+#include "ui/file_dialog.h"
+#include "ui/message.h"
+#include "ui/progress.h"
+
+namespace {
+
+constexpr UINT kStringImportFilter = 52;
+constexpr UINT kStringSelectFile = 64;
+constexpr UINT kStringImported = 40088;
+constexpr UINT kStringTourImport = 40089;
+constexpr UINT kStringCannotRead = 41001;
+constexpr UINT kStringTargetIsRecording = 41002;
+
+// Runs whose reader threads have not ended, for aborting and waiting. The user-interface
+// thread adds and cancels; a reader removes its own run as its very last step.
+struct Running {
+    Running() : idle(CreateEventW(nullptr, TRUE, TRUE, nullptr)) {}
+    std::mutex lock;
+    std::vector<ImportRun *> runs;
+    HANDLE idle;  // manual-reset, set while no import runs
+};
+
+Running &RunningImportsList()
+{
+    static Running running;
+    return running;
+}
+
+void AddRunning(ImportRun *run)
+{
+    Running &r = RunningImportsList();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.runs.push_back(run);
+    ResetEvent(r.idle);
+}
+
+void RemoveRunning(ImportRun *run)
+{
+    Running &r = RunningImportsList();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.runs.erase(std::remove(r.runs.begin(), r.runs.end(), run), r.runs.end());
+    if (r.runs.empty())
+        SetEvent(r.idle);
+}
+
+// A running import already writes this target: a second one would replace the file (and
+// its catalogue item) under the first one's feet.
+bool TargetInUse(const std::wstring &targetPath)
+{
+    Running &r = RunningImportsList();
+    std::lock_guard<std::mutex> guard(r.lock);
+    for (ImportRun *run : r.runs)
+        if (path::SameText(run->TargetPath(), targetPath))
+            return true;
+    return false;
+}
+
+std::wstring UpperExtension(const std::wstring &file)
+{
+    std::wstring name = path::FileName(file);
+    size_t dot = name.rfind(L'.');
+    if (dot == std::wstring::npos)
+        return {};
+    std::wstring ext = name.substr(dot + 1);
+    CharUpperBuffW(ext.data(), static_cast<DWORD>(ext.size()));
+    return ext;
+}
+
+HWND ProgressOwner()
+{
+    return AppStateExists() ? GetAppState().mainWindow : nullptr;
+}
+
+}  // namespace
+
+// ---- ImportRun ------------------------------------------------------------------------
+
+ImportRun::ImportRun(std::unique_ptr<OpenTour> target, std::wstring sourcePath)
+    : target_(std::move(target)), sourcePath_(std::move(sourcePath))
+{
+    if (target_ && target_->item)
+        targetPath_ = target_->item->path;
+}
+
+ImportRun::~ImportRun()
+{
+    if (source_ != INVALID_HANDLE_VALUE)
+        CloseHandle(source_);
+}
+
+const std::wstring &ImportRun::TargetPath() const
+{
+    return targetPath_;
+}
+
+TOURMAP *ImportRun::TargetItem()
+{
+    return target_ ? target_->item : nullptr;
+}
+
+int64_t ImportRun::ReadSource(void *buffer, uint32_t bytes)
+{
+    DWORD got = 0;
+    if (!ReadFile(source_, buffer, bytes, &got, nullptr))
+        return -1;
+    return got;
+}
+
+bool ImportRun::RewindSource()
+{
+    LARGE_INTEGER zero{};
+    return SetFilePointerEx(source_, zero, nullptr, FILE_BEGIN) != FALSE;
+}
+
+void ImportRun::Progress(uint64_t done)
+{
+    if (!progress_ || fileSize == 0)
+        return;
+    SetProgress(static_cast<uint32_t>(std::min<uint64_t>(done, fileSize) * 100 / fileSize), *progress_);
+}
+
+int64_t ImportRun::WriteWaypoint(const TourPointRecord &record, uint32_t pointFlags, std::wstring_view symbol,
+                                 std::wstring_view name, std::wstring_view description)
+{
+    TOURMAP *item = TargetItem();
+    if (!item)
+        return -1;
+    // Point, PoiExtra and texts belong together: nothing else may be appended between them.
+    auto guard = item->Lock();
+    const uint32_t extra = pointFlags & ~(kPointPoiExtra | kPointNumberMask);
+    if (!AppendPoint(*target_, record.longitude, record.latitude, record.altitude, 0, true, extra, &record, true))
+        return -1;
+    const int64_t pointOffset = TourFileSize(item->file.get()) - 36;
+    if (pointOffset < 0)
+        return -1;
+    AppendPoiExtra(item, SymbolText(symbol), 0, 0, 0, false);
+    if (!name.empty() || !description.empty())
+        ChangePoiTexts(item, static_cast<int32_t>(pointOffset), name, description);
+    return pointOffset;
+}
+
+DWORD WINAPI ImportRun::ThreadMain(void *parameter)
+{
+    auto *run = static_cast<ImportRun *>(parameter);
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(run->source_, &size))
+        run->fileSize = static_cast<uint64_t>(size.QuadPart);
+    run->Read();
+    run->Finish();
+    RemoveRunning(run);
+    delete run;
+    return 0;
+}
+
+void ImportRun::Finish()
+{
+    if (progress_)
+        CloseProgress(*progress_);
+    if (source_ != INVALID_HANDLE_VALUE) {
+        CloseHandle(source_);
+        source_ = INVALID_HANDLE_VALUE;
+    }
+    if (!quiet_)
+        ui::ShowMessage(kStringImported, kStringTourImport, MB_OK, static_cast<long>(trackPoints),
+                        static_cast<long>(waypoints));
+    if (TOURMAP *item = TargetItem()) {
+        item->kept = 1;
+        // The one sync of the import: CloseTour hands the file to the disk before closing it.
+        CloseTour(*target_);
+    }
+    target_.reset();
+    SetEvent(GetImportJob().finishedEvent);
+}
+
+bool StartImportRun(std::unique_ptr<ImportRun> run, const wchar_t *progressText)
+{
+    if (!run || !run->target_)
+        return false;
+    run->source_ = CreateFileW(run->sourcePath_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (run->source_ == INVALID_HANDLE_VALUE) {
+        // The target stays as created (an empty list); its handle must not stay open.
+        ui::ShowMessage(kStringCannotRead, kStringTourImport, MB_OK | MB_ICONEXCLAMATION, run->sourcePath_.c_str());
+        CloseTour(*run->target_);
+        return false;
+    }
+    run->progress_ = OpenProgress(progressText, ProgressOwner());
+
+    ImportRun *raw = run.release();
+    AddRunning(raw);
+    DWORD id = 0;
+    HANDLE thread = CreateThread(nullptr, 0, &ImportRun::ThreadMain, raw, CREATE_SUSPENDED, &id);
+    if (!thread) {
+        // Finish as if the file were empty, on this thread.
+        raw->Finish();
+        RemoveRunning(raw);
+        delete raw;
+        return false;
+    }
+    SetThreadPriority(thread, THREAD_PRIORITY_LOWEST);
+    ResumeThread(thread);
+    CloseHandle(thread);
+    return true;
+}
+
+std::string SymbolText(std::wstring_view symbol)
+{
+    symbol = symbol.substr(0, 32);
+    if (symbol.empty())
+        return {};
+    int bytes = WideCharToMultiByte(CP_ACP, 0, symbol.data(), static_cast<int>(symbol.size()), nullptr, 0,
+                                    nullptr, nullptr);
+    std::string out(static_cast<size_t>(std::max(bytes, 0)), '\0');
+    if (bytes > 0)
+        WideCharToMultiByte(CP_ACP, 0, symbol.data(), static_cast<int>(symbol.size()), out.data(), bytes, nullptr,
+                            nullptr);
+    // A multi-byte code page may need more bytes than characters; the field holds 31.
+    if (out.size() > 32)
+        out.resize(32);
+    return out;
+}
+
+// ---- the job ------------------------------------------------------------------------
+
+ImportJob &GetImportJob()
+{
+    static ImportJob job = [] {
+        ImportJob j;
+        j.finishedEvent = CreateEventW(nullptr, FALSE, FALSE, L"TourImportFinished");
+        return j;
+    }();
+    return job;
+}
+
+void ImportFiles(HWND owner)
+{
+    ImportJob &job = GetImportJob();
+    ui::FileDialogRequest request;
+    request.owner = owner;
+    request.multiSelect = true;
+    request.caption = LoadText(kStringSelectFile);
+    request.filter = LoadText(kStringImportFilter);
+    request.filterIndex = job.filterIndex;
+    DWORD chosenFilter = job.filterIndex;
+    request.chosenFilterIndex = &chosenFilter;
+    std::vector<std::wstring> files = ui::ShowFileDialog(request);
+    if (files.empty())
+        return;
+    job.filterIndex = chosenFilter;
+    HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    for (const std::wstring &file : files)
+        StartImport(file);
+    SetCursor(previous);
+}
+
+bool StartImport(const std::wstring &file)
+{
+    const std::wstring kind = UpperExtension(file);
+    if (kind != L"TUR" && kind != L"TXT" && kind != L"GPX" && kind != L"KML" && kind != L"LOC")
+        return false;
+    GetImportJob();
+
+    const std::wstring target = path::WithoutExtension(file) + L".TUR";
+    OpenTour *recording = CurrentOpenTour();
+    const bool isRecording = recording && recording->item && path::SameText(recording->item->path, target);
+    if (isRecording) {
+        // The recording's own file: registered already; replacing it would lose the tour.
+        if (kind != L"TUR")
+            ui::ShowMessage(kStringTargetIsRecording, kStringTourImport, MB_OK | MB_ICONEXCLAMATION, target.c_str());
+        return false;
+    }
+    if (TargetInUse(target))
+        return false;
+
+    Catalogue &catalogue = GetCatalogue();
+    for (int type : {kItemTour, kItemCacheList})
+        while (MAP *listed = catalogue.FindByPath(type, target))
+            catalogue.RemoveItem(listed);
+
+    const int colour = kind == L"TUR" ? kKeepColour : DefaultTrackColourIndex();
+    std::unique_ptr<OpenTour> tour = OpenTourFile(nullptr, target, colour, kItemCacheList, &catalogue);
+    if (!tour || !tour->item)
+        return false;
+    tour->timeMarks = 0;
+    if (kind == L"TUR")
+        return true;  // registered; the manager selects it
+    if (!tour->item->file.valid())
+        return false;  // the open tour has reported the file it could not create
+
+    TOURMAP *item = tour->item;
+    std::unique_ptr<ImportRun> run;
+    const wchar_t *text = nullptr;
+    if (kind == L"GPX") {
+        run = NewGpxImport(std::move(tour), file);
+        text = L"Importing GPX file...";
+    } else if (kind == L"KML") {
+        run = NewKmlImport(std::move(tour), file);
+        text = L"Importing KML file...";
+    } else if (kind == L"LOC") {
+        tour->item->type = kItemCacheList;
+        run = NewLocImport(std::move(tour), file);
+        text = L"Importing LOC file...";
+    } else {
+        run = NewTxtImport(std::move(tour), file);
+        text = L"Importing TXT file...";
+    }
+    if (!run) {
+        auto guard = item->Lock();
+        item->file.Close();
+        return false;
+    }
+    return StartImportRun(std::move(run), text);
+}
+
+void RegisterImporters()
+{
+    for (const wchar_t *kind : {L"TUR", L"TXT", L"GPX", L"KML", L"LOC"})
+        RegisterImporter(kind, [](const std::wstring &file) { StartImport(file); });
+}
+
+void AbortImports(bool quiet)
+{
+    Running &r = RunningImportsList();
+    std::lock_guard<std::mutex> guard(r.lock);
+    for (ImportRun *run : r.runs)
+        run->Cancel(quiet);
+}
+
+int RunningImports()
+{
+    Running &r = RunningImportsList();
+    std::lock_guard<std::mutex> guard(r.lock);
+    return static_cast<int>(r.runs.size());
+}
+
+bool WaitForImports(DWORD timeoutMs)
+{
+    HANDLE idle = RunningImportsList().idle;
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        const ULONGLONG spent = GetTickCount64() - start;
+        if (timeoutMs != INFINITE && spent >= timeoutMs)
+            return WaitForSingleObject(idle, 0) == WAIT_OBJECT_0;
+        DWORD r = MsgWaitForMultipleObjects(1, &idle, FALSE,
+                                            timeoutMs == INFINITE ? INFINITE : static_cast<DWORD>(timeoutMs - spent),
+                                            QS_ALLINPUT);
+        if (r == WAIT_OBJECT_0)
+            break;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    // Let the progress windows see their close messages.
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return true;
+}
