@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cwchar>
+#include <mutex>
 #include <vector>
 
 #include "app/app_state.h"
@@ -14,10 +15,18 @@ MessageHook &Hook()
     static MessageHook hook;
     return hook;
 }
+
+// Import threads report on their own; a test's hook sees one message at a time.
+std::recursive_mutex &HookLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
 }  // namespace
 
 void SetMessageHook(MessageHook hook)
 {
+    std::lock_guard<std::recursive_mutex> guard(HookLock());
     Hook() = std::move(hook);
 }
 
@@ -70,8 +79,11 @@ HWND MessageOwner()
 
 int ShowMessageText(const std::wstring &text, const std::wstring &caption, UINT flags)
 {
-    if (Hook())
-        return Hook()(MessageRecord{text, caption, flags});
+    {
+        std::lock_guard<std::recursive_mutex> guard(HookLock());
+        if (Hook())
+            return Hook()(MessageRecord{text, caption, flags});
+    }
     return MessageBoxW(MessageOwner(), text.c_str(), caption.c_str(), flags | MB_TOPMOST);
 }
 

@@ -1,0 +1,229 @@
+// The import job: target rules, the reader thread's finish, aborting, and the progress window.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include "app/import_entry.h"
+#include "geo/catalogue.h"
+#include "tours/open_tour.h"
+#include "ui/progress.h"
+#include "tests/support/import_support.h"
+
+using importtest::ImportTest;
+using importtest::ReadImported;
+
+namespace {
+
+// An importer that writes the waypoints it is given, one per chunk read, so that the test
+// controls what the reader thread does.
+class ScriptedImport : public ImportRun {
+public:
+    ScriptedImport(std::unique_ptr<OpenTour> target, std::wstring source, int count, HANDLE gate = nullptr)
+        : ImportRun(std::move(target), std::move(source)), count_(count), gate_(gate)
+    {
+    }
+
+protected:
+    void Read() override
+    {
+        if (gate_)
+            WaitForSingleObject(gate_, 10000);
+        char byte;
+        for (int i = 0; i < count_ && !Cancelled(); ++i) {
+            if (ReadSource(&byte, 1) != 1)
+                break;
+            TourPointRecord p;
+            p.longitude = importtest::Units(11.5 + i * 0.001);
+            p.latitude = importtest::Units(48.1);
+            p.altitude = 52025;
+            p.time = TourTimeFromCalendar(2026, 12, 18, 10, 0, i);
+            WriteWaypoint(p, kPointPoiExtra | kPointIsolated, i == 0 ? L"" : L"Traditional Cache",
+                          L"GC" + std::to_wstring(i), i == 1 ? L"Line\r\nTwo" : L"");
+            ++waypoints;
+            Progress(static_cast<uint64_t>(i + 1));
+        }
+    }
+
+private:
+    int count_;
+    HANDLE gate_;
+};
+
+std::unique_ptr<OpenTour> NewTarget(const std::wstring &target)
+{
+    return OpenTourFile(nullptr, target, DefaultTrackColourIndex(), kItemCacheList, &GetCatalogue());
+}
+
+class ImportJobTest : public ImportTest {};
+
+TEST_F(ImportJobTest, ReaderWritesWaypointsAndFinishes)
+{
+    const std::wstring source = Write(L"list.src", "abc");
+    const std::wstring target = folder.File(L"list.TUR");
+    HANDLE finished = OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, L"TourImportFinished");
+    if (!finished)
+        finished = GetImportJob().finishedEvent;
+    ResetEvent(GetImportJob().finishedEvent);
+
+    ASSERT_TRUE(StartImportRun(std::make_unique<ScriptedImport>(NewTarget(target), source, 3), L"Importing"));
+    ASSERT_TRUE(WaitForImports(60000));
+    EXPECT_EQ(RunningImports(), 0);
+    EXPECT_EQ(WaitForSingleObject(GetImportJob().finishedEvent, 0), WAIT_OBJECT_0);
+
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, L"0 track points and 3 waypoints/POI's imported!");
+    EXPECT_EQ(messages.messages[0].caption, L"Tour Import");
+
+    auto *item = static_cast<TOURMAP *>(GetCatalogue().FindByPath(kItemCacheList, target));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->kept, 1u);
+    EXPECT_FALSE(item->file.valid()) << "the target is closed at the end";
+
+    auto list = ReadImported(target);
+    ASSERT_TRUE(list.walked);
+    ASSERT_EQ(list.waypoints.size(), 3u);
+    EXPECT_TRUE(list.trackPoints.empty());
+    const auto &w1 = list.waypoints[1];
+    EXPECT_EQ(static_cast<uint32_t>(w1.point.flags) & 0xFC000000u, kPointPoiExtra | kPointIsolated);
+    EXPECT_EQ((w1.point.speedFixSats >> 16) & 0xFF, 3u) << "fix mode 3";
+    EXPECT_EQ(w1.point.altitude, 52025);
+    EXPECT_EQ(w1.point.time, TourTimeFromCalendar(2026, 12, 18, 10, 0, 1));
+    EXPECT_EQ(w1.symbol, "Traditional Cache");
+    EXPECT_EQ(w1.name, L"GC1");
+    EXPECT_EQ(w1.description, L"Line\r\nTwo");
+    EXPECT_EQ(list.waypoints[0].symbol, "");
+    EXPECT_EQ(list.waypoints[2].description, L"");
+}
+
+TEST_F(ImportJobTest, AbortEndsTheReaderAndKeepsWhatWasWritten)
+{
+    const std::wstring source = Write(L"big.src", std::string(1000, 'x'));
+    const std::wstring target = folder.File(L"big.TUR");
+    HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_TRUE(StartImportRun(std::make_unique<ScriptedImport>(NewTarget(target), source, 1000, gate), L"x"));
+    EXPECT_EQ(RunningImports(), 1);
+    AbortImports(true);
+    SetEvent(gate);
+    ASSERT_TRUE(WaitForImports(60000));
+    CloseHandle(gate);
+    EXPECT_TRUE(messages.messages.empty()) << "a quiet abort shows no counts message";
+    auto list = ReadImported(target);
+    EXPECT_TRUE(list.walked);
+    EXPECT_LT(list.waypoints.size(), 1000u);
+}
+
+TEST_F(ImportJobTest, UnreadableSourceIsReportedAndLeavesAnEmptyClosedTarget)
+{
+    for (const std::wstring &source : {folder.File(L"missing.gpx"), folder.Path()}) {
+        messages.messages.clear();
+        const std::wstring target = folder.File(L"unreadable.TUR");
+        EXPECT_FALSE(StartImportRun(std::make_unique<ScriptedImport>(NewTarget(target), source, 3), L"x"));
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].text, L"Cannot read the file " + source + L"!");
+        auto *item = static_cast<TOURMAP *>(GetCatalogue().FindByPath(kItemCacheList, target));
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(item->file.valid());
+        auto list = ReadImported(target);
+        EXPECT_TRUE(list.walked) << "a valid, empty cache list";
+        EXPECT_TRUE(list.waypoints.empty());
+    }
+}
+
+TEST_F(ImportJobTest, TargetRules)
+{
+    struct Case {
+        const wchar_t *name;
+        bool started;
+    } cases[] = {
+        {L"notes.doc", false},
+        {L"noextension", false},
+        {L"archive.gpx.zip", false},
+    };
+    for (const Case &c : cases) {
+        const std::wstring file = Write(c.name, "x");
+        EXPECT_EQ(StartImport(file), c.started) << c.name;
+        EXPECT_EQ(GetCatalogue().counts[kItemCacheList], 0) << c.name;
+    }
+    EXPECT_FALSE(FileExists(folder.File(L"notes.TUR")));
+}
+
+TEST_F(ImportJobTest, TurFileIsRegisteredWithItsOwnFile)
+{
+    // A list made by an earlier import is opened as it is, not replaced.
+    const std::wstring source = Write(L"old.src", "ab");
+    const std::wstring tur = folder.File(L"old.TUR");
+    ASSERT_TRUE(StartImportRun(std::make_unique<ScriptedImport>(NewTarget(tur), source, 2), L"x"));
+    ASSERT_TRUE(WaitForImports(60000));
+    DestroyCatalogue();
+
+    EXPECT_TRUE(ImportFile(folder.File(L"old.tur")));
+    EXPECT_EQ(GetCatalogue().counts[kItemCacheList] + GetCatalogue().counts[kItemTour], 1);
+    EXPECT_EQ(ReadImported(tur).waypoints.size(), 2u);
+}
+
+TEST_F(ImportJobTest, SecondImportOfTheSameTargetWaitsForTheFirst)
+{
+    const std::wstring source = Write(L"same.src", "abc");
+    const std::wstring target = folder.File(L"same.TUR");
+    HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_TRUE(StartImportRun(std::make_unique<ScriptedImport>(NewTarget(target), source, 3, gate), L"x"));
+    // The importer of the kind must not replace a file that a running import writes.
+    EXPECT_FALSE(StartImport(folder.File(L"same.txt")));
+    SetEvent(gate);
+    ASSERT_TRUE(WaitForImports(60000));
+    CloseHandle(gate);
+    EXPECT_EQ(ReadImported(target).waypoints.size(), 3u);
+}
+
+TEST_F(ImportJobTest, RecordingFileIsNeverReplacedByAnImport)
+{
+    const std::wstring stem = folder.File(L"walk");
+    auto tour = OpenTourFile(&GpsSnapshot(), stem + L".TUR", 0, kItemTour, &GetCatalogue());
+    ASSERT_TRUE(tour && tour->item);
+    SetCurrentOpenTour(std::move(tour));
+    const auto before = ReadBytes(stem + L".TUR");
+    const std::wstring gpx = Write(L"walk.gpx", "<gpx></gpx>");
+    EXPECT_FALSE(StartImport(gpx));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_NE(messages.messages[0].text.find(L"walk.TUR"), std::wstring::npos);
+    EXPECT_EQ(ReadBytes(stem + L".TUR"), before);
+    EXPECT_NE(CurrentOpenTour(), nullptr);
+}
+
+TEST(ProgressWindowTest, BarTextAndClosing)
+{
+    auto record = OpenProgress(std::wstring(300, L'a'), nullptr);
+    ASSERT_NE(record->window, nullptr);
+    EXPECT_EQ(record->text.size(), 259u) << "long texts are cut";
+    EXPECT_EQ(record->templateId, 190u);
+    EXPECT_EQ(FindProgress(record->window), record);
+    HWND bar = GetDlgItem(record->window, kProgressBar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 100);
+
+    struct Step {
+        uint32_t percent;
+        int shown;
+    } steps[] = {{0, 0}, {42, 42}, {100, 100}, {150, 100}, {0xFFFFFFFFu, 100}};
+    for (const Step &s : steps) {
+        SetProgress(s.percent, *record);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), s.shown) << s.percent;
+    }
+
+    HWND window = record->window;
+    CloseProgress(*record);
+    EXPECT_EQ(record->closed.load(), 0u) << "closing is posted";
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    EXPECT_EQ(record->closed.load(), 1u);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(FindProgress(window), nullptr);
+    SetProgress(50, *record);  // after the window is gone: nothing happens
+}
+
+}  // namespace
