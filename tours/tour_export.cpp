@@ -1,0 +1,490 @@
+#include "tours/tour_export.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "app/resource_instance.h"
+#include "geo/poi_types.h"
+#include "tours/tour_format.h"
+#include "tours/tour_format_ops.h"
+#include "tours/tourmap.h"
+#include "ui/export_run.h"
+#include "ui/message.h"
+
+namespace {
+
+constexpr UINT kTextExported = 40108;   // "%ld points exported to %s!"
+constexpr UINT kTextWriteError = 40209;  // "Error while writing file %s!"
+constexpr UINT kCaptionExport = 40110;   // "Tour Export"
+// A POI text is read whole; the block's length and the file's end bound it.
+constexpr uint32_t kWholeText = 0x7FFFFFFF;
+
+ExportWriteHook &WriteHook()
+{
+    static ExportWriteHook hook;
+    return hook;
+}
+
+bool WriteAll(void *handle, const std::string &data)
+{
+    if (WriteHook())
+        return WriteHook()(handle, data.data(), data.size());
+    size_t done = 0;
+    while (done < data.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 20));
+        DWORD put = 0;
+        if (!WriteFile(static_cast<HANDLE>(handle), data.data() + done, chunk, &put, nullptr) ||
+            put == 0)
+            return false;
+        done += put;
+    }
+    return true;
+}
+
+void *CreateOutput(const std::wstring &path)
+{
+    return CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+void ReportWriteError(const std::wstring &path)
+{
+    ui::ShowMessage(kTextWriteError, kCaptionExport, MB_OK | MB_ICONERROR, path.c_str());
+}
+
+void ReportCount(int32_t count, const std::wstring &path)
+{
+    ui::ShowMessage(kTextExported, kCaptionExport, MB_OK, static_cast<long>(count), path.c_str());
+}
+
+// The wait cursor while a writer walks the tour.
+class WaitCursor {
+public:
+    WaitCursor() { SetCursor(LoadCursorW(nullptr, IDC_WAIT)); }
+    ~WaitCursor() { SetCursor(LoadCursorW(nullptr, IDC_ARROW)); }
+};
+
+std::wstring FromCodePage(const std::string &text)
+{
+    if (text.empty())
+        return {};
+    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                      nullptr, 0);
+    std::wstring out(static_cast<size_t>(std::max(n, 0)), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
+std::string ToCodePage(const std::wstring &text)
+{
+    if (text.empty())
+        return {};
+    const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                            nullptr, nullptr);
+    return out;
+}
+
+// The symbol name a writer gives a POI: its own name for a named symbol, the table's name of
+// the code, or the generic name for codes the table does not know. None for a time mark.
+std::string SymbolNameOf(const int32_t *words, uint32_t version)
+{
+    const uint32_t number = static_cast<uint32_t>(words[0]) & kSymbolNumberMask;
+    if (number == kSymbolDatemark)
+        return {};
+    if (number == kSymbolNamed)
+        return PoiSymbolName(words, version);
+    const char *name = TypeName(number);
+    return name ? name : kDefaultSymbolName;
+}
+
+// The time word of a time mark's PoiExtra.
+TourTime DatemarkTime(const int32_t *words, uint32_t version)
+{
+    const uint32_t symbol = static_cast<uint32_t>(words[0]);
+    int index = 1;
+    if (version >= 6)
+        index += ((symbol & kSymbolHasName) ? 1 : 0) + ((symbol & kSymbolHasNote) ? 1 : 0);
+    return static_cast<TourTime>(words[index]);
+}
+
+// The name and description of the POI whose point record is at pointOffset.
+void ReadPoiTexts(void *handle, int32_t pointOffset, const int32_t *words, uint32_t version,
+                  std::wstring &name, std::wstring &description)
+{
+    const uint32_t symbol = static_cast<uint32_t>(words[0]);
+    const int ni = PoiNameOffsetIndex(symbol, version);
+    const int di = PoiNoteOffsetIndex(symbol, version);
+    if (ni > 0 && words[ni] != 0)
+        name = ReadTextBlock(handle, static_cast<int64_t>(pointOffset) + words[ni], kWholeText);
+    if (di > 0 && words[di] != 0)
+        description =
+            ReadTextBlock(handle, static_cast<int64_t>(pointOffset) + words[di], kWholeText);
+}
+
+ExportTrackPoint TrackPointOf(const int32_t *record)
+{
+    const TourPointRecord p = PointFromWords(record);
+    ExportTrackPoint t;
+    t.latitude = UnitsToDegrees(p.latitude);
+    t.longitude = UnitsToDegrees(p.longitude);
+    t.altitude = p.altitude;
+    t.speed = p.speedFixSats & 0xFFFF;
+    t.fixMode = static_cast<int>((p.speedFixSats >> 16) & 0xFF);
+    t.satellites = static_cast<int>(p.speedFixSats >> 24);
+    t.time = p.time;
+    return t;
+}
+
+// A point of the track line: not a stand-alone point and without a waypoint part. A point
+// that was turned into a POI is reported as its copy and stays part of the line.
+bool IsTrackPoint(int32_t word0)
+{
+    if (word0 == kTagPoiCopy)
+        return true;
+    return !(static_cast<uint32_t>(word0) & (kPointIsolated | kPointPoiExtra));
+}
+
+std::wstring TourName(const TOURMAP *tour)
+{
+    return tour ? tour->name : std::wstring();
+}
+
+}  // namespace
+
+void SetExportWriteHook(ExportWriteHook hook)
+{
+    WriteHook() = std::move(hook);
+}
+
+// ---- XML writers ------------------------------------------------------------------
+
+TourParserKMLExport::TourParserKMLExport(const std::wstring &folder, TOURMAP *tour, bool quiet)
+    : TourParserKMLExport(folder, tour, quiet, L".KML")
+{
+    Run();
+}
+
+TourParserKMLExport::TourParserKMLExport(const std::wstring &folder, TOURMAP *tour, bool quiet,
+                                         const wchar_t *extension)
+    : TourParser_base(tour)
+{
+    showMessage = quiet ? 0 : 1;
+    pass = 1;
+    if (!tour) {
+        createFailed_ = true;  // nothing to export, nothing created
+        return;
+    }
+    outputPath_ = ExportFilePath(folder, tour->path, extension);
+    file.reset(CreateOutput(outputPath_));
+    if (!file.valid()) {
+        createFailed_ = true;
+        ReportWriteError(outputPath_);
+    }
+}
+
+TourParserKMLExport::~TourParserKMLExport()
+{
+    Finish();
+}
+
+void TourParserKMLExport::Run()
+{
+    if (Failed())
+        return;
+    Put(Head());
+    Flush();
+    WaitCursor wait;
+    pass = 1;
+    Walk(this);
+    if (HasTrack() && !Failed()) {
+        pass = 0;
+        Walk(this);
+        if (trackOpen_)
+            Put(TrackEnd());
+        trackOpen_ = false;
+        Flush();
+    }
+}
+
+void TourParserKMLExport::Finish()
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    if (createFailed_)
+        return;
+    Put(Tail());
+    Flush();
+    file.Close();
+    if (writeFailed_)
+        ReportWriteError(outputPath_);
+    else if (showMessage)
+        ReportCount(count, outputPath_);
+}
+
+void TourParserKMLExport::Put(const std::string &text)
+{
+    buffer += text;
+}
+
+void TourParserKMLExport::Flush()
+{
+    if (!buffer.empty() && !writeFailed_ && file.valid() && !WriteAll(file.get(), buffer)) {
+        writeFailed_ = true;
+        running = 0;  // nothing more can reach the file
+    }
+    buffer.clear();
+}
+
+void TourParserKMLExport::OnPoint(const int32_t *record)
+{
+    if (pass == 0) {
+        WriteTrackPoint(record);
+        return;
+    }
+    const TourPointRecord p = PointFromWords(record);
+    lastLongitude = UnitsToDegrees(p.longitude);
+    lastLatitude = UnitsToDegrees(p.latitude);
+    lastAltitude = p.altitude;
+}
+
+void TourParserKMLExport::WriteTrackPoint(const int32_t *record)
+{
+    if (!IsTrackPoint(record[0]))
+        return;
+    if (!trackOpen_) {
+        Put(TrackStart());
+        trackOpen_ = true;
+    } else if (record[0] != kTagPoiCopy &&
+               (static_cast<uint32_t>(record[0]) & kPointSegmentStart)) {
+        Put(SegmentBreak());
+    }
+    Put(TrackPoint(TrackPointOf(record)));
+    ++count;
+    if (bufferSize - static_cast<int64_t>(buffer.size()) <= TrackFlushMargin())
+        Flush();
+}
+
+int TourParserKMLExport::OnPoi(const int32_t *words)
+{
+    const int used = TourParser_base::OnPoi(words);
+    if (pass != 1 || version < 6)
+        return used;
+    ExportWaypoint w;
+    w.latitude = lastLatitude;
+    w.longitude = lastLongitude;
+    w.altitude = lastAltitude;
+    const uint32_t number = static_cast<uint32_t>(words[0]) & kSymbolNumberMask;
+    if (number == kSymbolDatemark) {
+        w.datemark = true;
+        w.markTime = DatemarkTime(words, version);
+    }
+    w.symbol = FromCodePage(SymbolNameOf(words, version));
+    ReadPoiTexts(WalkHandle(), recordOffset, words, version, w.name, w.description);
+    Put(Waypoint(w));
+    ++count;
+    Flush();
+    return used;
+}
+
+std::string TourParserKMLExport::Head()
+{
+    return KmlHead(LoadText(1), TourName(item), GetTourNote(item));
+}
+
+std::string TourParserKMLExport::Waypoint(const ExportWaypoint &waypoint)
+{
+    return KmlPlacemark(waypoint);
+}
+
+std::string TourParserKMLExport::Tail()
+{
+    return kKmlTail;
+}
+
+std::string TourParserKMLExport::TrackStart()
+{
+    return KmlTrackStart(TourName(item));
+}
+
+std::string TourParserKMLExport::SegmentBreak()
+{
+    return kKmlTrackEnd + KmlTrackStart(TourName(item));
+}
+
+std::string TourParserKMLExport::TrackPoint(const ExportTrackPoint &point)
+{
+    return KmlTrackPoint(point);
+}
+
+std::string TourParserKMLExport::TrackEnd()
+{
+    return kKmlTrackEnd;
+}
+
+// ---- GPX --------------------------------------------------------------------------
+
+TourParserGPXExport::TourParserGPXExport(const std::wstring &folder, TOURMAP *tour)
+    : TourParserKMLExport(folder, tour, false, L".GPX"),
+      version_(GetExportOptions().gpxVersion == '0' ? '0' : '1'),
+      speedTag_(GetExportOptions().speedTag != 0)
+{
+    Run();
+}
+
+TourParserGPXExport::~TourParserGPXExport()
+{
+    Finish();
+}
+
+std::string TourParserGPXExport::Head()
+{
+    return GpxHead(version_, TourName(item), GetTourNote(item));
+}
+
+std::string TourParserGPXExport::Waypoint(const ExportWaypoint &waypoint)
+{
+    return GpxWaypoint(waypoint);
+}
+
+std::string TourParserGPXExport::Tail()
+{
+    return kGpxTail;
+}
+
+std::string TourParserGPXExport::TrackStart()
+{
+    return GpxTrackStart(TourName(item)) + kGpxSegmentStart;
+}
+
+std::string TourParserGPXExport::SegmentBreak()
+{
+    return std::string(kGpxSegmentEnd) + kGpxSegmentStart;
+}
+
+std::string TourParserGPXExport::TrackPoint(const ExportTrackPoint &point)
+{
+    return GpxTrackPoint(point, speedTag_);
+}
+
+std::string TourParserGPXExport::TrackEnd()
+{
+    return std::string(kGpxSegmentEnd) + kGpxTrackEnd;
+}
+
+// ---- LOC --------------------------------------------------------------------------
+
+TourParserLOCExport::TourParserLOCExport(const std::wstring &folder, TOURMAP *tour)
+    : TourParserKMLExport(folder, tour, false, L".LOC")
+{
+    Run();
+}
+
+TourParserLOCExport::~TourParserLOCExport()
+{
+    Finish();
+}
+
+std::string TourParserLOCExport::Head()
+{
+    return LocHead();
+}
+
+std::string TourParserLOCExport::Waypoint(const ExportWaypoint &waypoint)
+{
+    return LocWaypoint(waypoint);
+}
+
+std::string TourParserLOCExport::Tail()
+{
+    return kLocTail;
+}
+
+// ---- TXT --------------------------------------------------------------------------
+
+TourParserExport::TourParserExport(const std::wstring &folder, TOURMAP *tour, bool quiet)
+    : TourParser_base(tour)
+{
+    showMessage = quiet ? 0 : 1;
+    if (!tour) {
+        createFailed_ = true;
+        return;
+    }
+    outputPath_ = ExportFilePath(folder, tour->path, L".TXT");
+    file.reset(CreateOutput(outputPath_));
+    if (!file.valid()) {
+        createFailed_ = true;
+        ReportWriteError(outputPath_);
+        return;
+    }
+    buffer = TxtHead(ToCodePage(tour->name), ToCodePage(tour->dateText));
+    Flush();
+    WaitCursor wait;
+    Walk(this);
+    buffer += kTxtTail;
+    Flush();
+}
+
+TourParserExport::~TourParserExport()
+{
+    if (createFailed_)
+        return;
+    Flush();
+    file.Close();
+    if (writeFailed_)
+        ReportWriteError(outputPath_);
+    else if (showMessage)
+        ReportCount(count, outputPath_);
+}
+
+void TourParserExport::Flush()
+{
+    if (!buffer.empty() && !writeFailed_ && file.valid() && !WriteAll(file.get(), buffer)) {
+        writeFailed_ = true;
+        running = 0;
+    }
+    buffer.clear();
+}
+
+void TourParserExport::OnPoint(const int32_t *record)
+{
+    buffer += TxtPoint(TrackPointOf(record));
+    ++count;
+    if (bufferSize - static_cast<int64_t>(buffer.size()) <= 256)
+        Flush();
+}
+
+int TourParserExport::OnPoi(const int32_t *words)
+{
+    const int used = TourParser_base::OnPoi(words);
+    std::wstring name, description;
+    if (version >= 6)
+        ReadPoiTexts(WalkHandle(), recordOffset, words, version, name, description);
+    buffer += TxtPoiPart(SymbolNameOf(words, version), ToCodePage(name), ToCodePage(description));
+    if (bufferSize - static_cast<int64_t>(buffer.size()) <= 256)
+        Flush();
+    return used;
+}
+
+// ---- folder export ----------------------------------------------------------------
+
+void ExportTourTree(const std::wstring &targetRoot, const std::wstring &sourceRoot, TOURMAP *tour,
+                    bool gpx, bool kml, bool txt)
+{
+    if (!tour)
+        return;
+    const std::wstring folder = ExportTreeFolder(targetRoot, sourceRoot, tour->path);
+    CreateFolders(folder);
+    if (gpx)
+        TourParserGPXExport writer(folder, tour);
+    if (kml)
+        TourParserKMLExport writer(folder, tour, true);
+    if (txt)
+        TourParserExport writer(folder, tour, true);
+}
