@@ -292,6 +292,10 @@ bool StartImport(const std::wstring &file)
         while (MAP *listed = catalogue.FindByPath(type, target))
             catalogue.RemoveItem(listed);
 
+    // Every other kind writes its list anew: an earlier import's file would otherwise be
+    // continued and the caches listed twice.
+    if (kind != L"TUR")
+        DeleteFileW(target.c_str());
     const int colour = kind == L"TUR" ? kKeepColour : DefaultTrackColourIndex();
     std::unique_ptr<OpenTour> tour = OpenTourFile(nullptr, target, colour, kItemCacheList, &catalogue);
     if (!tour || !tour->item)
