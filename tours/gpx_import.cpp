@@ -1,9 +1,89 @@
-// Placeholder until the Gpx importer lands.
+// GPX import: the reader thread feeds the file to the GPX reader in chunks and writes each
+// waypoint into the target cache list as soon as it ends.
+#include <windows.h>
+
+#include <string>
+
+#include "tours/gpx_reader.h"
 #include "tours/import_job.h"
-
 #include "tours/open_tour.h"
+#include "tours/tour_format.h"
+#include "tours/tour_format_ops.h"
+#include "ui/message.h"
 
-std::unique_ptr<ImportRun> NewGpxImport(std::unique_ptr<OpenTour>, const std::wstring &)
+namespace {
+
+class GpxImport final : public ImportRun, private GpxSink {
+public:
+    GpxImport(std::unique_ptr<OpenTour> target, const std::wstring &source)
+        : ImportRun(std::move(target), source)
+    {
+    }
+
+private:
+    void Read() override
+    {
+        GpxReader reader(*this, CurrentTourTime());
+        reader_ = &reader;
+        for (;;) {
+            if (Cancelled())
+                break;
+            void *buffer = reader.Buffer(static_cast<int>(kGpxChunkBytes));
+            if (!buffer) {
+                ReportError(reader);
+                break;
+            }
+            // A read error ends the file where it stands; the parser then says what is missing.
+            int64_t got = ReadSource(buffer, kGpxChunkBytes);
+            if (got < 0)
+                got = 0;
+            if (!reader.Parse(static_cast<int>(got), got == 0)) {
+                ReportError(reader);
+                break;
+            }
+            if (got == 0)
+                break;
+        }
+        reader_ = nullptr;
+    }
+
+    static void ReportError(const GpxReader &reader)
+    {
+        const GpxError e = reader.Error();
+        ui::ShowMessageText(ui::FormatText(L"Error GPS file!\r\nLine=%d Column=%d, err=%d, %s", e.line, e.column,
+                                           e.code, e.text.c_str()),
+                            L"Tour Import", MB_OK | MB_ICONEXCLAMATION);
+    }
+
+    void Waypoint(const GpxWaypoint &w) override
+    {
+        const TourPointRecord record = GpxPointRecord(w);
+        if (WriteWaypoint(record, kPointPoiExtra | kPointIsolated, w.symbol, w.name, w.description) < 0)
+            return;
+        waypoints += 1;
+        if (w.description.size() > maxDescLength_) {
+            maxDescLength_ = w.description.size();
+            const std::wstring line = L"TourGPXImport::end max len " + w.name + L"\r\n";
+            OutputDebugStringW(line.c_str());
+        }
+        const int64_t at = reader_ ? reader_->ByteIndex() : -1;
+        if (at >= 0)
+            Progress(static_cast<uint64_t>(at));
+    }
+
+    void FileDescription(const std::wstring &text) override
+    {
+        if (TOURMAP *item = TargetItem())
+            SetTourNote(item, text.c_str());
+    }
+
+    const GpxReader *reader_ = nullptr;
+    size_t maxDescLength_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ImportRun> NewGpxImport(std::unique_ptr<OpenTour> target, const std::wstring &source)
 {
-    return nullptr;
+    return std::make_unique<GpxImport>(std::move(target), source);
 }
