@@ -1,9 +1,70 @@
-// Placeholder until the Loc importer lands.
+// The LOC importer: every waypoint element of the file becomes a POI of the target list.
+#include <windows.h>
+
+#include "app/resource_instance.h"
 #include "tours/import_job.h"
-
+#include "tours/loc_reader.h"
 #include "tours/open_tour.h"
+#include "tours/tour_format.h"
+#include "tours/tour_format_ops.h"
+#include "tours/txt_reader.h"
+#include "ui/message.h"
 
-std::unique_ptr<ImportRun> NewLocImport(std::unique_ptr<OpenTour>, const std::wstring &)
+namespace {
+
+constexpr UINT kStringTourImport = 40089;
+
+class LocImport final : public ImportRun, private LocWaypointSink {
+public:
+    LocImport(std::unique_ptr<OpenTour> target, const std::wstring &source)
+        : ImportRun(std::move(target), source), startTime_(CurrentTourTime())
+    {
+    }
+
+private:
+    void Read() override
+    {
+        LocReader reader(*this);
+        reader_ = &reader;
+        while (!Cancelled()) {
+            void *buffer = reader.Buffer(static_cast<int>(kGpxChunkBytes));
+            const int64_t got = buffer ? ReadSource(buffer, kGpxChunkBytes) : -1;
+            // The points written before an error stay; the import then ends as usual.
+            if (got < 0 || !reader.Parse(static_cast<int>(got), got == 0)) {
+                ui::ShowMessageText(L"Error LOC file", LoadText(kStringTourImport), MB_OK);
+                break;
+            }
+            if (got == 0)
+                break;
+        }
+        reader_ = nullptr;
+    }
+
+    void Waypoint(const LocWaypoint &waypoint) override
+    {
+        TourPointRecord record;
+        record.longitude = TruncateToInt32(waypoint.longitude);
+        record.latitude = TruncateToInt32(waypoint.latitude);
+        record.altitude = 0;
+        record.speedFixSats = 3u << 16;
+        // One time for all waypoints of the file: LOC files carry none.
+        record.time = startTime_;
+        if (WriteWaypoint(record, kPointPoiExtra | kPointIsolated, waypoint.type, waypoint.name,
+                          waypoint.description) >= 0)
+            waypoints += 1;
+        if (reader_)
+            Progress(reader_->ByteIndex());
+    }
+
+    const TourTime startTime_;
+    LocReader *reader_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<ImportRun> NewLocImport(std::unique_ptr<OpenTour> target, const std::wstring &source)
 {
-    return nullptr;
+    if (!target)
+        return nullptr;
+    return std::make_unique<LocImport>(std::move(target), source);
 }
