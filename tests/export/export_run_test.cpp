@@ -151,26 +151,39 @@ TEST_F(ExportFixture, RunExportsWritesTheChosenKindsInOrder)
 TEST_F(ExportFixture, RunExportsFollowsTheGpxChoices)
 {
     auto tour = Tour(TrackImage(), L"Walk", L"Walk");
-    GetExportOptions().gpxVersion = '0';
-    GetExportOptions().speedTag = 0;
-    RunExports(tour.get(), out);
-    const std::string gpx = ReadText(out + L"Walk.GPX");
-    EXPECT_NE(gpx.find("<gpx version=\"1.0\""), std::string::npos);
-    EXPECT_NE(gpx.find("xmlns=\"http://www.topografix.com/GPX/1/0\""), std::string::npos);
-    EXPECT_EQ(gpx.find("<speed>"), std::string::npos);
-    EXPECT_NE(gpx.find("<trkpt"), std::string::npos);
-}
-
-TEST(ExportOptionsTest, InitialValues)
-{
-    const ExportOptions o;
-    EXPECT_EQ(o.gpx, 1u);
-    EXPECT_EQ(o.kml, 0u);
-    EXPECT_EQ(o.loc, 0u);
-    EXPECT_EQ(o.txt, 0u);
-    EXPECT_EQ(o.speedTag, 1u);
-    EXPECT_EQ(o.gpxVersion, '1');
-    EXPECT_TRUE(o.folder.empty());
+    const struct {
+        const char *name;
+        std::function<void(ExportOptions &)> choose;
+        const char *versionTag;
+        const char *ns;
+        bool speed;
+    } cases[] = {
+        {"first use: GPX 1.1 with speed, nothing else", [](ExportOptions &) {},
+         "<gpx version=\"1.1\"", "xmlns=\"http://www.topografix.com/GPX/1/1\"", true},
+        {"GPX 1.0 without speed",
+         [](ExportOptions &o) {
+             o.gpxVersion = '0';
+             o.speedTag = 0;
+         },
+         "<gpx version=\"1.0\"", "xmlns=\"http://www.topografix.com/GPX/1/0\"", false},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const std::wstring folder = dir.Path() + L"\\choice" + std::to_wstring(++n) + L"\\";
+        ASSERT_TRUE(CreateFolders(folder));
+        GetExportOptions() = ExportOptions{};
+        c.choose(GetExportOptions());
+        messages.messages.clear();
+        RunExports(tour.get(), folder);
+        const std::string gpx = ReadText(folder + L"Walk.GPX");
+        EXPECT_NE(gpx.find(c.versionTag), std::string::npos) << c.name;
+        EXPECT_NE(gpx.find(c.ns), std::string::npos) << c.name;
+        EXPECT_NE(gpx.find("<trkpt"), std::string::npos) << c.name;
+        EXPECT_EQ(gpx.find("<speed>12.3</speed>") != std::string::npos, c.speed) << c.name;
+        EXPECT_EQ(messages.messages.size(), 1u) << c.name;
+        for (const wchar_t *ext : {L".LOC", L".KML", L".TXT"})
+            EXPECT_FALSE(FileExists(folder + L"Walk" + ext)) << c.name;
+    }
 }
 
 // ---- the files read back by an XML parser --------------------------------------------
