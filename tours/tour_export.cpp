@@ -114,7 +114,7 @@ TourTime DatemarkTime(const int32_t *words, uint32_t version)
 }
 
 // The name and description of the POI whose point record is at pointOffset.
-void ReadPoiTexts(void *handle, int32_t pointOffset, const int32_t *words, uint32_t version,
+void ReadWaypointTexts(void *handle, int32_t pointOffset, const int32_t *words, uint32_t version,
                   std::wstring &name, std::wstring &description)
 {
     const uint32_t symbol = static_cast<uint32_t>(words[0]);
@@ -286,7 +286,7 @@ int TourParserKMLExport::OnPoi(const int32_t *words)
         w.markTime = DatemarkTime(words, version);
     }
     w.symbol = FromCodePage(SymbolNameOf(words, version));
-    ReadPoiTexts(WalkHandle(), recordOffset, words, version, w.name, w.description);
+    ReadWaypointTexts(WalkHandle(), recordOffset, words, version, w.name, w.description);
     Put(Waypoint(w));
     ++count;
     Flush();
@@ -465,7 +465,7 @@ int TourParserExport::OnPoi(const int32_t *words)
     const int used = TourParser_base::OnPoi(words);
     std::wstring name, description;
     if (version >= 6)
-        ReadPoiTexts(WalkHandle(), recordOffset, words, version, name, description);
+        ReadWaypointTexts(WalkHandle(), recordOffset, words, version, name, description);
     buffer += TxtPoiPart(SymbolNameOf(words, version), ToCodePage(name), ToCodePage(description));
     if (bufferSize - static_cast<int64_t>(buffer.size()) <= 256)
         Flush();
