@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "tests/support/import_support.h"
+#include "tests/tours/tour_test_util.h"
+#include "tours/tour_export.h"
 #include "tours/tour_format.h"
 
 namespace {
@@ -398,6 +400,62 @@ TEST_F(TxtImportTest, ExportedFileImportsBack)
     EXPECT_EQ(list.waypoints[1].symbol, "Flag");
     EXPECT_EQ(list.waypoints[1].name, L"");
     EXPECT_EQ(list.waypoints[1].point.time, TourTimeFromCalendar(2024, 5, 1, 12, 32, 10));
+}
+
+// A list written by the TXT export comes back with its points, symbols and names.
+TEST_F(TxtImportTest, ListWrittenByTheExportImportsBack)
+{
+    const TourTime start = TourTimeFromCalendar(2026, 12, 18, 10, 0, 0);
+    TourImage image = tourtest::NewImage();
+    image.AddPoint(tourtest::MakePoint(1, 20202186, 84015000, 50000, start, 123));
+    image.AddPoint(tourtest::MakePoint(2, 20203186, -84016000, -1250, kNoPointTime, 0));
+    tourtest::AddPoi(image, tourtest::MakePoint(3, -20204186, 84017000, 123456, start + 65, 7),
+                     "Geocache", L"M\u00fchle am Bach", L"not read back");
+    tourtest::AddPoi(image, tourtest::MakePoint(4, 20205186, 84018000, 0, start + 70, 0), "Parking Area", L"",
+                     L"");
+    image.StoreBox();
+    const std::wstring tourPath = folder.File(L"walk.tur");
+    WriteBytes(tourPath, image.bytes);
+    TOURMAP tour(L"Walk", tourPath);
+    tour.dateText = L"2026/12/18";
+    const std::wstring out = folder.File(L"out") + L"\\";
+    ASSERT_TRUE(CreateDirectoryW(out.c_str(), nullptr));
+    {
+        TourParserExport writer(out, &tour, true);
+        ASSERT_FALSE(writer.Failed());
+    }
+
+    ASSERT_TRUE(RunImport(out + L"walk.TXT"));
+    const ImportedList list = importtest::ReadImported(out + L"walk.TUR");
+    ASSERT_TRUE(list.walked);
+    ASSERT_EQ(list.trackPoints.size(), 2u);
+    ASSERT_EQ(list.waypoints.size(), 2u);
+
+    // Seven decimals of a degree are a little finer than the file's unit.
+    struct Expected {
+        const TourPointRecord &got;
+        int32_t latitude, longitude, altitude;
+        uint32_t speed;
+        TourTime time;
+    } points[] = {
+        {list.trackPoints[0], 84015000, 20202186, 50000, 123, start},
+        {list.trackPoints[1], -84016000, 20203186, -1250, 0, kNoPointTime},
+        {list.waypoints[0].point, 84017000, -20204186, 123456, 7, start + 65},
+        {list.waypoints[1].point, 84018000, 20205186, 0, 0, start + 70},
+    };
+    for (const Expected &e : points) {
+        SCOPED_TRACE(e.latitude);
+        EXPECT_NEAR(e.got.latitude, e.latitude, 1);
+        EXPECT_NEAR(e.got.longitude, e.longitude, 1);
+        EXPECT_EQ(e.got.altitude, e.altitude);
+        EXPECT_EQ(Speed(e.got), e.speed);
+        EXPECT_EQ(e.got.time, e.time);
+    }
+    EXPECT_EQ(list.waypoints[0].symbol, "Geocache");
+    EXPECT_EQ(list.waypoints[0].name, L"M\u00fchle am Bach");
+    EXPECT_EQ(list.waypoints[0].description, L"");
+    EXPECT_EQ(list.waypoints[1].symbol, "Parking Area");
+    EXPECT_EQ(list.waypoints[1].name, L"");
 }
 
 }  // namespace
