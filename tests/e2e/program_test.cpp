@@ -9,6 +9,7 @@
 #include "tests/e2e/program.h"
 #include "tests/support/files.h"
 #include "tours/tour_format.h"
+#include "tests/support/import_support.h"
 
 namespace {
 
@@ -289,6 +290,98 @@ TEST(Recording, OpenTourIsContinuedAndKeptAcrossARun)
     EXPECT_EQ(WordAt(after, 120), -3);
     EXPECT_EQ(WordAt(after, 128), -5);
     EXPECT_EQ(WordAt(after, 132), 9);
+    e2e::DeleteSettings();
+}
+
+// The program's "Tour Import" message box (shown by its import thread): its text, after
+// which it is answered with OK. Empty when none appeared in time.
+std::wstring AnswerImportMessage(DWORD processId, DWORD timeoutMs = 30000)
+{
+    struct Search {
+        DWORD pid;
+        HWND found;
+    };
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < timeoutMs) {
+        Search search{processId, nullptr};
+        EnumWindows(
+            [](HWND w, LPARAM lp) -> BOOL {
+                auto *s = reinterpret_cast<Search *>(lp);
+                DWORD pid = 0;
+                GetWindowThreadProcessId(w, &pid);
+                wchar_t cls[16] = {}, title[32] = {};
+                GetClassNameW(w, cls, 16);
+                GetWindowTextW(w, title, 32);
+                if (pid == s->pid && wcscmp(cls, L"#32770") == 0 && wcscmp(title, L"Tour Import") == 0) {
+                    s->found = w;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        if (search.found) {
+            wchar_t text[256] = {};
+            GetDlgItemTextW(search.found, 0xFFFF, text, 256);
+            PostMessageW(search.found, WM_COMMAND, IDOK, 0);
+            return text;
+        }
+        Sleep(50);
+    }
+    return {};
+}
+
+const char kTwoCaches[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<gpx version=\"1.0\" xmlns=\"http://www.topografix.com/GPX/1/0\">\r\n"
+    " <wpt lat=\"48.1372\" lon=\"11.5755\"><name>HV0101</name><sym>Geocache</sym></wpt>\r\n"
+    " <wpt lat=\"48.1380\" lon=\"11.5770\"><name>HV0102</name><desc>Zweiter Cache, grüne Dose</desc></wpt>\r\n"
+    "</gpx>\r\n";
+
+TEST(Import, FileOnTheFirstInstancesCommandLineBecomesACacheList)
+{
+    TempFolder folder;
+    const std::wstring gpx = folder.File(L"Stadtwald Nord.gpx");
+    WriteBytes(gpx, TourBytes(kTwoCaches, kTwoCaches + sizeof kTwoCaches - 1));
+    e2e::DeleteSettings();
+    e2e::WriteDword(L"Install", 0);
+    e2e::WriteText(L"LAN", L"");  // English texts
+
+    e2e::Program program;
+    ASSERT_TRUE(program.Start(L"\"" + gpx + L"\""));
+    ASSERT_NE(program.WaitForWindow(), nullptr);
+    EXPECT_EQ(AnswerImportMessage(program.ProcessId()), L"0 track points and 2 waypoints/POI's imported!");
+    program.Close();
+    EXPECT_EQ(program.WaitForExit(), 0);
+
+    auto list = importtest::ReadImported(folder.File(L"Stadtwald Nord.TUR"));
+    ASSERT_TRUE(list.walked);
+    ASSERT_EQ(list.waypoints.size(), 2u);
+    EXPECT_EQ(list.waypoints[0].name, L"HV0101");
+    EXPECT_EQ(list.waypoints[0].symbol, "Geocache");
+    EXPECT_EQ(list.waypoints[1].description, L"Zweiter Cache, grüne Dose");
+    EXPECT_EQ(list.waypoints[1].point.latitude, importtest::Units(48.1380));
+    e2e::DeleteSettings();
+}
+
+TEST(Import, FileHandedOverBySecondInstanceIsImportedByTheFirst)
+{
+    TempFolder folder;
+    const std::wstring gpx = folder.File(L"handed.gpx");
+    WriteBytes(gpx, TourBytes(kTwoCaches, kTwoCaches + sizeof kTwoCaches - 1));
+    e2e::DeleteSettings();
+    e2e::WriteDword(L"Install", 0);
+    e2e::WriteText(L"LAN", L"");  // English texts
+
+    e2e::Program first;
+    ASSERT_TRUE(first.Start());
+    ASSERT_NE(first.WaitForWindow(), nullptr);
+    e2e::Program second;
+    ASSERT_TRUE(second.Start(L"\"" + gpx + L"\""));
+    EXPECT_EQ(second.WaitForExit(), 0);
+    EXPECT_EQ(AnswerImportMessage(first.ProcessId()), L"0 track points and 2 waypoints/POI's imported!");
+    first.Close();
+    EXPECT_EQ(first.WaitForExit(), 0);
+    EXPECT_EQ(importtest::ReadImported(folder.File(L"handed.TUR")).waypoints.size(), 2u);
     e2e::DeleteSettings();
 }
 
