@@ -191,6 +191,45 @@ TEST_F(ImportJobTest, RecordingFileIsNeverReplacedByAnImport)
     EXPECT_NE(CurrentOpenTour(), nullptr);
 }
 
+TEST_F(ImportJobTest, ImportCommandImportsEveryChosenFile)
+{
+    const std::wstring a = Write(L"a.txt", "48.1, 11.5, 520.25, 3.5, 2026/12/18, 10:00:00, Geocache, A\r\n");
+    const std::wstring b = Write(L"b.txt", "48.2, 11.6, 500, 0, 2026/12/18, 11:00:00\r\n");
+    ui::FileDialogRequest seen;
+    ui::SetFileDialogHook([&](const ui::FileDialogRequest &r) {
+        seen = r;
+        if (r.chosenFilterIndex)
+            *r.chosenFilterIndex = 2;
+        return std::vector<std::wstring>{a, b};
+    });
+    ImportFiles(nullptr);
+    ASSERT_TRUE(WaitForImports(60000));
+    ui::SetFileDialogHook({});
+
+    EXPECT_FALSE(seen.save);
+    EXPECT_TRUE(seen.multiSelect);
+    EXPECT_EQ(seen.caption, L"Select file");
+    EXPECT_EQ(seen.filter, L"TUR files\n*.tur\nTXT files\n*.txt\nGPX files\n*.gpx\nKML files\n*.kml\nLOC files\n*.loc\n"
+                           L"All files\n*.*\n\n");
+    EXPECT_EQ(GetImportJob().filterIndex, 2u) << "the filter is remembered for the next time";
+
+    const auto listA = ReadImported(TargetOf(a));
+    ASSERT_EQ(listA.waypoints.size(), 1u);
+    EXPECT_EQ(listA.waypoints[0].name, L"A");
+    const auto listB = ReadImported(TargetOf(b));
+    EXPECT_EQ(listB.trackPoints.size(), 1u);
+    EXPECT_EQ(messages.messages.size(), 2u) << "one counts message per file";
+}
+
+TEST_F(ImportJobTest, ImportingAgainReplacesTheEarlierList)
+{
+    const std::wstring file = Write(L"again.txt", "48.1, 11.5, 520, 0, 2026/12/18, 10:00:00, Geocache, A\r\n");
+    ASSERT_TRUE(RunImport(file));
+    ASSERT_TRUE(RunImport(file));
+    EXPECT_EQ(ReadImported(TargetOf(file)).waypoints.size(), 1u);
+    EXPECT_EQ(GetCatalogue().counts[kItemCacheList], 1) << "one item for the list";
+}
+
 TEST(ProgressWindowTest, BarTextAndClosing)
 {
     auto record = OpenProgress(std::wstring(300, L'a'), nullptr);
