@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ struct Fixture {
     std::wstring note;
     std::vector<ExpectedWaypoint> waypoints;
 };
+
+inline void PrintTo(const Fixture &f, std::ostream *os)
+{
+    *os << f.legend;
+}
 
 inline TourTime At(int y, int mo, int d, int h, int mi, int s)
 {

@@ -183,6 +183,11 @@ struct BadCase {
     std::vector<std::wstring> names;  // of the waypoints the list keeps
 };
 
+void PrintTo(const BadCase &c, std::ostream *os)
+{
+    *os << c.legend;
+}
+
 class GpxBadFile : public GpxImportTest, public ::testing::WithParamInterface<BadCase> {};
 
 TEST_P(GpxBadFile, MessageAndTheWaypointsBeforeTheFault)

@@ -135,6 +135,11 @@ struct TextCase {
     std::wstring name, symbol, description;
 };
 
+void PrintTo(const TextCase &c, std::ostream *os)
+{
+    *os << c.legend;
+}
+
 class GpxTextRules : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(GpxTextRules, OneWaypoint)

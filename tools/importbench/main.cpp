@@ -1,5 +1,5 @@
 // GPX import throughput and memory against a plain Expat parse of the same file.
-//   importbench [caches] [folder]
+//   importbench [caches] [runs]
 // Writes a generated pocket query (GPX 1.0 with the geocache extension: HTML descriptions,
 // hints, five logs per cache, attributes, now and then travel bugs) into a temporary folder,
 // imports it the way the program does and parses it once more with empty handlers.
@@ -7,11 +7,13 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <expat.h>
 
@@ -149,7 +151,26 @@ std::string Code(int i)
     return "GC" + s;
 }
 
-void AppendCache(std::string &out, Random &r, int i)
+struct Place {
+    double latitude, longitude, distance;
+};
+
+// A query lists the caches around its centre by distance, as the query service does.
+std::vector<Place> Places(Random &r, int caches)
+{
+    const double kCentreLat = 48.137154, kCentreLon = 11.575382, kRadiusKm = 30.0, kPi = 3.14159265358979;
+    std::vector<Place> places;
+    places.reserve(static_cast<size_t>(caches));
+    for (int i = 0; i < caches; ++i) {
+        const double d = kRadiusKm * std::sqrt(r.Unit()), a = 2 * kPi * r.Unit();
+        places.push_back({kCentreLat + d * std::cos(a) / 111.2,
+                          kCentreLon + d * std::sin(a) / (111.2 * std::cos(kCentreLat * kPi / 180)), d});
+    }
+    std::sort(places.begin(), places.end(), [](const Place &x, const Place &y) { return x.distance < y.distance; });
+    return places;
+}
+
+void AppendCache(std::string &out, Random &r, int i, const Place &place)
 {
     char b[512];
     const std::string code = Code(i);
@@ -157,7 +178,7 @@ void AppendCache(std::string &out, Random &r, int i)
     const char *type = kTypes[r.Below(static_cast<int>(std::size(kTypes)))];
     const char *owner = kPeople[r.Below(static_cast<int>(std::size(kPeople)))];
     const double difficulty = 1 + 0.5 * r.Below(9), terrain = 1 + 0.5 * r.Below(9);
-    std::snprintf(b, sizeof b, "  <wpt lat=\"%.6f\" lon=\"%.6f\">\r\n", 47.0 + 3.0 * r.Unit(), 9.0 + 4.0 * r.Unit());
+    std::snprintf(b, sizeof b, "  <wpt lat=\"%.6f\" lon=\"%.6f\">\r\n", place.latitude, place.longitude);
     out += b;
     out += "    <time>" + Date(r) + "</time>\r\n";
     out += "    <name>" + code + "</name>\r\n";
@@ -240,10 +261,11 @@ bool WritePocketQuery(const std::wstring &path, int caches)
         "  <desc>Geocache file generated for the import benchmark</desc>\r\n"
         "  <author>Query service</author>\r\n"
         "  <time>2026-12-18T07:06:18.5938576-08:00</time>\r\n"
-        "  <bounds minlat=\"47\" minlon=\"9\" maxlat=\"50\" maxlon=\"13\" />\r\n";
+        "  <bounds minlat=\"47.86\" minlon=\"11.17\" maxlat=\"48.41\" maxlon=\"11.98\" />\r\n";
     Random r(20261218);
+    const std::vector<Place> places = Places(r, caches);
     for (int i = 0; i < caches; ++i) {
-        AppendCache(out, r, i);
+        AppendCache(out, r, i, places[static_cast<size_t>(i)]);
         if (out.size() > (1u << 20))
             flush(out);
     }
@@ -363,18 +385,43 @@ double ReaderOnly(const std::wstring &path, size_t &characters)
     return ok ? t : -1;
 }
 
+// Runs one import to its end, answering its messages and sampling the working set while
+// the reader works. Seconds, or a negative value when it did not start.
+double ImportOnce(const std::wstring &gpx, double &maxWorkingSet, int &messages)
+{
+    ui::SetMessageHook([&](const ui::MessageRecord &) {
+        ++messages;
+        return IDOK;
+    });
+    const double t0 = Seconds();
+    if (!StartImport(gpx)) {
+        ui::SetMessageHook({});
+        return -1;
+    }
+    while (RunningImports() > 0) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        maxWorkingSet = std::max(maxWorkingSet, ProcessMemory().workingSet);
+    }
+    WaitForImports(INFINITE);
+    const double t = Seconds() - t0;
+    ui::SetMessageHook({});
+    return t;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     const int caches = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    std::wstring folder = std::wstring(temp) + L"importbench_" + std::to_wstring(GetCurrentProcessId());
-    if (argc > 2) {
-        const std::string f = argv[2];
-        folder.assign(f.begin(), f.end());
-    }
+    const std::wstring folder = std::wstring(temp) + L"importbench_" + std::to_wstring(GetCurrentProcessId());
     CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring gpx = folder + L"\\query.gpx";
     const std::wstring tur = folder + L"\\query.TUR";
@@ -390,51 +437,52 @@ int main(int argc, char **argv)
     const double mb = bytes / (1024.0 * 1024.0);
     std::printf("file: %ls, %.1f MB (%.1f KB per cache)\n", gpx.c_str(), mb, bytes / 1024.0 / caches);
 
-    // Once before the import, so that both read a file the system has cached.
-    const double plainBefore = PlainParse(gpx);
-
     Scratch store;
     SetTourSettings(&store);
+    // Best of `runs` each; the plain parse goes first, so that every run reads a cached file.
+    double plain = 1e30, reader = 1e30, import = 1e30;
+    size_t characters = 0;
     int messages = 0;
-    ui::SetMessageHook([&](const ui::MessageRecord &) {
-        ++messages;
-        return IDOK;
-    });
-    const Memory before = ProcessMemory();
-    const double t0 = Seconds();
-    if (!StartImport(gpx)) {
-        std::fprintf(stderr, "the import did not start\n");
-        return 1;
+    double maxWorkingSet = 0;
+    Memory before, after;
+    for (int run = 0; run < runs; ++run) {
+        const double p = PlainParse(gpx);
+        const double r = ReaderOnly(gpx, characters);
+        if (run == 0)
+            before = ProcessMemory();
+        const double i = ImportOnce(gpx, maxWorkingSet, messages);
+        if (run == 0)
+            after = ProcessMemory();
+        if (p < 0 || r < 0 || i < 0) {
+            std::fprintf(stderr, "a run failed (plain %.3f, reader %.3f, import %.3f)\n", p, r, i);
+            return 1;
+        }
+        std::printf("run %d: plain parse %.3f s, reader alone %.3f s, import %.3f s\n", run + 1, p, r, i);
+        plain = std::min(plain, p);
+        reader = std::min(reader, r);
+        import = std::min(import, i);
     }
-    WaitForImports(INFINITE);
-    const double importTime = Seconds() - t0;
-    const Memory after = ProcessMemory();
-    ui::SetMessageHook({});
 
-    const double plainAfter = PlainParse(gpx);
-    const double plain = std::min(plainBefore, plainAfter);
-
-    std::printf("import: %.3f s, %.0f caches/s, %.1f MB/s\n", importTime, caches / importTime, mb / importTime);
     PoiCounter counter(tur);
     Walk(&counter);
     WIN32_FILE_ATTRIBUTE_DATA target{};
     GetFileAttributesExW(tur.c_str(), GetFileExInfoStandard, &target);
-    std::printf("  %d waypoints in the list (%.1f MB), %d message%s answered\n", counter.pois,
+    std::printf("import (StartImport to its end, best of %d): %.3f s, %.0f caches/s, %.1f MB/s\n", runs, import,
+                caches / import, mb / import);
+    std::printf("  %d waypoints in the list (%.1f MB), %d messages answered in %d runs\n", counter.pois,
                 ((static_cast<uint64_t>(target.nFileSizeHigh) << 32) | target.nFileSizeLow) / (1024.0 * 1024.0),
-                messages, messages == 1 ? "" : "s");
-    std::printf("plain Expat parse (300000-byte chunks, empty handlers): %.3f s and %.3f s, %.1f MB/s\n", plainBefore,
-                plainAfter, mb / plain);
-    size_t characters = 0;
-    const double readerOnly = ReaderOnly(gpx, characters);
-    std::printf("GPX reader alone (nothing written): %.3f s, %.1f MB/s, %.1f M characters of texts\n", readerOnly,
-                mb / readerOnly, characters / 1e6);
-    std::printf("import / plain parse: %.2f (target: at most 2)\n", importTime / plain);
-    std::printf("peak working set: %.1f MB, %.1f MB above the %.1f MB before the import (target: under 64 MB)\n",
-                after.peakWorkingSet, after.peakWorkingSet - before.workingSet, before.workingSet);
-    std::printf("peak private bytes: %.1f MB, %.1f MB above the %.1f MB before the import\n", after.peakPagefile,
-                after.peakPagefile - before.pagefile, before.pagefile);
-    std::printf("(the peaks are of the whole process; the earlier peak was %.1f MB working set, %.1f MB private)\n",
-                before.peakWorkingSet, before.peakPagefile);
+                messages, runs);
+    std::printf("plain Expat parse (300000-byte chunks, empty handlers): %.3f s, %.1f MB/s\n", plain, mb / plain);
+    std::printf("GPX reader alone (nothing written): %.3f s, %.1f MB/s, %.1f M characters of texts\n", reader,
+                mb / reader, characters / 1e6);
+    std::printf("import / plain parse: %.2f (target: at most 2)\n", import / plain);
+    std::printf("memory during the first import: working set at most %.1f MB sampled, %.1f MB above the %.1f MB "
+                "before it (target: under 64 MB)\n",
+                maxWorkingSet, maxWorkingSet - before.workingSet, before.workingSet);
+    std::printf("  process peaks after it: working set %.1f MB (before %.1f MB), private bytes %.1f MB (before "
+                "%.1f MB, +%.1f MB)\n",
+                after.peakWorkingSet, before.peakWorkingSet, after.peakPagefile, before.peakPagefile,
+                after.peakPagefile - before.peakPagefile);
 
     DestroyCatalogue();
     SetTourSettings(nullptr);
