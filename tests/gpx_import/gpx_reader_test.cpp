@@ -109,23 +109,23 @@ TEST_P(GpxFixtureRead, SameWaypointsForEveryPieceSize)
     }
 }
 
-// The progress bar follows the parser's position: a waypoint is handed over at its end tag.
-TEST_P(GpxFixtureRead, WaypointsAreHandedOverAtTheirEndTags)
-{
-    const Fixture &f = GetParam();
-    const std::string bytes = gpxtest::ReadFixture(f.file);
-    const Read r = ReadGpx(bytes, 1000);
-    size_t from = 0;
-    for (int64_t at : r.byteIndex) {
-        const size_t end = bytes.find("</wpt>", from);
-        ASSERT_NE(end, std::string::npos);
-        EXPECT_EQ(at, static_cast<int64_t>(end));
-        from = end + 1;
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(Files, GpxFixtureRead, ::testing::ValuesIn(gpxtest::Fixtures()),
                          [](const auto &info) { return std::string(info.param.legend); });
+
+// The progress bar follows the parser's position: a waypoint is handed over at its end tag,
+// counted from the start of the file, not of the piece being parsed.
+TEST(GpxReader, WaypointsAreHandedOverAtTheirEndTags)
+{
+    for (const Fixture &f : gpxtest::Fixtures()) {
+        SCOPED_TRACE(f.legend);
+        const std::string bytes = gpxtest::ReadFixture(f.file);
+        const Read r = ReadGpx(bytes, 1000);
+        std::vector<int64_t> ends;
+        for (size_t at = bytes.find("</wpt>"); at != std::string::npos; at = bytes.find("</wpt>", at + 1))
+            ends.push_back(static_cast<int64_t>(at));
+        EXPECT_EQ(r.byteIndex, ends);
+    }
+}
 
 // ---- the text rules ---------------------------------------------------------------
 
