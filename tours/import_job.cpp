@@ -145,12 +145,34 @@ int64_t ImportRun::WriteWaypoint(const TourPointRecord &record, uint32_t pointFl
     const uint32_t extra = pointFlags & ~(kPointPoiExtra | kPointNumberMask);
     if (!AppendPoint(*target_, record.longitude, record.latitude, record.altitude, 0, true, extra, &record, true))
         return -1;
-    const int64_t pointOffset = TourFileSize(item->file.get()) - 36;
-    if (pointOffset < 0)
+    void *handle = item->file.get();
+    const int64_t pointOffset = TourFileSize(handle) - 36;
+    if (pointOffset < 0 || pointOffset > INT32_MAX)
         return -1;
-    AppendPoiExtra(item, SymbolText(symbol), 0, 0, 0, false);
-    if (!name.empty() || !description.empty())
-        ChangePoiTexts(item, static_cast<int32_t>(pointOffset), name, description);
+
+    // The PoiExtra with its texts straight behind it, in one write: the same bytes as
+    // appending the PoiExtra and then changing its texts, at a fraction of the calls.
+    const std::vector<int32_t> words = BuildPoiExtra(SymbolText(symbol), 0, 0, 0, CurrentTourTime());
+    TourBytes out;
+    PutWords(out, words.data(), words.size());
+    const uint32_t version = item->formatVersion;
+    const struct {
+        int index;
+        int32_t tag;
+        std::wstring_view text;
+    } texts[2] = {{PoiNameOffsetIndex(static_cast<uint32_t>(words[0]), version), kTagDataBlock, name},
+                  {PoiNoteOffsetIndex(static_cast<uint32_t>(words[0]), version), kTagNoteBlock, description}};
+    for (const auto &t : texts) {
+        if (t.index < 0 || t.text.empty())
+            continue;
+        const int64_t relative = 36 + static_cast<int64_t>(out.size());
+        if (pointOffset + relative > INT32_MAX)
+            break;
+        PatchWord(out, 4 * static_cast<size_t>(t.index), static_cast<int32_t>(relative));
+        AppendTextBlock(out, t.tag, static_cast<int32_t>(relative), t.text);
+    }
+    if (TourAppend(handle, out) < 0)
+        return -1;
     return pointOffset;
 }
 

@@ -230,6 +230,42 @@ TEST_F(ImportJobTest, ImportingAgainReplacesTheEarlierList)
     EXPECT_EQ(GetCatalogue().counts[kItemCacheList], 1) << "one item for the list";
 }
 
+TEST_F(ImportJobTest, WaypointBytesAreThoseOfAppendingThePoiAndChangingItsTexts)
+{
+    const std::wstring source = Write(L"bytes.src", "abc");
+    const std::wstring fast = folder.File(L"fast.TUR");
+    ASSERT_TRUE(StartImportRun(std::make_unique<ScriptedImport>(NewTarget(fast), source, 3), L"x"));
+    ASSERT_TRUE(WaitForImports(60000));
+
+    // The same three waypoints the long way.
+    const std::wstring slow = folder.File(L"slow.TUR");
+    auto tour = NewTarget(slow);
+    ASSERT_TRUE(tour->item->file.valid());
+    tour->timeMarks = 0;
+    for (int i = 0; i < 3; ++i) {
+        TourPointRecord p;
+        p.longitude = importtest::Units(11.5 + i * 0.001);
+        p.latitude = importtest::Units(48.1);
+        p.altitude = 52025;
+        p.time = TourTimeFromCalendar(2026, 12, 18, 10, 0, i);
+        ASSERT_EQ(AppendPoint(*tour, 0, 0, 0, 0, true, kPointIsolated, &p, true), 1);
+        const int32_t at = static_cast<int32_t>(TourFileSize(tour->item->file.get()) - 36);
+        ASSERT_TRUE(AppendPoiExtra(tour->item, i == 0 ? "" : "Traditional Cache", 0, 0, 0, false));
+        const std::wstring name = L"GC" + std::to_wstring(i);
+        ASSERT_TRUE(ChangePoiTexts(tour->item, at, name, i == 1 ? L"Line\r\nTwo" : L""));
+    }
+    CloseTour(*tour);
+
+    const auto a = ReadImported(fast), b = ReadImported(slow);
+    ASSERT_EQ(a.waypoints.size(), 3u);
+    ASSERT_EQ(b.waypoints.size(), 3u);
+    ASSERT_EQ(a.waypoints[0].offset, b.waypoints[0].offset);
+    const TourBytes fastBytes = ReadBytes(fast), slowBytes = ReadBytes(slow);
+    const size_t from = static_cast<size_t>(a.waypoints[0].offset);
+    EXPECT_TRUE(fastBytes.size() == slowBytes.size() &&
+                std::equal(fastBytes.begin() + from, fastBytes.end(), slowBytes.begin() + from));
+}
+
 TEST(ProgressWindowTest, BarTextAndClosing)
 {
     auto record = OpenProgress(std::wstring(300, L'a'), nullptr);
