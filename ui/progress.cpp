@@ -31,13 +31,25 @@ std::vector<Association> &List()
     return list;
 }
 
+// The entry of the window or the place it belongs; the list lock is held.
+std::vector<Association>::iterator Place(HWND window)
+{
+    auto &list = List();
+    return std::lower_bound(list.begin(), list.end(), window,
+                            [](const Association &a, HWND w) { return a.window < w; });
+}
+
+bool Listed(std::vector<Association>::iterator at, HWND window)
+{
+    return at != List().end() && at->window == window;
+}
+
 void Associate(HWND window, std::shared_ptr<ProgressWindow> record)
 {
     std::lock_guard<std::mutex> guard(ListLock());
     auto &list = List();
-    auto at = std::lower_bound(list.begin(), list.end(), window,
-                               [](const Association &a, HWND w) { return a.window < w; });
-    if (at != list.end() && at->window == window)
+    auto at = Place(window);
+    if (Listed(at, window))
         return;
     list.insert(at, Association{window, std::move(record)});
 }
@@ -45,13 +57,11 @@ void Associate(HWND window, std::shared_ptr<ProgressWindow> record)
 std::shared_ptr<ProgressWindow> Dissociate(HWND window)
 {
     std::lock_guard<std::mutex> guard(ListLock());
-    auto &list = List();
-    auto at = std::lower_bound(list.begin(), list.end(), window,
-                               [](const Association &a, HWND w) { return a.window < w; });
-    if (at == list.end() || at->window != window)
+    auto at = Place(window);
+    if (!Listed(at, window))
         return nullptr;
     auto record = std::move(at->record);
-    list.erase(at);
+    List().erase(at);
     return record;
 }
 
@@ -153,10 +163,6 @@ void CloseProgress(ProgressWindow &record)
 std::shared_ptr<ProgressWindow> FindProgress(HWND window)
 {
     std::lock_guard<std::mutex> guard(ListLock());
-    auto &list = List();
-    auto at = std::lower_bound(list.begin(), list.end(), window,
-                               [](const Association &a, HWND w) { return a.window < w; });
-    if (at == list.end() || at->window != window)
-        return nullptr;
-    return at->record;
+    auto at = Place(window);
+    return Listed(at, window) ? at->record : nullptr;
 }

@@ -337,14 +337,21 @@ const char kTwoCaches[] =
     " <wpt lat=\"48.1380\" lon=\"11.5770\"><name>HV0102</name><desc>Zweiter Cache, grüne Dose</desc></wpt>\r\n"
     "</gpx>\r\n";
 
-TEST(Import, FileOnTheFirstInstancesCommandLineBecomesACacheList)
+// A pocket query of two caches in the folder, and settings for an English first start.
+std::wstring PrepareTwoCaches(const TempFolder &folder, const std::wstring &name)
 {
-    TempFolder folder;
-    const std::wstring gpx = folder.File(L"Stadtwald Nord.gpx");
+    const std::wstring gpx = folder.File(name);
     WriteBytes(gpx, TourBytes(kTwoCaches, kTwoCaches + sizeof kTwoCaches - 1));
     e2e::DeleteSettings();
     e2e::WriteDword(L"Install", 0);
     e2e::WriteText(L"LAN", L"");  // English texts
+    return gpx;
+}
+
+TEST(Import, FileOnTheFirstInstancesCommandLineBecomesACacheList)
+{
+    TempFolder folder;
+    const std::wstring gpx = PrepareTwoCaches(folder, L"Stadtwald Nord.gpx");
 
     e2e::Program program;
     ASSERT_TRUE(program.Start(L"\"" + gpx + L"\""));
@@ -366,11 +373,7 @@ TEST(Import, FileOnTheFirstInstancesCommandLineBecomesACacheList)
 TEST(Import, FileHandedOverBySecondInstanceIsImportedByTheFirst)
 {
     TempFolder folder;
-    const std::wstring gpx = folder.File(L"handed.gpx");
-    WriteBytes(gpx, TourBytes(kTwoCaches, kTwoCaches + sizeof kTwoCaches - 1));
-    e2e::DeleteSettings();
-    e2e::WriteDword(L"Install", 0);
-    e2e::WriteText(L"LAN", L"");  // English texts
+    const std::wstring gpx = PrepareTwoCaches(folder, L"handed.gpx");
 
     e2e::Program first;
     ASSERT_TRUE(first.Start());

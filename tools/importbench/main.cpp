@@ -20,6 +20,7 @@
 #include "app/registry_store.h"
 #include "geo/catalogue.h"
 #include "tools/bench_clock.h"
+#include "tools/bench_store.h"
 #include "tours/gpx_reader.h"
 #include "tours/import_job.h"
 #include "tours/open_tour.h"
@@ -28,32 +29,6 @@
 #include "ui/message.h"
 
 namespace {
-
-// ---- settings away from the user's key -------------------------------------------------
-
-class Scratch : public SettingsStore {
-public:
-    bool Exists() override { return true; }
-    bool ReadText(const wchar_t *name, size_t, std::wstring &out) override
-    {
-        auto it = texts_.find(name);
-        return it != texts_.end() && (out = it->second, true);
-    }
-    bool ReadWord(const wchar_t *name, uint32_t &out) override
-    {
-        auto it = words_.find(name);
-        return it != words_.end() && (out = it->second, true);
-    }
-    bool HasValue(const wchar_t *name) override { return texts_.count(name) || words_.count(name); }
-    bool WriteText(const wchar_t *name, const std::wstring &v) override { return texts_[name] = v, true; }
-    bool WriteWord(const wchar_t *name, uint32_t v) override { return words_[name] = v, true; }
-    bool DeleteValue(const wchar_t *name) override { return texts_.erase(name) + words_.erase(name) > 0; }
-    bool DeleteSubkey(const wchar_t *) override { return true; }
-
-private:
-    std::map<std::wstring, std::wstring> texts_;
-    std::map<std::wstring, uint32_t> words_;
-};
 
 // ---- the generated pocket query ------------------------------------------------------
 
@@ -437,7 +412,7 @@ int main(int argc, char **argv)
     const double mb = bytes / (1024.0 * 1024.0);
     std::printf("file: %ls, %.1f MB (%.1f KB per cache)\n", gpx.c_str(), mb, bytes / 1024.0 / caches);
 
-    Scratch store;
+    ScratchStore store;
     SetTourSettings(&store);
     // Best of `runs` each; the plain parse goes first, so that every run reads a cached file.
     double plain = 1e30, reader = 1e30, import = 1e30;

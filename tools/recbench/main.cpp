@@ -13,34 +13,10 @@
 #include "tours/open_tour.h"
 #include "tours/tour_format_ops.h"
 #include "tools/bench_clock.h"
+#include "tools/bench_store.h"
 #include "tours/tourmap.h"
 
 namespace {
-
-// Keeps the benchmark away from the user's settings key.
-class Scratch : public SettingsStore {
-public:
-    bool Exists() override { return true; }
-    bool ReadText(const wchar_t *name, size_t, std::wstring &out) override
-    {
-        auto it = texts_.find(name);
-        return it != texts_.end() && (out = it->second, true);
-    }
-    bool ReadWord(const wchar_t *name, uint32_t &out) override
-    {
-        auto it = words_.find(name);
-        return it != words_.end() && (out = it->second, true);
-    }
-    bool HasValue(const wchar_t *name) override { return texts_.count(name) || words_.count(name); }
-    bool WriteText(const wchar_t *name, const std::wstring &v) override { return texts_[name] = v, true; }
-    bool WriteWord(const wchar_t *name, uint32_t v) override { return words_[name] = v, true; }
-    bool DeleteValue(const wchar_t *name) override { return texts_.erase(name) + words_.erase(name) > 0; }
-    bool DeleteSubkey(const wchar_t *) override { return true; }
-
-private:
-    std::map<std::wstring, std::wstring> texts_;
-    std::map<std::wstring, uint32_t> words_;
-};
 
 double Run(OpenTour &tour, int points, int &appended)
 {
@@ -63,7 +39,7 @@ int main(int argc, char **argv)
     GetTempPathW(MAX_PATH, temp);
     const std::wstring recorded = std::wstring(temp) + L"recbench_recorded.TUR";
     const std::wstring imported = std::wstring(temp) + L"recbench_import.TUR";
-    Scratch store;
+    ScratchStore store;
     SetTourSettings(&store);
     GpsSnapshot().position.fixMode = 3;
     GpsSnapshot().position.satellitesUsed = 8;
