@@ -22,6 +22,8 @@ public:
 
 private:
     void Read() override;
+    // The three passes, then the placemarks no line reached; stops early on an error or a cancel.
+    void ReadPasses(KmlReader &reader);
     // Feeds the whole file to the reader; false on a parser error.
     bool RunPass(KmlReader &reader, int pass);
 
@@ -39,6 +41,13 @@ private:
 void KmlImport::Read()
 {
     KmlReader reader(*this);
+    ReadPasses(reader);
+    // However the reading ended (a cancel in pass 3 too), the count is of the POIs written.
+    waypoints = reader.Waypoints();
+}
+
+void KmlImport::ReadPasses(KmlReader &reader)
+{
     for (int pass = 1; pass <= 3 && !Cancelled(); ++pass) {
         if (RunPass(reader, pass))
             continue;
@@ -56,7 +65,6 @@ void KmlImport::Read()
     if (Cancelled())
         return;
     reader.WriteRemaining();
-    waypoints = reader.Waypoints();
 }
 
 bool KmlImport::RunPass(KmlReader &reader, int pass)

@@ -247,6 +247,8 @@ void KmlReader::Start(std::wstring_view name)
         description_.clear();
     } else if (name == L"Point") {
         inPoint_ = true;
+        // Only the point's own coordinates place it, not the end of a line read before.
+        haveCoordinate_ = false;
     } else if (name == L"LineString") {
         inLine_ = true;
         nextPointFlags_ = kPointSegmentStart;
@@ -302,7 +304,9 @@ void KmlReader::Text(const wchar_t *text, int length)
         if (takeStyle_ && text[0] >= 20)
             style_.append(text, static_cast<size_t>(length));
         if (takeDesc_) {
-            if (length == 1 && text[0] == L'\n')
+            // A line feed gets its carriage return unless it has one already (a "&#13;"
+            // comes as a chunk of its own).
+            if (length == 1 && text[0] == L'\n' && (description_.empty() || description_.back() != L'\r'))
                 description_ += L'\r';
             description_.append(text, static_cast<size_t>(length));
         }

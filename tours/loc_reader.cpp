@@ -162,7 +162,9 @@ void LocReader::Text(const wchar_t *text, int length)
     if (takeType_ && chunk[0] >= 20)
         current_.type.append(chunk);
     if (takeLink_) {
-        if (chunk == L"\n")
+        // A line feed gets its carriage return unless it has one already (a "&#13;" comes
+        // as a chunk of its own).
+        if (chunk == L"\n" && (current_.description.empty() || current_.description.back() != L'\r'))
             current_.description += L'\r';
         current_.description.append(chunk);
     }

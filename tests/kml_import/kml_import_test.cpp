@@ -158,6 +158,49 @@ TEST_F(KmlImportTest, FileWithoutFolderGivesEmptyList)
     EXPECT_EQ(messages.messages[0].text, Wide(Counts(0)));
 }
 
+int64_t FileSize(const std::wstring &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return -1;
+    return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// Cancelled while the last pass writes POIs along the lines: the counts message names the
+// POIs that were written, not none.
+TEST_F(KmlImportTest, CancelWhileWritingAlongTheLinesCountsWhatWasWritten)
+{
+    // Placemarks without texts (the first pass writes nothing), then one short line per
+    // placemark, each line followed by padding so that the last pass writes over many chunks.
+    constexpr int kPlacemarks = 100;
+    std::string kml = "<kml><Folder>\n";
+    for (int i = 0; i < kPlacemarks; ++i)
+        kml += "<Placemark><Point><coordinates>" + std::to_string(11.0 + i / 1000.0) +
+               ",48.1</coordinates></Point></Placemark>\n";
+    const std::string padding = "<!--" + std::string(64 * 1024, 'x') + "-->\n";
+    for (int i = 0; i < kPlacemarks; ++i)
+        kml += "<Placemark><LineString><coordinates>" + std::to_string(11.0 + i / 1000.0) +
+               ",48.1</coordinates></LineString></Placemark>\n" + padding;
+    kml += "</Folder></kml>\n";
+    source_ = Write(L"long.kml", kml);
+
+    ASSERT_TRUE(StartImport(source_));
+    const int64_t created = FileSize(Target());
+    ASSERT_GT(created, 0);
+    while (RunningImports() > 0 && FileSize(Target()) == created)
+        Sleep(1);
+    AbortImports(false);
+    ASSERT_TRUE(WaitForImports(60000));
+
+    const ImportedList list = ReadImported(Target());
+    ASSERT_TRUE(list.walked);
+    ASSERT_FALSE(list.waypoints.empty());
+    // The cancel came in time: the import did not run to its end.
+    ASSERT_LT(list.waypoints.size(), static_cast<size_t>(kPlacemarks));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, Wide(Counts(static_cast<int>(list.waypoints.size()))));
+}
+
 // ---- tuples across the reader's chunks ------------------------------------------------------
 
 // A file whose given tuple straddles the end of the first chunk the importer reads: a

@@ -171,6 +171,8 @@ const OrderCase kOrderCases[] = {
      Kml(Point("A", "11.50,48.10,0") + Point("Bad", "eleven,forty-eight,0") + Point("Empty", "") +
          Point("B", "11.60,48.10,0")),
      L"A B"},
+    {"LineEndDoesNotPlaceAnUnreadablePoint",
+     Kml(Point("A", "11.50,48.10,0") + Line("11.50,48.10,0 11.60,48.10,0") + Point("Bad", "east,north,0")), L"A+"},
     {"NothingWithoutFolder",
      "<kml><Document>" + Point("A", "11.50,48.10,0") + Line("11.5,48.1 11.6,48.1") + "</Document></kml>", L""},
     {"NothingBeforeFirstFolder",
@@ -236,6 +238,34 @@ TEST(KmlReader, PlacemarkCarriesPositionSymbolAndTexts)
     EXPECT_EQ(sink.notes[0], L"About the walk  \r\ntwo");
     ASSERT_EQ(reader.Placemarks().size(), 2u);
     EXPECT_EQ(reader.Placemarks()[0].point.time, 123456u);
+}
+
+// Line ends inside a description, the file fed byte by byte: every one becomes CR LF once.
+TEST(KmlReader, DescriptionLineEnds)
+{
+    const struct {
+        const char *legend;
+        const char *text;
+        const wchar_t *stored;
+    } cases[] = {
+        {"line_feed", "a\nb", L"a\r\nb"},
+        {"pair", "a\r\nb", L"a\r\nb"},
+        {"carriage_return", "a\rb", L"a\r\nb"},
+        {"references_of_a_pair", "a&#13;&#10;b", L"a\r\nb"},
+        {"reference_before_line_feed", "a&#13;\nb", L"a\r\nb"},
+        {"line_feed_reference", "a&#10;b", L"a\r\nb"},
+        {"lone_carriage_return_reference", "a&#13;b", L"a\rb"},
+        {"cdata_pair", "<![CDATA[a\r\nb]]>", L"a\r\nb"},
+        {"leading_line_feed", "\nb", L"\r\nb"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        RecordingSink sink;
+        KmlReader reader(sink);
+        ASSERT_TRUE(ReadAll(reader, Kml(Point("A", "1,2", std::string("<description>") + c.text + "</description>")), 1));
+        ASSERT_EQ(sink.written.size(), 1u);
+        EXPECT_EQ(sink.written[0].description, c.stored);
+    }
 }
 
 TEST(KmlReader, LongStyleIsCutToThirtyTwoCharacters)
