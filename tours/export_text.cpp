@@ -258,14 +258,16 @@ std::string KmlHead(std::wstring_view productName, std::wstring_view tourName,
 }
 
 namespace {
+// KML separates tuples by white space, so a tuple has none inside: a blank after a comma
+// would make every value a tuple of its own, and readers would find no position at all.
 std::string KmlCoordinates(double longitude, double latitude, int32_t altitude)
 {
-    return "\t\t\t\t" + FormatDegrees14(longitude) + ", " + FormatDegrees14(latitude) + ", " +
+    return "\t\t\t\t" + FormatDegrees14(longitude) + "," + FormatDegrees14(latitude) + "," +
            FormatAltitude(altitude) + "\r\n";
 }
 }  // namespace
 
-std::string KmlPlacemark(const ExportWaypoint &w)
+std::string KmlWaypoint(const ExportWaypoint &w)
 {
     std::string out = "\t\t<Placemark>\r\n";
     if (w.datemark)

@@ -82,7 +82,7 @@ constexpr const char *kGpxTail = "</gpx>\r\n";
 // KML: productName is the program's name (string 1).
 std::string KmlHead(std::wstring_view productName, std::wstring_view tourName,
                     std::wstring_view note);
-std::string KmlPlacemark(const ExportWaypoint &waypoint);
+std::string KmlWaypoint(const ExportWaypoint &waypoint);
 // One line string of the track (a new one at every segment start).
 std::string KmlTrackStart(std::wstring_view tourName);
 std::string KmlTrackPoint(const ExportTrackPoint &point);

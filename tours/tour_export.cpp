@@ -6,6 +6,7 @@
 
 #include "app/resource_instance.h"
 #include "geo/poi_types.h"
+#include "tours/open_tour.h"
 #include "tours/tour_format.h"
 #include "tours/tour_format_ops.h"
 #include "tours/tourmap.h"
@@ -127,18 +128,42 @@ void ReadWaypointTexts(void *handle, int32_t pointOffset, const int32_t *words, 
             ReadTextBlock(handle, static_cast<int64_t>(pointOffset) + words[di], kWholeText);
 }
 
-ExportTrackPoint TrackPointOf(const int32_t *record)
+// Altitude of a point in centimetres: files before version 7 hold whole metres.
+int32_t AltitudeOf(const int32_t *record, uint32_t version)
+{
+    if (version >= 7)
+        return record[3];
+    const int64_t cm = static_cast<int64_t>(record[3]) * 100;
+    return static_cast<int32_t>(std::clamp<int64_t>(cm, INT32_MIN, INT32_MAX));
+}
+
+ExportTrackPoint TrackPointOf(const int32_t *record, uint32_t version)
 {
     const TourPointRecord p = PointFromWords(record);
     ExportTrackPoint t;
     t.latitude = UnitsToDegrees(p.latitude);
     t.longitude = UnitsToDegrees(p.longitude);
-    t.altitude = p.altitude;
+    t.altitude = AltitudeOf(record, version);
     t.speed = p.speedFixSats & 0xFFFF;
     t.fixMode = static_cast<int>((p.speedFixSats >> 16) & 0xFF);
     t.satellites = static_cast<int>(p.speedFixSats >> 24);
     t.time = p.time;
+    if (version < 7) {
+        // Older points have speed in whole km/h and no time word: what follows them in the
+        // file is the next record, not a time.
+        t.speed *= 10;
+        t.time = kNoPointTime;
+    }
     return t;
+}
+
+// The recorder keeps the last points in its buffer; an export of the tour being recorded
+// writes them to the file first, so that it holds every point recorded so far.
+void WriteOutRecording(TOURMAP *tour)
+{
+    OpenTour *open = CurrentOpenTour();
+    if (open && open->item == tour)
+        WriteOutPoints(*open);
 }
 
 // A point of the track line: not a stand-alone point and without a waypoint part. A point
@@ -197,6 +222,7 @@ void TourParserKMLExport::Run()
 {
     if (Failed())
         return;
+    WriteOutRecording(item);
     Put(Head());
     Flush();
     WaitCursor wait;
@@ -251,7 +277,7 @@ void TourParserKMLExport::OnPoint(const int32_t *record)
     const TourPointRecord p = PointFromWords(record);
     lastLongitude = UnitsToDegrees(p.longitude);
     lastLatitude = UnitsToDegrees(p.latitude);
-    lastAltitude = p.altitude;
+    lastAltitude = AltitudeOf(record, version);
 }
 
 void TourParserKMLExport::WriteTrackPoint(const int32_t *record)
@@ -265,7 +291,7 @@ void TourParserKMLExport::WriteTrackPoint(const int32_t *record)
                (static_cast<uint32_t>(record[0]) & kPointSegmentStart)) {
         Put(SegmentBreak());
     }
-    Put(TrackPoint(TrackPointOf(record)));
+    Put(TrackPoint(TrackPointOf(record, version)));
     ++count;
     if (bufferSize - static_cast<int64_t>(buffer.size()) <= TrackFlushMargin())
         Flush();
@@ -300,7 +326,7 @@ std::string TourParserKMLExport::Head()
 
 std::string TourParserKMLExport::Waypoint(const ExportWaypoint &waypoint)
 {
-    return KmlPlacemark(waypoint);
+    return KmlWaypoint(waypoint);
 }
 
 std::string TourParserKMLExport::Tail()
@@ -423,6 +449,7 @@ TourParserExport::TourParserExport(const std::wstring &folder, TOURMAP *tour, bo
         ReportWriteError(outputPath_);
         return;
     }
+    WriteOutRecording(tour);
     buffer = TxtHead(ToCodePage(tour->name), ToCodePage(tour->dateText));
     Flush();
     WaitCursor wait;
@@ -454,7 +481,7 @@ void TourParserExport::Flush()
 
 void TourParserExport::OnPoint(const int32_t *record)
 {
-    buffer += TxtPoint(TrackPointOf(record));
+    buffer += TxtPoint(TrackPointOf(record, version));
     ++count;
     if (bufferSize - static_cast<int64_t>(buffer.size()) <= 256)
         Flush();
