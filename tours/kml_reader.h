@@ -105,9 +105,9 @@ private:
     // The last coordinate read.
     double longitude_ = 0, latitude_ = 0, altitude_ = 0;
     bool haveCoordinate_ = false;
-    // A tuple being collected; chunks of character data may end inside one. Longer text
-    // than any number tuple needs is no tuple.
-    char tuple_[80] = {};
+    // A tuple being collected; chunks of character data may end inside one. Numbers may be
+    // written with any number of digits; only a run far longer than that is no tuple.
+    char tuple_[1024] = {};
     size_t tupleLength_ = 0;
     bool tupleTooLong_ = false;
     uint32_t coordinates_ = 0;

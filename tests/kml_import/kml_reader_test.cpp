@@ -173,6 +173,10 @@ const OrderCase kOrderCases[] = {
      L"A B"},
     {"LineEndDoesNotPlaceAnUnreadablePoint",
      Kml(Point("A", "11.50,48.10,0") + Line("11.50,48.10,0 11.60,48.10,0") + Point("Bad", "east,north,0")), L"A+"},
+    {"TupleWithManyDigitsIsRead",
+     Kml(Point("A", "11.5000000000000000000000000000000,48.1000000000000000000000000000000,"
+                    "519.000000000000000000000000")),
+     L"A"},
     {"NothingWithoutFolder",
      "<kml><Document>" + Point("A", "11.50,48.10,0") + Line("11.5,48.1 11.6,48.1") + "</Document></kml>", L""},
     {"NothingBeforeFirstFolder",
