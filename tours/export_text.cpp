@@ -320,12 +320,22 @@ std::string LocWaypoint(const ExportWaypoint &w)
 
 // ---- TXT --------------------------------------------------------------------------
 
+namespace {
+// A text on one line of the file: a line break inside it would start a line of its own,
+// which a reader takes for a point of its own.
+void PutOnOneLine(std::string &out, std::string_view text)
+{
+    for (char c : text)
+        out.push_back(c == '\r' || c == '\n' ? ' ' : c);
+}
+}  // namespace
+
 std::string TxtHead(std::string_view tourName, std::string_view dateText)
 {
     std::string out = "# Exported Tour\r\n# Name: ";
-    out += tourName;
+    PutOnOneLine(out, tourName);
     out += "\r\n# Date: ";
-    out += dateText;
+    PutOnOneLine(out, dateText);
     out += "\r\n\r\n";
     return out;
 }
@@ -346,7 +356,7 @@ std::string TxtPoiPart(std::string_view symbol, std::string_view name, std::stri
         if (part.empty())
             continue;
         out += ", ";
-        out += part;
+        PutOnOneLine(out, part);
     }
     return out;
 }

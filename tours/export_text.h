@@ -95,7 +95,8 @@ std::string LocHead();
 std::string LocWaypoint(const ExportWaypoint &waypoint);
 constexpr const char *kLocTail = "</loc>\r\n";
 
-// TXT: texts are 8-bit in the system's code page, converted by the caller, not escaped.
+// TXT: texts are 8-bit in the system's code page, converted by the caller, not escaped; a
+// carriage return or line feed in them becomes a blank, so that every point keeps one line.
 std::string TxtHead(std::string_view tourName, std::string_view dateText);
 // The line of a point (it starts with the line end of the line before).
 std::string TxtPoint(const ExportTrackPoint &point);

@@ -8,6 +8,7 @@
 
 #include "tests/export/export_support.h"
 #include "tours/kml_reader.h"
+#include "tours/txt_reader.h"
 
 using namespace exporttest;
 
@@ -61,6 +62,50 @@ TEST_F(ExportFixture, KmlPlacemarksKeepTheirPositionsWhenReadBack)
             EXPECT_NEAR(read[i].point.altitude, c.expected[i].altitude, 1) << c.name << " " << i;
         }
     }
+}
+
+// ---- TXT read back by the TXT importer's line reader --------------------------------
+
+// Texts with line breaks (KML and GPX descriptions have them) stay on the line of their
+// point: every line of the file is one point again, with its symbol and name.
+TEST_F(ExportFixture, TxtTextsWithLineBreaksKeepOnePointPerLine)
+{
+    TourImage image = tourtest::NewImage();
+    image.AddPoint(tourtest::MakePoint(1, 20202186, 84015000, 50000, At(10, 0, 0)));
+    tourtest::AddPoi(image, tourtest::MakePoint(2, 20203186, 84016000, 50100, At(10, 0, 5)),
+                     "Flag", L"North\r\n12 Gate", L"Start here.\r\n48, 11 steps\nthen left\r");
+    tourtest::AddPoi(image, tourtest::MakePoint(3, 20204186, 84017000, 50200, At(10, 0, 9)),
+                     "Bank", L"", L"");
+    auto tour = Tour(image, L"Two\r\n1 line", L"Breaks");
+    { TourParserExport w(out, tour.get(), true); }
+    const std::string text = ReadText(out + L"Breaks.TXT");
+
+    struct Read {
+        double latitude;
+        std::string symbol, name;
+    };
+    std::vector<Read> points;
+    TxtLineSplitter splitter([&points](std::string_view line, uint64_t) {
+        if (line.empty() || line.front() == '#')
+            return true;
+        const TxtLineFields f = ReadTxtLine(line);
+        points.push_back({f.latitude, std::string(f.symbol), std::string(f.name)});
+        return true;
+    });
+    splitter.Feed(text);
+    splitter.Finish();
+
+    const struct {
+        int32_t latitude;
+        const char *symbol, *name;
+    } expected[] = {{84015000, "", ""}, {84016000, "Flag", "North  12 Gate"}, {84017000, "Bank", ""}};
+    ASSERT_EQ(points.size(), std::size(expected)) << text;
+    for (size_t i = 0; i < points.size(); ++i) {
+        EXPECT_NEAR(points[i].latitude, UnitsToDegrees(expected[i].latitude), 1e-7) << i;
+        EXPECT_EQ(points[i].symbol, expected[i].symbol) << i;
+        EXPECT_EQ(points[i].name, expected[i].name) << i;
+    }
+    EXPECT_NE(text.find("# Name: Two  1 line\r\n"), std::string::npos) << text;
 }
 
 // ---- tours of older format versions -----------------------------------------------
