@@ -162,7 +162,7 @@ ExportTrackPoint TrackPointOf(const int32_t *record, uint32_t version)
 void WriteOutRecording(TOURMAP *tour)
 {
     OpenTour *open = CurrentOpenTour();
-    if (open && open->item == tour)
+    if (open && open->item == tour && tour->file.valid())
         WriteOutPoints(*open);
 }
 

@@ -11,6 +11,10 @@
 // every point that is neither a stand-alone point nor carries a waypoint part. A tour without
 // such points (a cache list) gets no track elements at all. count holds every waypoint and
 // track point written; the TXT writer counts every point.
+//
+// Points of files before version 7 are written in the units of today's files (centimetres,
+// 0.1 km/h) and without a time, which those files do not hold. An export of the tour being
+// recorded first hands the recorder's buffered points to the file.
 #pragma once
 
 #include <cstdint>
