@@ -131,7 +131,12 @@ void ImportRun::Progress(uint64_t done)
 {
     if (!progress_ || fileSize == 0)
         return;
-    SetProgress(static_cast<uint32_t>(std::min<uint64_t>(done, fileSize) * 100 / fileSize), *progress_);
+    // Readers report per waypoint; the bar only hears of a new percentage.
+    const uint32_t percent = static_cast<uint32_t>(std::min<uint64_t>(done, fileSize) * 100 / fileSize);
+    if (percent == shownPercent_)
+        return;
+    shownPercent_ = percent;
+    SetProgress(percent, *progress_);
 }
 
 int64_t ImportRun::WriteWaypoint(const TourPointRecord &record, uint32_t pointFlags, std::wstring_view symbol,
@@ -251,7 +256,7 @@ std::string SymbolText(std::wstring_view symbol)
     if (bytes > 0)
         WideCharToMultiByte(CP_ACP, 0, symbol.data(), static_cast<int>(symbol.size()), out.data(), bytes, nullptr,
                             nullptr);
-    // A multi-byte code page may need more bytes than characters; the field holds 31.
+    // A multi-byte code page may need more bytes than characters; the PoiExtra keeps 31.
     if (out.size() > 32)
         out.resize(32);
     return out;

@@ -79,6 +79,7 @@ private:
     std::wstring targetPath_;
     HANDLE source_ = INVALID_HANDLE_VALUE;
     std::shared_ptr<ProgressWindow> progress_;
+    uint32_t shownPercent_ = 0xFFFFFFFF;
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> quiet_{false};
 };
