@@ -25,33 +25,16 @@ private:
     {
         GpxReader reader(*this, CurrentTourTime());
         reader_ = &reader;
-        for (;;) {
-            if (Cancelled())
-                break;
-            void *buffer = reader.Buffer(static_cast<int>(kGpxChunkBytes));
-            if (!buffer) {
-                ReportError(reader);
-                break;
-            }
-            // A read error ends the file where it stands; the parser then says what is missing.
-            int64_t got = ReadSource(buffer, kGpxChunkBytes);
-            if (got < 0)
-                got = 0;
-            if (!reader.Parse(static_cast<int>(got), got == 0)) {
-                ReportError(reader);
-                break;
-            }
-            if (got == 0)
-                break;
-        }
+        if (FeedSource(reader.Parser(), kGpxChunkBytes) == FeedEnd::Failed)
+            ReportError(reader);
         reader_ = nullptr;
     }
 
     static void ReportError(const GpxReader &reader)
     {
         const GpxError e = reader.Error();
-        ui::ShowMessageText(ui::FormatText(L"Error GPS file!\r\nLine=%d Column=%d, err=%d, %s", e.line, e.column,
-                                           e.code, e.text.c_str()),
+        ui::ShowMessageText(ui::FormatText(L"Error GPS file!\r\nLine=%d Column=%d, err=%d, %s", static_cast<int>(e.line),
+                                           static_cast<int>(e.column), e.code, e.text.c_str()),
                             L"Tour Import", MB_OK | MB_ICONEXCLAMATION);
     }
 

@@ -214,57 +214,34 @@ GpxReader::GpxReader(GpxSink &sink, TourTime startTime) : sink_(sink)
 {
     point_.time = startTime;
     point_.symbol = L"!";
-    parser_ = XML_ParserCreate(nullptr);
-    if (parser_) {
-        XML_SetUserData(parser_, this);
-        XML_SetElementHandler(parser_, &GpxReader::OnStart, &GpxReader::OnEnd);
-        XML_SetCharacterDataHandler(parser_, &GpxReader::OnText);
-    }
+    parser_.Create(this, &GpxReader::OnStart, &GpxReader::OnEnd, &GpxReader::OnText);
 }
 
-GpxReader::~GpxReader()
-{
-    if (parser_)
-        XML_ParserFree(parser_);
-}
+GpxReader::~GpxReader() = default;
 
 void *GpxReader::Buffer(int bytes)
 {
-    return parser_ ? XML_GetBuffer(parser_, bytes) : nullptr;
+    return parser_.Buffer(bytes);
 }
 
 bool GpxReader::Parse(int bytes, bool final)
 {
-    return parser_ && XML_ParseBuffer(parser_, bytes, final ? 1 : 0) == XML_STATUS_OK;
+    return parser_.Parse(bytes, final);
 }
 
 bool GpxReader::Feed(std::string_view bytes, bool final)
 {
-    void *buffer = Buffer(static_cast<int>(bytes.size()));
-    if (!buffer)
-        return false;
-    if (!bytes.empty())
-        std::memcpy(buffer, bytes.data(), bytes.size());
-    return Parse(static_cast<int>(bytes.size()), final);
+    return parser_.Feed(bytes.data(), bytes.size(), final);
 }
 
 GpxError GpxReader::Error() const
 {
-    GpxError e;
-    const XML_Error code = parser_ ? XML_GetErrorCode(parser_) : XML_ERROR_NO_MEMORY;
-    e.code = static_cast<int>(code);
-    const XML_LChar *text = XML_ErrorString(code);
-    e.text = text ? text : L"";
-    if (parser_) {
-        e.line = static_cast<int>(XML_GetCurrentLineNumber(parser_));
-        e.column = static_cast<int>(XML_GetCurrentColumnNumber(parser_));
-    }
-    return e;
+    return parser_.Error();
 }
 
 int64_t GpxReader::ByteIndex() const
 {
-    return parser_ ? static_cast<int64_t>(XML_GetCurrentByteIndex(parser_)) : 0;
+    return parser_.ByteIndex();
 }
 
 void XMLCALL GpxReader::OnStart(void *self, const XML_Char *name, const XML_Char **attributes)

@@ -11,6 +11,8 @@
 
 #include <expat.h>
 
+#include "tours/xml_parser.h"
+
 #include "tours/tour_types.h"
 
 // 1e-8 rad per degree.
@@ -37,12 +39,7 @@ public:
     virtual void FileDescription(const std::wstring &text) = 0;
 };
 
-struct GpxError {
-    int line = 0;
-    int column = 0;
-    int code = 0;
-    std::wstring text;
-};
+using GpxError = XmlParseError;
 
 class GpxReader {
 public:
@@ -51,6 +48,9 @@ public:
     ~GpxReader();
     GpxReader(const GpxReader &) = delete;
     GpxReader &operator=(const GpxReader &) = delete;
+
+    // The parser the file is fed to.
+    XmlParser &Parser() { return parser_; }
 
     // A buffer of the parser for the next `bytes` (null when out of memory); fill it and
     // call Parse with the count filled.
@@ -76,7 +76,7 @@ private:
     void ResetPoint();
     void WriteWaypoint();
 
-    XML_Parser parser_ = nullptr;
+    XmlParser parser_;
     GpxSink &sink_;
 
     // Track and route points are not written, so only the nesting that decides where a

@@ -13,6 +13,7 @@
 #include "tours/open_tour.h"
 #include "tours/tour_format.h"
 #include "tours/tour_format_ops.h"
+#include "tours/xml_parser.h"
 #include "ui/file_dialog.h"
 #include "ui/message.h"
 #include "ui/progress.h"
@@ -125,6 +126,24 @@ bool ImportRun::RewindSource()
 {
     LARGE_INTEGER zero{};
     return SetFilePointerEx(source_, zero, nullptr, FILE_BEGIN) != FALSE;
+}
+
+ImportRun::FeedEnd ImportRun::FeedSource(XmlParser &parser, uint32_t chunkBytes)
+{
+    for (;;) {
+        if (Cancelled())
+            return FeedEnd::Cancelled;
+        void *buffer = parser.Buffer(static_cast<int>(chunkBytes));
+        if (!buffer)
+            return FeedEnd::Failed;
+        int64_t got = ReadSource(buffer, chunkBytes);
+        if (got < 0)
+            got = 0;
+        if (!parser.Parse(static_cast<int>(got), got == 0))
+            return FeedEnd::Failed;
+        if (got == 0)
+            return FeedEnd::Done;
+    }
 }
 
 void ImportRun::Progress(uint64_t done)

@@ -18,6 +18,7 @@
 
 class OpenTour;
 class TOURMAP;
+class XmlParser;
 struct ProgressWindow;
 
 // Chunk sizes the readers feed their parsers with.
@@ -55,6 +56,11 @@ protected:
     int64_t ReadSource(void *buffer, uint32_t bytes);
     bool RewindSource();
     bool Cancelled() const { return cancelled_; }
+
+    // Feeds the source from where it stands to the parser in chunks, the last call marked
+    // final. A read error ends the file there: the parser then says whether it was whole.
+    enum class FeedEnd { Done, Failed, Cancelled };
+    FeedEnd FeedSource(XmlParser &parser, uint32_t chunkBytes);
 
     // Moves the progress bar to done × 100 / fileSize percent.
     void Progress(uint64_t done);

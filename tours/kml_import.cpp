@@ -71,21 +71,7 @@ bool KmlImport::RunPass(KmlReader &reader, int pass)
 {
     if ((pass > 1 && !RewindSource()) || !reader.BeginPass(pass))
         return false;
-    for (;;) {
-        void *buffer = reader.Buffer(static_cast<int>(kKmlChunkBytes));
-        if (!buffer)
-            return false;
-        // A read error ends the file here; the parser then tells whether it was whole.
-        int64_t got = ReadSource(buffer, kKmlChunkBytes);
-        if (got < 0)
-            got = 0;
-        if (!reader.Parse(static_cast<int>(got), got == 0))
-            return false;
-        if (got == 0)
-            return true;
-        if (Cancelled())
-            return false;
-    }
+    return FeedSource(reader.Parser(), kKmlChunkBytes) == FeedEnd::Done;
 }
 
 int64_t KmlImport::AppendText(int32_t tag, std::wstring_view text)

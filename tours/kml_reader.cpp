@@ -135,23 +135,12 @@ bool ParseKmlTuple(std::string_view tuple, double &longitude, double &latitude, 
 
 KmlReader::KmlReader(KmlSink &sink) : sink_(sink) {}
 
-KmlReader::~KmlReader()
-{
-    if (parser_)
-        XML_ParserFree(parser_);
-}
+KmlReader::~KmlReader() = default;
 
 bool KmlReader::BeginPass(int pass)
 {
-    if (parser_)
-        XML_ParserFree(parser_);
-    // No namespace processing: element names arrive as written.
-    parser_ = XML_ParserCreate(nullptr);
-    if (!parser_)
+    if (!parser_.Create(this, &KmlReader::OnStart, &KmlReader::OnEnd, &KmlReader::OnText))
         return false;
-    XML_SetUserData(parser_, this);
-    XML_SetElementHandler(parser_, &KmlReader::OnStart, &KmlReader::OnEnd);
-    XML_SetCharacterDataHandler(parser_, &KmlReader::OnText);
 
     pass_ = pass;
     inFolder_ = inPlacemark_ = inPoint_ = inLine_ = false;
@@ -172,43 +161,22 @@ bool KmlReader::BeginPass(int pass)
 
 void *KmlReader::Buffer(int bytes)
 {
-    return parser_ ? XML_GetBuffer(parser_, bytes) : nullptr;
+    return parser_.Buffer(bytes);
 }
 
 bool KmlReader::Parse(int bytes, bool final)
 {
-    return parser_ && XML_ParseBuffer(parser_, bytes, final ? 1 : 0) == XML_STATUS_OK;
+    return parser_.Parse(bytes, final);
 }
 
 bool KmlReader::Feed(const void *data, size_t bytes, bool final)
 {
-    if (!parser_)
-        return false;
-    const char *p = static_cast<const char *>(data);
-    do {
-        const int n = static_cast<int>(std::min<size_t>(bytes, 1u << 30));
-        bytes -= static_cast<size_t>(n);
-        if (XML_Parse(parser_, p, n, final && bytes == 0 ? 1 : 0) != XML_STATUS_OK)
-            return false;
-        p += n;
-    } while (bytes > 0);
-    return true;
+    return parser_.Feed(data, bytes, final);
 }
 
 KmlParseError KmlReader::Error() const
 {
-    KmlParseError e;
-    if (!parser_) {
-        e.code = XML_ERROR_NO_MEMORY;
-        return e;
-    }
-    const XML_Error code = XML_GetErrorCode(parser_);
-    e.code = static_cast<uint32_t>(code);
-    e.line = XML_GetCurrentLineNumber(parser_);
-    e.byteIndex = XML_GetCurrentByteIndex(parser_);
-    if (const XML_LChar *text = XML_ErrorString(code))
-        e.text = text;
-    return e;
+    return parser_.Error();
 }
 
 void KmlReader::OnStart(void *self, const wchar_t *name, const wchar_t **)
@@ -424,7 +392,7 @@ void KmlReader::ReportProgress()
 {
     if (!parser_)
         return;
-    const XML_Index at = XML_GetCurrentByteIndex(parser_);
+    const int64_t at = parser_.ByteIndex();
     if (at >= 0)
         sink_.Progress(static_cast<uint64_t>(at));
 }

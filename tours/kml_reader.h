@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "tours/tour_types.h"
+#include "tours/xml_parser.h"
 
-struct XML_ParserStruct;
 
 struct KmlPlacemark {
     TourPointRecord point;  // longitude, latitude, altitude in cm, time when read
@@ -49,12 +49,7 @@ public:
     virtual TourTime Now() = 0;
 };
 
-struct KmlParseError {
-    uint32_t code = 0;
-    uint64_t line = 0;
-    int64_t byteIndex = 0;
-    std::wstring text;
-};
+using KmlParseError = XmlParseError;
 
 class KmlReader {
 public:
@@ -62,6 +57,9 @@ public:
     ~KmlReader();
     KmlReader(const KmlReader &) = delete;
     KmlReader &operator=(const KmlReader &) = delete;
+
+    // The parser the file is fed to.
+    XmlParser &Parser() { return parser_; }
 
     // Starts pass 1, 2 or 3 with a fresh parser; false when none could be made.
     bool BeginPass(int pass);
@@ -96,7 +94,7 @@ private:
     void ReportProgress();
 
     KmlSink &sink_;
-    XML_ParserStruct *parser_ = nullptr;
+    XmlParser parser_;
     int pass_ = 0;
     bool inFolder_ = false, inPlacemark_ = false, inPoint_ = false, inLine_ = false;
     bool takeName_ = false, takeStyle_ = false, takeDesc_ = false, takeCoordinates_ = false;

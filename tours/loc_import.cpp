@@ -26,17 +26,9 @@ private:
     {
         LocReader reader(*this);
         reader_ = &reader;
-        while (!Cancelled()) {
-            void *buffer = reader.Buffer(static_cast<int>(kGpxChunkBytes));
-            const int64_t got = buffer ? ReadSource(buffer, kGpxChunkBytes) : -1;
-            // The points written before an error stay; the import then ends as usual.
-            if (got < 0 || !reader.Parse(static_cast<int>(got), got == 0)) {
-                ui::ShowMessageText(L"Error LOC file", LoadText(kStringTourImport), MB_OK);
-                break;
-            }
-            if (got == 0)
-                break;
-        }
+        // The points written before an error stay; the import then ends as usual.
+        if (FeedSource(reader.Parser(), kGpxChunkBytes) == FeedEnd::Failed)
+            ui::ShowMessageText(L"Error LOC file", LoadText(kStringTourImport), MB_OK);
         reader_ = nullptr;
     }
 

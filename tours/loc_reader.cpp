@@ -1,5 +1,7 @@
 #include "tours/loc_reader.h"
 
+#include <algorithm>
+
 #include <expat.h>
 
 #include <cstring>
@@ -50,46 +52,29 @@ struct LocHandlers {
 
 LocReader::LocReader(LocWaypointSink &sink) : sink_(sink)
 {
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    if (!parser)
-        return;
-    parser_ = parser;
-    XML_SetUserData(parser, this);
-    XML_SetElementHandler(parser, &LocHandlers::Start, &LocHandlers::End);
-    XML_SetCharacterDataHandler(parser, &LocHandlers::Text);
+    parser_.Create(this, &LocHandlers::Start, &LocHandlers::End, &LocHandlers::Text);
 }
 
-LocReader::~LocReader()
-{
-    if (parser_)
-        XML_ParserFree(parser_);
-}
+LocReader::~LocReader() = default;
 
 void *LocReader::Buffer(int bytes)
 {
-    return parser_ ? XML_GetBuffer(parser_, bytes) : nullptr;
+    return parser_.Buffer(bytes);
 }
 
 bool LocReader::Parse(int bytes, bool final)
 {
-    return parser_ && XML_ParseBuffer(parser_, bytes, final ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
+    return parser_.Parse(bytes, final);
 }
 
 bool LocReader::Feed(const void *data, int bytes, bool final)
 {
-    void *buffer = Buffer(bytes);
-    if (!buffer)
-        return false;
-    if (bytes > 0)
-        std::memcpy(buffer, data, static_cast<size_t>(bytes));
-    return Parse(bytes, final);
+    return parser_.Feed(data, static_cast<size_t>(std::max(bytes, 0)), final);
 }
 
 uint64_t LocReader::ByteIndex() const
 {
-    if (!parser_)
-        return 0;
-    XML_Index index = XML_GetCurrentByteIndex(parser_);
+    const int64_t index = parser_.ByteIndex();
     return index > 0 ? static_cast<uint64_t>(index) : 0;
 }
 
@@ -97,12 +82,8 @@ std::wstring LocReader::ErrorText() const
 {
     if (!parser_)
         return L"no parser";
-    const XML_LChar *text = XML_ErrorString(XML_GetErrorCode(parser_));
-    std::wstring out;
-    for (const XML_LChar *p = text; p && *p; ++p)
-        out.push_back(static_cast<wchar_t>(*p));
-    return out + L" (line " + std::to_wstring(XML_GetCurrentLineNumber(parser_)) + L", column " +
-           std::to_wstring(XML_GetCurrentColumnNumber(parser_)) + L")";
+    const XmlParseError e = parser_.Error();
+    return e.text + L" (line " + std::to_wstring(e.line) + L", column " + std::to_wstring(e.column) + L")";
 }
 
 void LocReader::Start(std::wstring_view element, const wchar_t **attributes)

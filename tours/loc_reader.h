@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-struct XML_ParserStruct;
+#include "tours/xml_parser.h"
+
 
 struct LocWaypoint {
     double latitude = 0.0;   // 1e-8 rad
@@ -31,8 +32,11 @@ public:
     LocReader(const LocReader &) = delete;
     LocReader &operator=(const LocReader &) = delete;
 
+    // The parser the file is fed to.
+    XmlParser &Parser() { return parser_; }
+
     // False when the parser could not be made.
-    bool Valid() const { return parser_ != nullptr; }
+    bool Valid() const { return static_cast<bool>(parser_); }
 
     // The parser's own buffer for the next `bytes` (null when it cannot be had); Parse then
     // reads the `bytes` written into it, `final` with the last ones. False on an XML error.
@@ -53,7 +57,7 @@ private:
     void Text(const wchar_t *text, int length);
 
     LocWaypointSink &sink_;
-    XML_ParserStruct *parser_ = nullptr;
+    XmlParser parser_;
     bool inWaypoint_ = false;
     bool takeType_ = false;
     bool takeName_ = false;
