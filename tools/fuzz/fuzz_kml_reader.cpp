@@ -2,7 +2,7 @@
 // and in reads of uneven sizes. Every placemark is written exactly once, the count of
 // waypoints matches what the target took, and neither the placemarks nor the order they
 // are written in depend on where the reads end.
-// fuzz-sources: tools/fuzz/wchar16.cpp tours/kml_reader.cpp geo/geo_distance.cpp
+// fuzz-sources: tools/fuzz/wchar16.cpp tours/xml_parser.cpp tours/kml_reader.cpp geo/geo_distance.cpp
 // fuzz-flags: -fshort-wchar
 // fuzz-expat
 #include <cmath>
@@ -86,7 +86,7 @@ void Read(std::string_view data, bool inPieces, uint32_t refuseEvery, Outcome &o
         const bool ok = inPieces ? ParseInPieces(reader, data) : reader.Feed(data.data(), data.size(), true);
         out.ok[pass - 1] = ok;
         if (!ok) {
-            const KmlParseError e = reader.Error();
+            const auto e = reader.Error();
             FUZZ_CHECK(e.code != 0 && !e.text.empty() && e.line >= 1);
         }
         // The same bytes make the same placemarks in every pass.

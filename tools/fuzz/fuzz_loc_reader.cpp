@@ -2,7 +2,7 @@
 // sizes: the waypoints and the outcome must not depend on where the reads end.
 // The error text is left out: it is built with std::to_wstring, which calls the C
 // library's wide printf, and that writes 32-bit units on this machine (see wchar16.h).
-// fuzz-sources: tools/fuzz/wchar16.cpp tours/loc_reader.cpp tours/txt_reader.cpp
+// fuzz-sources: tools/fuzz/wchar16.cpp tours/xml_parser.cpp tours/loc_reader.cpp tours/txt_reader.cpp
 // fuzz-flags: -fshort-wchar
 // fuzz-expat
 #include <cstdint>
