@@ -5,6 +5,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -89,6 +92,14 @@ inline ImportedList ReadImported(const std::wstring &turPath)
         ReadPoiTexts(walker.item, w.offset, w.name, w.description);
     walker.list.note = GetTourNote(walker.item);
     return walker.list;
+}
+
+// The bytes of a file below tests/data/ ("gpx/pocket_query_10.gpx").
+inline std::string DataFile(const std::string &relative)
+{
+    const char *root = std::getenv("HALVERN_SOURCE");
+    std::ifstream in(std::string(root ? root : ".") + "/tests/data/" + relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // 1e-8 rad of a value in degrees, truncated as the importers do.
