@@ -4,6 +4,7 @@
 // library's wide printf, and that writes 32-bit units on this machine (see wchar16.h).
 // fuzz-sources: tools/fuzz/wchar16.cpp tours/xml_parser.cpp tours/loc_reader.cpp tours/txt_reader.cpp
 // fuzz-flags: -fshort-wchar
+// fuzz-unreached: vswprintf
 // fuzz-expat
 #include <cstdint>
 #include <cstring>
