@@ -452,7 +452,8 @@ void GpxReader::Text(const XML_Char *text, size_t length)
             point_.description.push_back(L'\r');
         point_.description.append(chunk);
     }
-    if (takeHints_) {
+    // A desc inside the hints takes its text alone: one text never goes to both.
+    if (takeHints_ && !takeDesc_) {
         // The hints follow what the description holds.
         replaceDescription_ = false;
         if (!hintsStarted_) {

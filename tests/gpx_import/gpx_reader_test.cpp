@@ -182,6 +182,9 @@ const TextCase kTextCases[] = {
                "<groundspeak:encoded_hints>H1\nH2</groundspeak:encoded_hints>") +
          "</wpt>"),
      L"", L"!", L"L\r\n\r\nHINT: H1\r\nH2"},
+    {"DescInsideHintsTakesItsTextOnce",
+     Doc("<wpt>" + Cache("<groundspeak:encoded_hints><desc>abc</desc></groundspeak:encoded_hints>") + "</wpt>"), L"",
+     L"!", L"abc"},
     {"CarriageReturnByReferenceIsNotDoubled", Doc("<wpt><desc>a&#13;&#10;b&#13;\nc\nd</desc></wpt>"), L"", L"!",
      L"a\r\nb\r\nc\r\nd"},
     {"HintsWithoutDescription", Doc("<wpt>" + Cache("<groundspeak:encoded_hints>H</groundspeak:encoded_hints>") + "</wpt>"),
