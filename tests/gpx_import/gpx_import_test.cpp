@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "geo/catalogue.h"
+#include "tests/support/xml_bomb.h"
 #include "tests/gpx_import/gpx_cases.h"
 #include "tests/support/import_support.h"
 
@@ -156,14 +157,7 @@ TEST_F(GpxImportTest, VeryLongDescriptionIsKeptWhole)
 
 std::string EntityBomb()
 {
-    std::string dtd = "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [\n<!ENTITY e0 \"laughlaughlaughlaugh\">\n";
-    for (int i = 1; i < 12; ++i) {
-        dtd += "<!ENTITY e" + std::to_string(i) + " \"";
-        for (int k = 0; k < 10; ++k)
-            dtd += "&e" + std::to_string(i - 1) + ";";
-        dtd += "\">\n";
-    }
-    return dtd + "]>\n<gpx><wpt lat=\"1\" lon=\"2\"><name>A</name></wpt>\n<wpt><desc>&e11;</desc></wpt></gpx>";
+    return ::EntityBomb("gpx", "<gpx><wpt lat=\"1\" lon=\"2\"><name>A</name></wpt>\n<wpt><desc>&a12;</desc></wpt></gpx>");
 }
 
 std::string DeepNesting()
@@ -232,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "<wpt lat=\"1\" lon=\"2\"><name>M\xfchle</name></wpt></gpx>",
                 L"Error GPS file!\r\nLine=5 Column=28, err=4, not well-formed (invalid token)", {L"GC1", L"GC2"}},
         BadCase{"EntityBomb", EntityBomb(),
-                L"Error GPS file!\r\nLine=17 Column=11, err=43, limit on input amplification factor (from DTD and "
+                L"Error GPS file!\r\nLine=18 Column=11, err=43, limit on input amplification factor (from DTD and "
                 L"entities) breached",
                 {L"A"}},
         BadCase{"DeepNesting", DeepNesting(), L"", {L"Deep", L"After"}},

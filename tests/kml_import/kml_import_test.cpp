@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tours/import_job.h"
+#include "tests/support/xml_bomb.h"
 #include "tests/support/import_support.h"
 
 using importtest::ImportedList;
@@ -277,14 +278,7 @@ TEST_F(KmlImportTest, ParserErrorEndsImportAndKeepsWhatWasWritten)
 
 std::string Bomb()
 {
-    std::string s = "<?xml version=\"1.0\"?>\n<!DOCTYPE kml [\n<!ENTITY e0 \"lollollollol\">\n";
-    for (int i = 1; i <= 9; ++i) {
-        s += "<!ENTITY e" + std::to_string(i) + " \"";
-        for (int k = 0; k < 10; ++k)
-            s += "&e" + std::to_string(i - 1) + ";";
-        s += "\">\n";
-    }
-    return s + "]>\n<kml><Folder>" + PlacemarkAt("&e9;", "11.5,48.1,0") + "</Folder></kml>\n";
+    return EntityBomb("kml", "<kml><Folder>" + PlacemarkAt("&a12;", "11.5,48.1,0") + "</Folder></kml>\n");
 }
 
 std::string Deep(int levels)

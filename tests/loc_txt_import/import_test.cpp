@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/xml_bomb.h"
 #include "tests/support/import_support.h"
 #include "tests/tours/tour_test_util.h"
 #include "tours/tour_export.h"
@@ -166,14 +167,7 @@ TEST_P(LocBadFile, MessageAndAValidList)
 
 std::string Bomb()
 {
-    std::string dtd = "<?xml version=\"1.0\"?>\n<!DOCTYPE loc [\n<!ENTITY a0 \"xxxxxxxxxxxxxxxx\">\n";
-    for (int i = 1; i <= 12; ++i) {
-        dtd += "<!ENTITY a" + std::to_string(i) + " \"";
-        for (int k = 0; k < 10; ++k)
-            dtd += "&a" + std::to_string(i - 1) + ";";
-        dtd += "\">\n";
-    }
-    return dtd + "]>\n<loc><waypoint><name>&a12;</name></waypoint></loc>\n";
+    return EntityBomb("loc", "<loc><waypoint><name>&a12;</name></waypoint></loc>\n");
 }
 
 std::string Utf16(const std::wstring &text)

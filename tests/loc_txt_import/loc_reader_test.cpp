@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tours/loc_reader.h"
+#include "tests/support/xml_bomb.h"
 
 namespace {
 

@@ -101,12 +101,6 @@ void Read(std::string_view data, bool inPieces, Outcome &out)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    FUZZ_CHECK(Wchar16Active());
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char *>(data), size);

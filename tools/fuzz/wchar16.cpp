@@ -2,6 +2,8 @@
 // no_builtin keeps the compiler from turning the loops back into calls of themselves.
 #include "wchar16.h"
 
+#include "fuzz_check.h"
+
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -112,4 +114,11 @@ bool Wchar16Active()
     joined.insert(1, 3, L'-');
     return length(text) == 5 && find(text, L'e', 5) == text + 4 && compare(text, text + 6, 3) < 0 &&
            moved[2] == L'z' && joined == std::wstring_view(L"a---bcde");
+}
+
+// Every target built with the 16-bit units starts by proving that they are in force.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    FUZZ_CHECK(Wchar16Active());
+    return 0;
 }
