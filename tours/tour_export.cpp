@@ -59,6 +59,16 @@ void ReportCount(int32_t count, const std::wstring &path)
     ui::ShowMessage(kTextExported, kCaptionExport, MB_OK, static_cast<long>(count), path.c_str());
 }
 
+// The end of every writer: the file closed, then the failure or (unless quiet) the count.
+void CloseAndReport(FileHandle &file, bool writeFailed, bool showMessage, int32_t count, const std::wstring &path)
+{
+    file.Close();
+    if (writeFailed)
+        ReportWriteError(path);
+    else if (showMessage)
+        ReportCount(count, path);
+}
+
 // The wait cursor while a writer walks the tour.
 class WaitCursor {
 public:
@@ -247,11 +257,7 @@ void TourParserKMLExport::Finish()
         return;
     Put(Tail());
     Flush();
-    file.Close();
-    if (writeFailed_)
-        ReportWriteError(outputPath_);
-    else if (showMessage)
-        ReportCount(count, outputPath_);
+    CloseAndReport(file, writeFailed_, showMessage, count, outputPath_);
 }
 
 void TourParserKMLExport::Put(const std::string &text)
@@ -463,11 +469,7 @@ TourParserExport::~TourParserExport()
     if (createFailed_)
         return;
     Flush();
-    file.Close();
-    if (writeFailed_)
-        ReportWriteError(outputPath_);
-    else if (showMessage)
-        ReportCount(count, outputPath_);
+    CloseAndReport(file, writeFailed_, showMessage, count, outputPath_);
 }
 
 void TourParserExport::Flush()
