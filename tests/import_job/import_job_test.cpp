@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 #include "app/import_entry.h"
 #include "geo/catalogue.h"
 #include "tours/open_tour.h"
@@ -264,6 +268,27 @@ TEST_F(ImportJobTest, WaypointBytesAreThoseOfAppendingThePoiAndChangingItsTexts)
     const size_t from = static_cast<size_t>(a.waypoints[0].offset);
     EXPECT_TRUE(fastBytes.size() == slowBytes.size() &&
                 std::equal(fastBytes.begin() + from, fastBytes.end(), slowBytes.begin() + from));
+}
+
+TEST_F(ImportJobTest, DemoSampleBecomesSixCaches)
+{
+    const char *root = std::getenv("HALVERN_SOURCE");
+    std::ifstream in(std::string(root ? root : ".") + "/samples/demo-caches.gpx", std::ios::binary);
+    const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(sample.empty());
+    const std::wstring file = Write(L"demo-caches.gpx", sample);
+    ASSERT_TRUE(RunImport(file));
+    const auto list = ReadImported(TargetOf(file));
+    ASSERT_EQ(list.waypoints.size(), 6u);
+    EXPECT_EQ(list.waypoints[0].name, L"Fountain Steps");
+    EXPECT_EQ(list.waypoints[0].symbol, "Geocache");
+    EXPECT_NE(list.waypoints[0].description.find(L"HINT: Under the loose stone"), std::wstring::npos);
+    EXPECT_EQ(list.note, L"A few made-up caches along the demo walk through the town centre.");
+    // Along the simulated walk, which starts at 48.137 N 11.575 E.
+    for (const auto &w : list.waypoints) {
+        EXPECT_NEAR(w.point.latitude, importtest::Units(48.14), importtest::Units(0.01));
+        EXPECT_NEAR(w.point.longitude, importtest::Units(11.58), importtest::Units(0.01));
+    }
 }
 
 TEST(ProgressWindowTest, BarTextAndClosing)
