@@ -10,6 +10,7 @@
 #include "app/language.h"
 #include "app/main_window.h"
 #include "app/resource_instance.h"
+#include "ui/progress.h"
 #include "ui/message.h"
 
 std::wstring ModuleDirectoryOf(const std::wstring &programPath)
@@ -56,7 +57,7 @@ int RunMessageLoop(HACCEL accelerators)
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         HWND dialog = MainFlags().dialogKeysWindow;
-        if (!(dialog && IsDialogMessageW(dialog, &msg))) {
+        if (!(dialog && IsDialogMessageW(dialog, &msg)) && !HandleProgressKeys(msg)) {
             // For the message's own window: a child host that has the focus forwards the
             // commands the main window must see.
             if (!accelerators || !TranslateAcceleratorW(msg.hwnd, accelerators, &msg)) {

@@ -246,6 +246,7 @@ bool StartImportRun(std::unique_ptr<ImportRun> run, const wchar_t *progressText)
         return false;
     }
     run->progress_ = OpenProgress(progressText, ProgressOwner());
+    run->progress_->onCancel = [] { AbortImports(); };
 
     ImportRun *raw = run.release();
     AddRunning(raw);

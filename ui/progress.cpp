@@ -86,7 +86,7 @@ void OnPaint(HWND window)
     EndPaint(window, &ps);
 }
 
-INT_PTR CALLBACK ProgressProc(HWND window, UINT message, WPARAM, LPARAM lParam)
+INT_PTR CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG: {
@@ -104,6 +104,14 @@ INT_PTR CALLBACK ProgressProc(HWND window, UINT message, WPARAM, LPARAM lParam)
         return TRUE;
     case UM_CLOSEPROGRESS:
         DestroyWindow(window);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) != IDCANCEL)
+            return FALSE;
+        [[fallthrough]];
+    case WM_CLOSE:
+        if (auto record = FindProgress(window); record && record->onCancel)
+            record->onCancel();
         return TRUE;
     case WM_DESTROY:
         if (auto record = Dissociate(window))
@@ -165,4 +173,10 @@ std::shared_ptr<ProgressWindow> FindProgress(HWND window)
     std::lock_guard<std::mutex> guard(ListLock());
     auto at = Place(window);
     return Listed(at, window) ? at->record : nullptr;
+}
+
+bool HandleProgressKeys(MSG &msg)
+{
+    HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    return root && FindProgress(root) && IsDialogMessageW(root, &msg);
 }

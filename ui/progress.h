@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,8 @@ struct ProgressWindow {
     uint32_t reserved = 0;
     std::atomic<uint32_t> closed{0};
     uint32_t templateId = kProgressTemplate;
+    // Escape (or closing the window) asks the owner to stop; the owner then closes it.
+    std::function<void()> onCancel;
 };
 
 // Creates the window (owned by `owner`, which may be null) and returns its record; the
@@ -38,3 +41,7 @@ void CloseProgress(ProgressWindow &record);
 
 // The record of a progress window, or null (the association list).
 std::shared_ptr<ProgressWindow> FindProgress(HWND window);
+
+// For the message loop: the dialog keys (Escape) of a progress window that the message is
+// for; true when the message was handled.
+bool HandleProgressKeys(MSG &msg);

@@ -326,4 +326,59 @@ TEST(ProgressWindowTest, BarTextAndClosing)
     SetProgress(50, *record);  // after the window is gone: nothing happens
 }
 
+TEST(ProgressWindowTest, EscapeAndClosingAskTheOwnerToStop)
+{
+    auto record = OpenProgress(L"Importing GPX file...", nullptr);
+    ASSERT_NE(record->window, nullptr);
+    int asked = 0;
+    record->onCancel = [&] { ++asked; };
+    SendMessageW(record->window, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(asked, 1);
+    SendMessageW(record->window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(IsWindow(record->window)) << "the owner closes it when it has stopped";
+    SendMessageW(record->window, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(asked, 2);
+
+    // Escape as the message loop sees it, on the bar that has the focus.
+    MSG msg{};
+    msg.hwnd = GetDlgItem(record->window, kProgressBar);
+    msg.message = WM_KEYDOWN;
+    msg.wParam = VK_ESCAPE;
+    EXPECT_TRUE(HandleProgressKeys(msg));
+    EXPECT_EQ(asked, 3);
+    msg.hwnd = nullptr;
+    EXPECT_FALSE(HandleProgressKeys(msg));
+
+    HWND window = record->window;
+    SendMessageW(window, UM_CLOSEPROGRESS, 0, 0);
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(ImportJobTest, CancellingTheProgressWindowStopsTheImport)
+{
+    const std::wstring source = Write(L"cancel.src", std::string(1000, 'x'));
+    const std::wstring target = folder.File(L"cancel.TUR");
+    HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_TRUE(StartImportRun(std::make_unique<ScriptedImport>(NewTarget(target), source, 1000, gate), L"x"));
+    HWND progress = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM lp) -> BOOL {
+            if (!FindProgress(w))
+                return TRUE;
+            *reinterpret_cast<HWND *>(lp) = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&progress));
+    ASSERT_NE(progress, nullptr);
+    SendMessageW(progress, WM_COMMAND, IDCANCEL, 0);
+    SetEvent(gate);
+    ASSERT_TRUE(WaitForImports(60000));
+    CloseHandle(gate);
+    EXPECT_FALSE(IsWindow(progress));
+    ASSERT_EQ(messages.messages.size(), 1u) << "a cancelled import still reports what it wrote";
+    EXPECT_EQ(messages.messages[0].text, L"0 track points and 0 waypoints/POI's imported!");
+}
+
 }  // namespace
