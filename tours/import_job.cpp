@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "app/import_entry.h"
+#include "app/main_window.h"
 #include "app/resource_instance.h"
 #include "geo/catalogue.h"
 #include "geo/catalogue_path.h"
@@ -162,16 +163,27 @@ int64_t ImportRun::WriteWaypoint(const TourPointRecord &record, uint32_t pointFl
                                  std::wstring_view name, std::wstring_view description)
 {
     TOURMAP *item = TargetItem();
-    if (!item)
+    if (!item || writeFailed_)
         return -1;
     // Point, PoiExtra and texts belong together: nothing else may be appended between them.
     auto guard = item->Lock();
+    // A target that can no longer be written (a full disk, a drive gone) ends the import at
+    // its first failed write: it has said so once, not once for every waypoint left.
+    auto failed = [this] {
+        writeFailed_ = true;
+        Cancel(false);
+        return int64_t{-1};
+    };
+    const int64_t before = item->file.valid() ? TourFileSize(item->file.get()) : -1;
     const uint32_t extra = pointFlags & ~(kPointPoiExtra | kPointNumberMask);
-    if (!AppendPoint(*target_, record.longitude, record.latitude, record.altitude, 0, true, extra, &record, true))
-        return -1;
+    if (before < 0 ||
+        !AppendPoint(*target_, record.longitude, record.latitude, record.altitude, 0, true, extra, &record, true))
+        return failed();
     void *handle = item->file.get();
     const int64_t pointOffset = TourFileSize(handle) - 36;
-    if (pointOffset < 0 || pointOffset > INT32_MAX)
+    if (pointOffset < before)
+        return failed();  // the point itself was not written
+    if (pointOffset > INT32_MAX)
         return -1;
 
     // The PoiExtra with its texts straight behind it, in one write: the same bytes as
@@ -196,7 +208,7 @@ int64_t ImportRun::WriteWaypoint(const TourPointRecord &record, uint32_t pointFl
         AppendTextBlock(out, t.tag, static_cast<int32_t>(relative), t.text);
     }
     if (TourAppend(handle, out) < 0)
-        return -1;
+        return failed();
     return pointOffset;
 }
 
@@ -320,9 +332,18 @@ bool StartImport(const std::wstring &file)
     const std::wstring kind = UpperExtension(file);
     if (kind != L"TUR" && kind != L"TXT" && kind != L"GPX" && kind != L"KML" && kind != L"LOC")
         return false;
+    // The exit waits for the imports it has stopped, handling messages meanwhile: a file
+    // handed over then would start an import that is not stopped, and the exit would wait
+    // for all of it and its counts message.
+    if (MainFlags().shuttingDown)
+        return false;
     GetImportJob();
 
     const std::wstring target = path::WithoutExtension(file) + L".TUR";
+    // The TXT importer starts nothing for a file named only by its extension; its target
+    // must then not be replaced by an empty list either.
+    if (kind == L"TXT" && path::SameText(path::FileName(target), L".TUR"))
+        return false;
     OpenTour *recording = CurrentOpenTour();
     const bool isRecording = recording && recording->item && path::SameText(recording->item->path, target);
     if (isRecording) {

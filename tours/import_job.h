@@ -71,7 +71,7 @@ protected:
     // Appends a waypoint: the point record as source record (written at once), a PoiExtra
     // for the symbol, then the name and description when either is not empty. pointFlags
     // are added to the point number (with kPointPoiExtra at least). Returns the point's file
-    // offset, or -1 when nothing was written.
+    // offset, or -1 when nothing was written. A failed write also stops the reader.
     int64_t WriteWaypoint(const TourPointRecord &record, uint32_t pointFlags, std::wstring_view symbol,
                           std::wstring_view name, std::wstring_view description);
 
@@ -86,6 +86,7 @@ private:
     HANDLE source_ = INVALID_HANDLE_VALUE;
     std::shared_ptr<ProgressWindow> progress_;
     uint32_t shownPercent_ = 0xFFFFFFFF;
+    bool writeFailed_ = false;  // reader thread only
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> quiet_{false};
 };

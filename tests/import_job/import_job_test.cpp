@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "app/import_entry.h"
+#include "app/main_window.h"
 #include "geo/catalogue.h"
 #include "tours/open_tour.h"
 #include "ui/progress.h"
@@ -42,9 +43,9 @@ protected:
             p.latitude = importtest::Units(48.1);
             p.altitude = 52025;
             p.time = TourTimeFromCalendar(2026, 12, 18, 10, 0, i);
-            WriteWaypoint(p, kPointPoiExtra | kPointIsolated, i == 0 ? L"" : L"Traditional Cache",
-                          L"GC" + std::to_wstring(i), i == 1 ? L"Line\r\nTwo" : L"");
-            ++waypoints;
+            if (WriteWaypoint(p, kPointPoiExtra | kPointIsolated, i == 0 ? L"" : L"Traditional Cache",
+                              L"GC" + std::to_wstring(i), i == 1 ? L"Line\r\nTwo" : L"") >= 0)
+                ++waypoints;
             Progress(static_cast<uint64_t>(i + 1));
         }
     }
@@ -65,15 +66,17 @@ TEST_F(ImportJobTest, ReaderWritesWaypointsAndFinishes)
 {
     const std::wstring source = Write(L"list.src", "abc");
     const std::wstring target = folder.File(L"list.TUR");
+    GetImportJob();
+    // Others wait for the end of an import by the event's name.
     HANDLE finished = OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, L"TourImportFinished");
-    if (!finished)
-        finished = GetImportJob().finishedEvent;
-    ResetEvent(GetImportJob().finishedEvent);
+    ASSERT_NE(finished, nullptr);
+    ResetEvent(finished);
 
     ASSERT_TRUE(StartImportRun(std::make_unique<ScriptedImport>(NewTarget(target), source, 3), L"Importing"));
     ASSERT_TRUE(WaitForImports(60000));
     EXPECT_EQ(RunningImports(), 0);
-    EXPECT_EQ(WaitForSingleObject(GetImportJob().finishedEvent, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(finished, 0), WAIT_OBJECT_0);
+    CloseHandle(finished);
 
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].text, L"0 track points and 3 waypoints/POI's imported!");
@@ -154,16 +157,83 @@ TEST_F(ImportJobTest, TargetRules)
 
 TEST_F(ImportJobTest, TurFileIsRegisteredWithItsOwnFile)
 {
-    // A list made by an earlier import is opened as it is, not replaced.
+    // A list made by an earlier import is opened as it is, not replaced, in its own colour.
+    const int ownColour = (DefaultTrackColourIndex() + 3) % kPaletteSize;
     const std::wstring source = Write(L"old.src", "ab");
     const std::wstring tur = folder.File(L"old.TUR");
-    ASSERT_TRUE(StartImportRun(std::make_unique<ScriptedImport>(NewTarget(tur), source, 2), L"x"));
+    auto target = OpenTourFile(nullptr, tur, ownColour, kItemCacheList, &GetCatalogue());
+    ASSERT_TRUE(StartImportRun(std::make_unique<ScriptedImport>(std::move(target), source, 2), L"x"));
     ASSERT_TRUE(WaitForImports(60000));
     DestroyCatalogue();
 
     EXPECT_TRUE(ImportFile(folder.File(L"old.tur")));
     EXPECT_EQ(GetCatalogue().counts[kItemCacheList] + GetCatalogue().counts[kItemTour], 1);
     EXPECT_EQ(ReadImported(tur).waypoints.size(), 2u);
+    const MAP *item = GetCatalogue().FindByPath(kItemCacheList, tur);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->colourIndex, ownColour);
+}
+
+TEST_F(ImportJobTest, FileNamedOnlyByItsExtension)
+{
+    // A list of that name exists already.
+    const std::wstring bare = folder.File(L".TUR");
+    ASSERT_TRUE(StartImportRun(std::make_unique<ScriptedImport>(NewTarget(bare), Write(L"bare.src", "ab"), 2), L"x"));
+    ASSERT_TRUE(WaitForImports(60000));
+    DestroyCatalogue();
+    const TourBytes before = ReadBytes(bare);
+
+    // The TXT importer starts nothing for it, so nothing may be lost or listed either.
+    EXPECT_FALSE(StartImport(Write(L".txt", "48.1, 11.5, 520, 0, 2026/12/18, 10:00:00, Geocache, A\r\n")));
+    EXPECT_EQ(ReadBytes(bare), before);
+    EXPECT_EQ(GetCatalogue().counts[kItemCacheList], 0);
+
+    // The XML kinds write their list under that name.
+    ASSERT_TRUE(RunImport(Write(L".loc", "<loc><waypoint><name id=\"GC1\">One</name>"
+                                         "<coord lat=\"48.1\" lon=\"11.5\"/></waypoint></loc>")));
+    const auto list = ReadImported(bare);
+    ASSERT_EQ(list.waypoints.size(), 1u);
+    EXPECT_NE(GetCatalogue().FindByPath(kItemCacheList, bare), nullptr);
+}
+
+TEST_F(ImportJobTest, TargetThatCannotBeWrittenEndsTheImportWithOneMessage)
+{
+    const std::wstring source = Write(L"full.src", std::string(50, 'x'));
+    const std::wstring target = folder.File(L"full.TUR");
+    HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    auto tour = NewTarget(target);
+    TOURMAP *item = tour->item;
+    ASSERT_TRUE(StartImportRun(std::make_unique<ScriptedImport>(std::move(tour), source, 50, gate), L"x"));
+    {
+        // As a full disk would: every write to the target fails from now on.
+        auto guard = item->Lock();
+        item->file.Close();
+        item->file.reset(CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                     nullptr));
+        ASSERT_TRUE(item->file.valid());
+    }
+    SetEvent(gate);
+    ASSERT_TRUE(WaitForImports(60000));
+    CloseHandle(gate);
+    // The failing waypoint's own writes (its cell and its point) say so; the 49 left do not.
+    const std::vector<std::wstring> texts = MessageTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), L"0 track points and 0 waypoints/POI's imported!");
+    const std::vector<std::wstring> errors(texts.begin(), texts.end() - 1);
+    EXPECT_TRUE(!errors.empty() && errors.size() <= 2) << errors.size() << " write errors";
+    for (const std::wstring &e : errors)
+        EXPECT_EQ(e, L"Error while writing file " + target + L"!");
+}
+
+TEST_F(ImportJobTest, NoImportStartsWhileTheProgramExits)
+{
+    const std::wstring file = Write(L"late.txt", "48.1, 11.5, 520, 0, 2026/12/18, 10:00:00, Geocache, A\r\n");
+    MainFlags().shuttingDown = 1;
+    const bool started = StartImport(file);
+    MainFlags().shuttingDown = 0;
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(FileExists(TargetOf(file)));
+    EXPECT_EQ(GetCatalogue().counts[kItemCacheList], 0);
 }
 
 TEST_F(ImportJobTest, SecondImportOfTheSameTargetWaitsForTheFirst)
