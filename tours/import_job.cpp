@@ -344,6 +344,14 @@ bool StartImport(const std::wstring &file)
     // must then not be replaced by an empty list either.
     if (kind == L"TXT" && path::SameText(path::FileName(target), L".TUR"))
         return false;
+    if (kind == L"TUR") {
+        // A list is only registered from its file: a missing one would be made anew, empty.
+        const DWORD attributes = GetFileAttributesW(file.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            ui::ShowMessage(kStringCannotRead, kStringTourImport, MB_OK | MB_ICONEXCLAMATION, file.c_str());
+            return false;
+        }
+    }
     OpenTour *recording = CurrentOpenTour();
     const bool isRecording = recording && recording->item && path::SameText(recording->item->path, target);
     if (isRecording) {

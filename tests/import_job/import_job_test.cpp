@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/app_state.h"
 #include "app/import_entry.h"
 #include "app/main_window.h"
 #include "geo/catalogue.h"
@@ -153,6 +154,40 @@ TEST_F(ImportJobTest, TargetRules)
         EXPECT_EQ(GetCatalogue().counts[kItemCacheList], 0) << c.name;
     }
     EXPECT_FALSE(FileExists(folder.File(L"notes.TUR")));
+
+    // A list that is not there is reported, not made anew.
+    const std::wstring ghost = folder.File(L"ghost.tur");
+    EXPECT_FALSE(StartImport(ghost));
+    EXPECT_EQ(MessageTexts(), std::vector<std::wstring>{L"Cannot read the file " + ghost + L"!"});
+    EXPECT_FALSE(FileExists(folder.File(L"ghost.TUR")));
+    EXPECT_EQ(GetCatalogue().counts[kItemCacheList] + GetCatalogue().counts[kItemTour], 0);
+}
+
+TEST_F(ImportJobTest, EveryKindIsTakenWhateverTheCaseOfItsExtension)
+{
+    const uint32_t options = GetAppState().navigationOptions;
+    const int colour = (DefaultTrackColourIndex() + 4) % kPaletteSize;
+    GetAppState().navigationOptions = (options & ~0xFu) | static_cast<uint32_t>(colour);
+    struct Case {
+        const wchar_t *name;
+        const char *bytes;
+    } cases[] = {
+        {L"Mixed.GpX", "<gpx><wpt lat=\"48.1\" lon=\"11.5\"><name>A</name></wpt></gpx>"},
+        {L"Upper.KML", "<kml><Folder><Placemark><name>A</name><Point><coordinates>11.5,48.1</coordinates></Point>"
+                       "</Placemark></Folder></kml>"},
+        {L"lower.lOC", "<loc><waypoint><name id=\"A\">A</name><coord lat=\"48.1\" lon=\"11.5\"/></waypoint></loc>"},
+        {L"Camel.Txt", "48.1, 11.5, 520, 0, 2026/12/18, 10:00:00, Geocache, A\r\n"},
+    };
+    for (const Case &c : cases) {
+        const std::wstring file = Write(c.name, c.bytes);
+        ASSERT_TRUE(RunImport(file)) << c.name;
+        const MAP *item = GetCatalogue().FindByPath(kItemCacheList, TargetOf(file));
+        ASSERT_NE(item, nullptr) << c.name;
+        EXPECT_EQ(item->type, kItemCacheList) << c.name;
+        EXPECT_EQ(item->colourIndex, colour) << c.name << ": the default track colour";
+        EXPECT_EQ(ReadImported(TargetOf(file)).waypoints.size(), 1u) << c.name;
+    }
+    GetAppState().navigationOptions = options;
 }
 
 TEST_F(ImportJobTest, TurFileIsRegisteredWithItsOwnFile)
