@@ -431,27 +431,41 @@ int RunningImports()
 bool WaitForImports(DWORD timeoutMs)
 {
     HANDLE idle = RunningImportsList().idle;
+    // A quit met while waiting belongs to the caller's message loop: it is posted again at
+    // the end instead of being dispatched and lost.
+    bool quit = false;
+    WPARAM quitCode = 0;
+    auto pump = [&] {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                quit = true;
+                quitCode = msg.wParam;
+                continue;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    };
     const ULONGLONG start = GetTickCount64();
+    bool ended = true;
     for (;;) {
         const ULONGLONG spent = GetTickCount64() - start;
-        if (timeoutMs != INFINITE && spent >= timeoutMs)
-            return WaitForSingleObject(idle, 0) == WAIT_OBJECT_0;
+        if (timeoutMs != INFINITE && spent >= timeoutMs) {
+            ended = WaitForSingleObject(idle, 0) == WAIT_OBJECT_0;
+            break;
+        }
         DWORD r = MsgWaitForMultipleObjects(1, &idle, FALSE,
                                             timeoutMs == INFINITE ? INFINITE : static_cast<DWORD>(timeoutMs - spent),
                                             QS_ALLINPUT);
         if (r == WAIT_OBJECT_0)
             break;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+        pump();
     }
     // Let the progress windows see their close messages.
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    return true;
+    if (ended)
+        pump();
+    if (quit)
+        PostQuitMessage(static_cast<int>(quitCode));
+    return ended;
 }

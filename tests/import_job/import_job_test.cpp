@@ -300,6 +300,18 @@ TEST_F(ImportJobTest, RecordingFileIsNeverReplacedByAnImport)
     EXPECT_NE(CurrentOpenTour(), nullptr);
 }
 
+TEST_F(ImportJobTest, WaitingForImportsKeepsTheQuitOfTheMessageLoop)
+{
+    const std::wstring source = Write(L"quit.src", std::string(20, 'x'));
+    ASSERT_TRUE(StartImportRun(std::make_unique<ScriptedImport>(NewTarget(folder.File(L"quit.TUR")), source, 20),
+                               L"x"));
+    PostQuitMessage(7);
+    ASSERT_TRUE(WaitForImports(60000));
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit was swallowed";
+    EXPECT_EQ(msg.wParam, 7u);
+}
+
 TEST_F(ImportJobTest, ImportCommandImportsEveryChosenFile)
 {
     const std::wstring a = Write(L"a.txt", "48.1, 11.5, 520.25, 3.5, 2026/12/18, 10:00:00, Geocache, A\r\n");
