@@ -176,7 +176,8 @@ TEST_F(ImportJobTest, EveryKindIsTakenWhateverTheCaseOfItsExtension)
         {L"Upper.KML", "<kml><Folder><Placemark><name>A</name><Point><coordinates>11.5,48.1</coordinates></Point>"
                        "</Placemark></Folder></kml>"},
         {L"lower.lOC", "<loc><waypoint><name id=\"A\">A</name><coord lat=\"48.1\" lon=\"11.5\"/></waypoint></loc>"},
-        {L"Camel.Txt", "48.1, 11.5, 520, 0, 2026/12/18, 10:00:00, Geocache, A\r\n"},
+        {L"Camel.Txt", "48.1, 11.5, 520, 0, 2026/12/18, 10:00:00, Geocache, A\r\n"
+                       "48.2, 11.6, 500, 0, 2026/12/18, 11:00:00\r\n"},
     };
     for (const Case &c : cases) {
         const std::wstring file = Write(c.name, c.bytes);
@@ -185,7 +186,9 @@ TEST_F(ImportJobTest, EveryKindIsTakenWhateverTheCaseOfItsExtension)
         ASSERT_NE(item, nullptr) << c.name;
         EXPECT_EQ(item->type, kItemCacheList) << c.name;
         EXPECT_EQ(item->colourIndex, colour) << c.name << ": the default track colour";
-        EXPECT_EQ(ReadImported(TargetOf(file)).waypoints.size(), 1u) << c.name;
+        const auto list = ReadImported(TargetOf(file));
+        EXPECT_EQ(list.waypoints.size(), 1u) << c.name;
+        EXPECT_EQ(list.timeMarks, 0) << c.name << ": imported points are not marked with the import's time";
     }
     GetAppState().navigationOptions = options;
 }

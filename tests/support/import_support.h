@@ -38,6 +38,7 @@ struct ImportedList {
     std::vector<TourPointRecord> trackPoints;
     int recordingStarts = 0;
     int versions = 0;
+    int timeMarks = 0;
     std::wstring note;
 };
 
@@ -70,6 +71,7 @@ public:
         return TourParser_base::OnPoi(words);
     }
     void OnRecordingStart(const int32_t *) override { ++list.recordingStarts; }
+    void OnTimeMark(const int32_t *) override { ++list.timeMarks; }
     void OnVersion(const int32_t *words) override
     {
         TourParser_base::OnVersion(words);
