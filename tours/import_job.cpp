@@ -27,6 +27,7 @@ constexpr UINT kStringImported = 40088;
 constexpr UINT kStringTourImport = 40089;
 constexpr UINT kStringCannotRead = 41001;
 constexpr UINT kStringTargetIsRecording = 41002;
+constexpr UINT kStringTargetInUse = 41003;
 
 // Runs whose reader threads have not ended, for aborting and waiting. The user-interface
 // thread adds and cancels; a reader removes its own run as its very last step.
@@ -360,8 +361,10 @@ bool StartImport(const std::wstring &file)
             ui::ShowMessage(kStringTargetIsRecording, kStringTourImport, MB_OK | MB_ICONEXCLAMATION, target.c_str());
         return false;
     }
-    if (TargetInUse(target))
+    if (TargetInUse(target)) {
+        ui::ShowMessage(kStringTargetInUse, kStringTourImport, MB_OK | MB_ICONEXCLAMATION, target.c_str());
         return false;
+    }
 
     Catalogue &catalogue = GetCatalogue();
     for (int type : {kItemTour, kItemCacheList})

@@ -44,9 +44,11 @@ void ShowWriteError(const std::wstring &file)
     ui::ShowMessage(40209, 40091, MB_OK | MB_ICONEXCLAMATION, file.c_str());
 }
 
+// Import targets (no GPS source) never are; their reader threads must not read the
+// program's open-tour pointer, which the user-interface thread replaces.
 bool IsProgramTour(const OpenTour &tour)
 {
-    return CurrentOpenTour() == &tour;
+    return tour.source && CurrentOpenTour() == &tour;
 }
 
 // "TourPoint", "Duration" and "Distance" belong to the program's open tour alone; an import

@@ -282,6 +282,8 @@ TEST_F(ImportJobTest, SecondImportOfTheSameTargetWaitsForTheFirst)
     ASSERT_TRUE(StartImportRun(std::make_unique<ScriptedImport>(NewTarget(target), source, 3, gate), L"x"));
     // The importer of the kind must not replace a file that a running import writes.
     EXPECT_FALSE(StartImport(folder.File(L"same.txt")));
+    ASSERT_EQ(messages.messages.size(), 1u) << "the skipped file is named";
+    EXPECT_EQ(messages.messages[0].text, target + L" is being written by another import; it is not imported again now.");
     SetEvent(gate);
     ASSERT_TRUE(WaitForImports(60000));
     CloseHandle(gate);
