@@ -28,6 +28,8 @@ constexpr UINT kStringTourImport = 40089;
 constexpr UINT kStringCannotRead = 41001;
 constexpr UINT kStringTargetIsRecording = 41002;
 constexpr UINT kStringTargetInUse = 41003;
+constexpr UINT kStringWriteError = 40209;
+constexpr UINT kStringTourFile = 40091;
 
 // Runs whose reader threads have not ended, for aborting and waiting. The user-interface
 // thread adds and cancels; a reader removes its own run as its very last step.
@@ -177,20 +179,27 @@ int64_t ImportRun::WriteWaypoint(const TourPointRecord &record, uint32_t pointFl
     };
     const int64_t before = item->file.valid() ? TourFileSize(item->file.get()) : -1;
     const uint32_t extra = pointFlags & ~(kPointPoiExtra | kPointNumberMask);
-    if (before < 0 ||
-        !AppendPoint(*target_, record.longitude, record.latitude, record.altitude, 0, true, extra, &record, true))
+    // The point stays in the buffer and goes out in one write with its PoiExtra and texts.
+    target_->holdPoi = true;
+    const int appended =
+        before < 0 ? 0 : AppendPoint(*target_, record.longitude, record.latitude, record.altitude, 0, true, extra,
+                                     &record, false);
+    target_->holdPoi = false;
+    if (!appended)
         return failed();
     void *handle = item->file.get();
-    const int64_t pointOffset = TourFileSize(handle) - 36;
-    if (pointOffset < before)
+    TourBytes out = TakeBufferedPoints(*target_);
+    const int64_t end = TourFileSize(handle);
+    const int64_t pointOffset = end + static_cast<int64_t>(out.size()) - 36;
+    if (end < before || pointOffset < before)
         return failed();  // the point itself was not written
     if (pointOffset > INT32_MAX)
         return -1;
+    const size_t extraAt = out.size();
 
-    // The PoiExtra with its texts straight behind it, in one write: the same bytes as
-    // appending the PoiExtra and then changing its texts, at a fraction of the calls.
+    // The PoiExtra with its texts straight behind it: the same bytes as appending the
+    // PoiExtra and then changing its texts, at a fraction of the calls.
     const std::vector<int32_t> words = BuildPoiExtra(SymbolText(symbol), 0, 0, 0, CurrentTourTime());
-    TourBytes out;
     PutWords(out, words.data(), words.size());
     const uint32_t version = item->formatVersion;
     const struct {
@@ -202,14 +211,19 @@ int64_t ImportRun::WriteWaypoint(const TourPointRecord &record, uint32_t pointFl
     for (const auto &t : texts) {
         if (t.index < 0 || t.text.empty())
             continue;
-        const int64_t relative = 36 + static_cast<int64_t>(out.size());
+        // Relative to the point, which stands 36 bytes before the PoiExtra.
+        const int64_t relative = 36 + static_cast<int64_t>(out.size() - extraAt);
         if (pointOffset + relative > INT32_MAX)
             break;
-        PatchWord(out, 4 * static_cast<size_t>(t.index), static_cast<int32_t>(relative));
+        PatchWord(out, extraAt + 4 * static_cast<size_t>(t.index), static_cast<int32_t>(relative));
         AppendTextBlock(out, t.tag, static_cast<int32_t>(relative), t.text);
     }
-    if (TourAppend(handle, out) < 0)
+    if (TourAppend(handle, out) < 0) {
+        // Said once, and not while the list's lock is held.
+        guard.unlock();
+        ui::ShowMessage(kStringWriteError, kStringTourFile, MB_OK | MB_ICONEXCLAMATION, item->path.c_str());
         return failed();
+    }
     return pointOffset;
 }
 

@@ -163,7 +163,7 @@ void AppendPointLocked(OpenTour &tour, int32_t longitude, int32_t latitude, int3
     std::memcpy(tour.pointBuffer + 4 * tour.bufferedWords, bytes.data(), bytes.size());
     tour.bufferedWords += 9;
     // A POI goes out at once: its caller appends the PoiExtra straight after it in the file.
-    if (tour.bufferedWords * 4 >= kPointBufferBytes - 36 || flush || poi)
+    if (tour.bufferedWords * 4 >= kPointBufferBytes - 36 || flush || (poi && !tour.holdPoi))
         WriteOutPoints(tour);
 
     // A recording syncs its file every 25 points. Buffered points go out first, so that the
@@ -455,6 +455,15 @@ int AppendPoint(OpenTour &tour, int32_t longitude, int32_t latitude, int32_t alt
         return 0;
     AppendPointLocked(tour, longitude, latitude, altitude, speed, poi, extraFlags, sourceRecord, flush);
     return 1;
+}
+
+TourBytes TakeBufferedPoints(OpenTour &tour)
+{
+    TourBytes bytes;
+    if (tour.bufferedWords > 0)
+        bytes.assign(tour.pointBuffer, tour.pointBuffer + 4 * tour.bufferedWords);
+    tour.bufferedWords = 0;
+    return bytes;
 }
 
 void WriteOutPoints(OpenTour &tour)

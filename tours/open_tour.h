@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "gps/gps_fix.h"
+#include "tours/tour_format.h"
 #include "tours/tour_types.h"
 #include "tours/tourmap.h"
 
@@ -37,6 +38,9 @@ public:
     int32_t bufferedWords = 0;
     uint32_t timeMarks = 1;
     uint32_t existed = 0;
+    // Set by a writer that appends a POI's PoiExtra itself: the POI stays in the buffer, and
+    // the writer takes it (TakeBufferedPoints) to write it together with what follows it.
+    bool holdPoi = false;
     std::wstring pathStem;
     RecordingState state;
 
@@ -65,6 +69,9 @@ OpenTour *ContinueTour(TOURMAP *item);
 int AppendPoint(OpenTour &tour, int32_t longitude, int32_t latitude, int32_t altitude,
                 int32_t speed, bool poi, uint32_t extraFlags, const TourPointRecord *sourceRecord,
                 bool flush);
+
+// The buffered points as bytes, taken out of the buffer (the caller writes them).
+TourBytes TakeBufferedPoints(OpenTour &tour);
 
 // Hands the buffered points to the file. A write that fails is reported and the points
 // are dropped.
