@@ -17,7 +17,11 @@ std::map<std::wstring, ImportHandler> &Importers()
     return table;
 }
 
-std::wstring ExtensionOf(const std::wstring &path)
+}  // namespace
+
+const wchar_t *const kImportKinds[5] = {L"TUR", L"TXT", L"GPX", L"KML", L"LOC"};
+
+std::wstring ImportExtension(const std::wstring &path)
 {
     size_t dot = path.rfind(L'.');
     if (dot == std::wstring::npos)
@@ -27,7 +31,6 @@ std::wstring ExtensionOf(const std::wstring &path)
         return {};
     return Upper(path.substr(dot + 1));
 }
-}  // namespace
 
 void RegisterImporter(const std::wstring &extension, ImportHandler handler)
 {
@@ -41,9 +44,8 @@ void UnregisterImporter(const std::wstring &extension)
 
 bool IsImportableFile(const std::wstring &path)
 {
-    static const wchar_t *const kinds[] = {L"TUR", L"TXT", L"GPX", L"KML", L"LOC"};
-    std::wstring ext = ExtensionOf(path);
-    for (auto *k : kinds)
+    std::wstring ext = ImportExtension(path);
+    for (auto *k : kImportKinds)
         if (ext == k)
             return true;
     return false;
@@ -53,7 +55,7 @@ bool ImportFile(const std::wstring &path)
 {
     if (!IsImportableFile(path))
         return false;
-    auto it = Importers().find(ExtensionOf(path));
+    auto it = Importers().find(ImportExtension(path));
     if (it == Importers().end() || !it->second)
         return false;
     it->second(path);

@@ -12,7 +12,13 @@ using ImportHandler = std::function<void(const std::wstring &path)>;
 void RegisterImporter(const std::wstring &extension, ImportHandler handler);
 void UnregisterImporter(const std::wstring &extension);
 
-// True for the kinds the program accepts at all: TUR, TXT, GPX, KML and LOC.
+// The kinds the program accepts at all, as upper-case extensions without the dot.
+extern const wchar_t *const kImportKinds[5];  // TUR, TXT, GPX, KML, LOC
+
+// The text after the last "." of the file name, in upper case ("" when there is none).
+std::wstring ImportExtension(const std::wstring &path);
+
+// True for the kinds the program accepts at all.
 bool IsImportableFile(const std::wstring &path);
 
 // Hands the file to the importer of its kind; other files are ignored. Returns true when an

@@ -75,17 +75,6 @@ bool TargetInUse(const std::wstring &targetPath)
     return false;
 }
 
-std::wstring UpperExtension(const std::wstring &file)
-{
-    std::wstring name = path::FileName(file);
-    size_t dot = name.rfind(L'.');
-    if (dot == std::wstring::npos)
-        return {};
-    std::wstring ext = name.substr(dot + 1);
-    CharUpperBuffW(ext.data(), static_cast<DWORD>(ext.size()));
-    return ext;
-}
-
 HWND ProgressOwner()
 {
     return AppStateExists() ? GetAppState().mainWindow : nullptr;
@@ -344,9 +333,9 @@ void ImportFiles(HWND owner)
 
 bool StartImport(const std::wstring &file)
 {
-    const std::wstring kind = UpperExtension(file);
-    if (kind != L"TUR" && kind != L"TXT" && kind != L"GPX" && kind != L"KML" && kind != L"LOC")
+    if (!IsImportableFile(file))
         return false;
+    const std::wstring kind = ImportExtension(file);
     // The exit waits for the imports it has stopped, handling messages meanwhile: a file
     // handed over then would start an import that is not stopped, and the exit would wait
     // for all of it and its counts message.
@@ -426,7 +415,7 @@ bool StartImport(const std::wstring &file)
 
 void RegisterImporters()
 {
-    for (const wchar_t *kind : {L"TUR", L"TXT", L"GPX", L"KML", L"LOC"})
+    for (const wchar_t *kind : kImportKinds)
         RegisterImporter(kind, [](const std::wstring &file) { StartImport(file); });
 }
 

@@ -28,18 +28,11 @@ inline size_t AddCodedPoi(TourImage &image, TourPointRecord p, uint32_t code,
                           const std::wstring &name, const std::wstring &description,
                           int32_t ownWord = 0)
 {
-    p.flags = static_cast<int32_t>(static_cast<uint32_t>(p.flags) | kPointPoiExtra | kPointIsolated);
-    const size_t at = image.AddPoint(p);
-    const size_t extraAt = image.size();
+    p.flags = static_cast<int32_t>(static_cast<uint32_t>(p.flags) | kPointIsolated);
     std::vector<int32_t> extra = {static_cast<int32_t>(kSymbolHasName | kSymbolHasNote | code), 0, 0};
     for (int i = 0; i < SymbolOwnWords(code); ++i)
         extra.push_back(ownWord);
-    image.AddWords(extra.data(), extra.size());
-    if (!name.empty())
-        PatchWord(image.bytes, extraAt + 4, image.AddText(kTagDataBlock, at, name));
-    if (!description.empty())
-        PatchWord(image.bytes, extraAt + 8, image.AddText(kTagNoteBlock, at, description));
-    return at;
+    return tourtest::AddPoiWithExtra(image, p, extra, name, description);
 }
 
 inline TourPointRecord Isolated(TourPointRecord p)

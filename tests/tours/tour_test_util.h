@@ -31,20 +31,27 @@ inline TourPointRecord MakePoint(int32_t number, int32_t lon, int32_t lat, int32
     return p;
 }
 
-// Adds a POI (point with PoiExtra of a named symbol, name and description) to an image.
-inline size_t AddPoi(TourImage &image, TourPointRecord p, const std::string &symbol,
-                     const std::wstring &name, const std::wstring &description)
+// Adds a POI: the point (with the PoiExtra flag), the PoiExtra words, then the name and
+// description blocks, whose offsets go into the PoiExtra's name and description words.
+inline size_t AddPoiWithExtra(TourImage &image, TourPointRecord p, const std::vector<int32_t> &extra,
+                              const std::wstring &name, const std::wstring &description)
 {
     p.flags = static_cast<int32_t>(static_cast<uint32_t>(p.flags) | kPointPoiExtra);
     const size_t at = image.AddPoint(p);
     const size_t extraAt = image.size();
-    const std::vector<int32_t> extra = BuildPoiExtra(symbol, 0, 0, 0, 0);
     image.AddWords(extra.data(), extra.size());
     if (!name.empty())
         PatchWord(image.bytes, extraAt + 4, image.AddText(kTagDataBlock, at, name));
     if (!description.empty())
         PatchWord(image.bytes, extraAt + 8, image.AddText(kTagNoteBlock, at, description));
     return at;
+}
+
+// Adds a POI (point with PoiExtra of a named symbol, name and description) to an image.
+inline size_t AddPoi(TourImage &image, TourPointRecord p, const std::string &symbol,
+                     const std::wstring &name, const std::wstring &description)
+{
+    return AddPoiWithExtra(image, p, BuildPoiExtra(symbol, 0, 0, 0, 0), name, description);
 }
 
 inline TourImage NewImage()
