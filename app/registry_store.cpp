@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/code_page.h"
 #include "app/reg_text.h"
 
 namespace {
@@ -37,18 +38,6 @@ bool OpenForWriting(HKEY root, const std::wstring &path, KeyHandle &key)
     wchar_t emptyClass[] = L"";
     return RegCreateKeyExW(root, path.c_str(), 0, emptyClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                            nullptr, key.Out(), nullptr) == ERROR_SUCCESS;
-}
-
-std::wstring Widen(const std::string &text)
-{
-    if (text.empty())
-        return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (n <= 0)
-        return {};
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-    return wide;
 }
 
 HKEY RootKey(RegTextRoot root)
@@ -165,17 +154,17 @@ bool ImportRegText(std::string_view text)
     bool ok = true;
     for (const RegTextKey &section : ParseRegText(text)) {
         KeyHandle key;
-        if (!OpenForWriting(RootKey(section.root), Widen(section.path), key)) {
+        if (!OpenForWriting(RootKey(section.root), WideText(section.path, CP_UTF8), key)) {
             ok = false;
             continue;
         }
         for (const RegTextValue &value : section.values) {
-            std::wstring name = Widen(value.name);
+            std::wstring name = WideText(value.name, CP_UTF8);
             const wchar_t *valueName = name.empty() ? nullptr : name.c_str();
             LONG rc = ERROR_SUCCESS;
             switch (value.kind) {
             case RegTextValue::Kind::Text:
-                rc = SetText(key.Get(), valueName, Widen(value.text)) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+                rc = SetText(key.Get(), valueName, WideText(value.text, CP_UTF8)) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
                 break;
             case RegTextValue::Kind::Word: {
                 DWORD word = value.word;

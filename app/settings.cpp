@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "app/code_page.h"
 #include "app/language.h"
 #include "app/main_window.h"
 #include "app/reg_text.h"
@@ -62,18 +63,6 @@ std::wstring CommonDocumentsFolder()
     if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_DOCUMENTS, nullptr, SHGFP_TYPE_CURRENT, path)))
         return {};
     return path;
-}
-
-std::string Utf8(const std::wstring &text)
-{
-    if (text.empty())
-        return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    if (n <= 0)
-        return {};
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
 }
 
 // Removes a folder with everything in it; links are removed, never followed.
@@ -247,7 +236,7 @@ void LoadSettings(AppConfig &config, SettingsStore &store)
 
     // The keypad input method exists only on the handheld edition.
     if (IsHandheldEdition(config.deviceName))
-        ImportRegText(KeypadRegText(Utf8(config.moduleDirectory)));
+        ImportRegText(KeypadRegText(NarrowText(config.moduleDirectory, CP_UTF8)));
 
     // The default folder follows the final folder list.
     if (config.tourImportPath.empty())

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/code_page.h"
 #include "app/import_entry.h"
 #include "app/main_window.h"
 #include "app/resource_instance.h"
@@ -283,15 +284,7 @@ bool StartImportRun(std::unique_ptr<ImportRun> run, const wchar_t *progressText)
 
 std::string SymbolText(std::wstring_view symbol)
 {
-    symbol = symbol.substr(0, 32);
-    if (symbol.empty())
-        return {};
-    int bytes = WideCharToMultiByte(CP_ACP, 0, symbol.data(), static_cast<int>(symbol.size()), nullptr, 0,
-                                    nullptr, nullptr);
-    std::string out(static_cast<size_t>(std::max(bytes, 0)), '\0');
-    if (bytes > 0)
-        WideCharToMultiByte(CP_ACP, 0, symbol.data(), static_cast<int>(symbol.size()), out.data(), bytes, nullptr,
-                            nullptr);
+    std::string out = NarrowText(symbol.substr(0, 32), CP_ACP);
     // A multi-byte code page may need more bytes than characters; the PoiExtra keeps 31.
     if (out.size() > 32)
         out.resize(32);

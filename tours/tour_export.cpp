@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/code_page.h"
 #include "app/resource_instance.h"
 #include "geo/poi_types.h"
 #include "tours/open_tour.h"
@@ -85,19 +86,6 @@ std::wstring FromCodePage(const std::string &text)
     std::wstring out(static_cast<size_t>(std::max(n, 0)), L'\0');
     if (n > 0)
         MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
-
-std::string ToCodePage(const std::wstring &text)
-{
-    if (text.empty())
-        return {};
-    const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                            nullptr, nullptr);
     return out;
 }
 
@@ -456,7 +444,7 @@ TourParserExport::TourParserExport(const std::wstring &folder, TOURMAP *tour, bo
         return;
     }
     WriteOutRecording(tour);
-    buffer = TxtHead(ToCodePage(tour->name), ToCodePage(tour->dateText));
+    buffer = TxtHead(NarrowText(tour->name, CP_ACP), NarrowText(tour->dateText, CP_ACP));
     Flush();
     WaitCursor wait;
     Walk(this);
@@ -495,7 +483,7 @@ int TourParserExport::OnPoi(const int32_t *words)
     std::wstring name, description;
     if (version >= 6)
         ReadWaypointTexts(WalkHandle(), recordOffset, words, version, name, description);
-    buffer += TxtPoiPart(SymbolNameOf(words, version), ToCodePage(name), ToCodePage(description));
+    buffer += TxtPoiPart(SymbolNameOf(words, version), NarrowText(name, CP_ACP), NarrowText(description, CP_ACP));
     if (bufferSize - static_cast<int64_t>(buffer.size()) <= 256)
         Flush();
     return used;

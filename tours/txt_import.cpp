@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/code_page.h"
 #include "geo/catalogue_path.h"
 #include "tours/import_job.h"
 #include "tours/open_tour.h"
@@ -29,19 +30,6 @@ TourTime LineTime(const TxtLineFields &f)
         f.hour > 23 || f.minute < 0 || f.minute > 59 || f.second < 0 || f.second > 59)
         return kNoTime;
     return TourTimeFromCalendar(f.year, f.month, f.day, f.hour, f.minute, f.second);
-}
-
-// The name as the file holds it: 8-bit text of the system's code page.
-std::wstring SystemText(std::string_view text)
-{
-    if (text.empty())
-        return {};
-    const int length = static_cast<int>(std::min<size_t>(text.size(), INT32_MAX));
-    const int chars = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
-    std::wstring out(static_cast<size_t>(std::max(chars, 0)), L'\0');
-    if (chars > 0)
-        MultiByteToWideChar(CP_ACP, 0, text.data(), length, out.data(), chars);
-    return out;
 }
 
 class TxtImport final : public ImportRun {
@@ -143,7 +131,7 @@ private:
             return false;
         AppendPoiExtra(item, f.symbol.substr(0, kSymbolChars), 0, 0, 0, false);
         if (f.conversions >= kTxtHasNameField && !f.name.empty())
-            ChangePoiTexts(item, static_cast<int32_t>(pointOffset), SystemText(f.name), L"");
+            ChangePoiTexts(item, static_cast<int32_t>(pointOffset), WideText(f.name, CP_ACP), L"");
         return true;
     }
 
