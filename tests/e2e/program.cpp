@@ -2,14 +2,13 @@
 
 #include <vector>
 
+#include "tools/process_windows.h"
+
 namespace e2e {
 
 std::wstring BinDir()
 {
-    std::vector<wchar_t> path(32768);
-    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    std::wstring s(path.data(), n);
-    return s.substr(0, s.rfind(L'\\') + 1);
+    return RunningProgramFolder();
 }
 
 Program::~Program()
@@ -36,35 +35,14 @@ bool Program::Start(const std::wstring &arguments)
                           BinDir().c_str(), &si, &info_) != 0;
 }
 
-namespace {
-struct Search {
-    DWORD pid;
-    HWND found;
-};
-BOOL CALLBACK FindOwnWindow(HWND window, LPARAM param)
-{
-    auto *s = reinterpret_cast<Search *>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    wchar_t cls[64] = {};
-    GetClassNameW(window, cls, 64);
-    if (pid == s->pid && wcscmp(cls, L"Halvern") == 0) {
-        s->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-}  // namespace
 
 HWND Program::WaitForWindow(DWORD timeoutMs)
 {
     DWORD start = GetTickCount();
     while (GetTickCount() - start < timeoutMs) {
-        Search s{info_.dwProcessId, nullptr};
-        EnumWindows(FindOwnWindow, reinterpret_cast<LPARAM>(&s));
-        if (s.found) {
-            window_ = s.found;
-            return s.found;
+        if (HWND found = FindProcessWindow(info_.dwProcessId, L"Halvern")) {
+            window_ = found;
+            return found;
         }
         if (WaitForSingleObject(info_.hProcess, 50) == WAIT_OBJECT_0)
             return nullptr;

@@ -10,6 +10,7 @@
 #include "tests/support/files.h"
 #include "tours/tour_format.h"
 #include "tests/support/import_support.h"
+#include "tools/process_windows.h"
 
 namespace {
 
@@ -297,32 +298,12 @@ TEST(Recording, OpenTourIsContinuedAndKeptAcrossARun)
 // which it is answered with OK. Empty when none appeared in time.
 std::wstring AnswerImportMessage(DWORD processId, DWORD timeoutMs = 30000)
 {
-    struct Search {
-        DWORD pid;
-        HWND found;
-    };
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < timeoutMs) {
-        Search search{processId, nullptr};
-        EnumWindows(
-            [](HWND w, LPARAM lp) -> BOOL {
-                auto *s = reinterpret_cast<Search *>(lp);
-                DWORD pid = 0;
-                GetWindowThreadProcessId(w, &pid);
-                wchar_t cls[16] = {}, title[32] = {};
-                GetClassNameW(w, cls, 16);
-                GetWindowTextW(w, title, 32);
-                if (pid == s->pid && wcscmp(cls, L"#32770") == 0 && wcscmp(title, L"Tour Import") == 0) {
-                    s->found = w;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        if (search.found) {
+        if (HWND box = FindProcessWindow(processId, L"#32770", L"Tour Import")) {
             wchar_t text[256] = {};
-            GetDlgItemTextW(search.found, 0xFFFF, text, 256);
-            PostMessageW(search.found, WM_COMMAND, IDOK, 0);
+            GetDlgItemTextW(box, 0xFFFF, text, 256);
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
             return text;
         }
         Sleep(50);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <cwctype>
 
+#include "tools/process_windows.h"
+
 namespace res_test {
 namespace {
 
@@ -231,10 +233,7 @@ std::vector<std::wstring> FormatConversions(const std::wstring &text)
 std::wstring BinFolder()
 {
     // The tests run from the bin folder, where the German library is built too.
-    std::wstring path(MAX_PATH, L'\0');
-    DWORD n = GetModuleFileNameW(nullptr, path.data(), MAX_PATH);
-    path.resize(n);
-    return path.substr(0, path.find_last_of(L'\\') + 1);
+    return RunningProgramFolder();
 }
 
 }  // namespace res_test
