@@ -177,6 +177,9 @@ std::shared_ptr<ProgressWindow> FindProgress(HWND window)
 
 bool HandleProgressKeys(MSG &msg)
 {
+    // Every message of the program passes here: only keys are looked at.
+    if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST)
+        return false;
     HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
     return root && FindProgress(root) && IsDialogMessageW(root, &msg);
 }
