@@ -439,18 +439,12 @@ void GpxReader::Text(const XML_Char *text, size_t length)
         if (chunk[0] >= 20 && point_.symbol.size() < kSymbolChars)
             point_.symbol.append(chunk.substr(0, kSymbolChars - point_.symbol.size()));
     }
-    // Expat hands every line end over as one line feed of its own; the stored text has CR LF.
-    // A carriage return written as a reference arrives on its own just before: not twice.
-    const bool lineFeed = length == 1 && chunk[0] == L'\n';
-    auto endsInCr = [this] { return !point_.description.empty() && point_.description.back() == L'\r'; };
     if (takeDesc_) {
         if (replaceDescription_) {
             point_.description.clear();
             replaceDescription_ = false;
         }
-        if (lineFeed && !endsInCr())
-            point_.description.push_back(L'\r');
-        point_.description.append(chunk);
+        AppendTextWithLineEnds(point_.description, chunk);
     }
     // A desc inside the hints takes its text alone: one text never goes to both.
     if (takeHints_ && !takeDesc_) {
@@ -460,9 +454,7 @@ void GpxReader::Text(const XML_Char *text, size_t length)
             point_.description.append(kHintsLead);
             hintsStarted_ = true;
         }
-        if (lineFeed && !endsInCr())
-            point_.description.push_back(L'\r');
-        point_.description.append(chunk);
+        AppendTextWithLineEnds(point_.description, chunk);
     }
 }
 

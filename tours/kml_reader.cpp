@@ -271,13 +271,8 @@ void KmlReader::Text(const wchar_t *text, int length)
             name_.append(text, static_cast<size_t>(length));
         if (takeStyle_ && text[0] >= 20)
             style_.append(text, static_cast<size_t>(length));
-        if (takeDesc_) {
-            // A line feed gets its carriage return unless it has one already (a "&#13;"
-            // comes as a chunk of its own).
-            if (length == 1 && text[0] == L'\n' && (description_.empty() || description_.back() != L'\r'))
-                description_ += L'\r';
-            description_.append(text, static_cast<size_t>(length));
-        }
+        if (takeDesc_)
+            AppendTextWithLineEnds(description_, std::wstring_view(text, static_cast<size_t>(length)));
     }
     if (takeCoordinates_)
         CoordinateText(text, length);

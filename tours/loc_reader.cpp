@@ -142,11 +142,6 @@ void LocReader::Text(const wchar_t *text, int length)
         current_.name.append(chunk);
     if (takeType_ && chunk[0] >= 20)
         current_.type.append(chunk);
-    if (takeLink_) {
-        // A line feed gets its carriage return unless it has one already (a "&#13;" comes
-        // as a chunk of its own).
-        if (chunk == L"\n" && (current_.description.empty() || current_.description.back() != L'\r'))
-            current_.description += L'\r';
-        current_.description.append(chunk);
-    }
+    if (takeLink_)
+        AppendTextWithLineEnds(current_.description, chunk);
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <expat.h>
 
@@ -43,3 +44,13 @@ public:
 private:
     XML_Parser parser_ = nullptr;
 };
+
+// Appends character data to a stored text, whose line ends are CR LF: Expat hands every line
+// end over as a line feed of its own, which gets its carriage return here, unless the text
+// ends in one already (a "&#13;" arrives as a chunk of its own just before).
+inline void AppendTextWithLineEnds(std::wstring &text, std::wstring_view chunk)
+{
+    if (chunk == L"\n" && (text.empty() || text.back() != L'\r'))
+        text.push_back(L'\r');
+    text.append(chunk);
+}
