@@ -5,13 +5,13 @@
 
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/import_entry.h"
-#include "app/language.h"
 #include "app/main_window.h"
-#include "app/resource_instance.h"
-#include "ui/progress.h"
-#include "ui/message.h"
+#include "base/app_state.h"
+#include "base/language.h"
+#include "base/message.h"
+#include "base/progress.h"
+#include "base/resource_instance.h"
+#include "tours/import_entry.h"
 
 std::wstring ModuleDirectoryOf(const std::wstring &programPath)
 {

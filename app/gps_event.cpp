@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/app_state.h"
 #include "app/main_window.h"
+#include "base/app_state.h"
 #include "gps/gps_receiver.h"
 #include "gps/nmea.h"
 #include "gps/receiver_slot.h"

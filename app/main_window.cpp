@@ -3,19 +3,20 @@
 #include <commctrl.h>
 #include <dbt.h>
 
-#include "app/app_state.h"
 #include "app/gps_event.h"
-#include "app/import_entry.h"
-#include "app/resource_instance.h"
-#include "app/settings.h"
+#include "base/app_state.h"
+#include "base/message.h"
+#include "base/resource_instance.h"
+#include "base/settings.h"
 #include "geo/catalogue.h"
 #include "gps/gps_messages.h"
+#include "gps/gps_receiver.h"
 #include "gps/receiver_slot.h"
+#include "tours/import_entry.h"
 #include "tours/import_job.h"
 #include "tours/open_tour.h"
 #include "tours/tourmap.h"
 #include "ui/commands.h"
-#include "ui/message.h"
 
 namespace {
 
@@ -152,12 +153,6 @@ void OnDeviceChange(HWND window, WPARAM event)
 }
 
 }  // namespace
-
-MainWindowFlags &MainFlags()
-{
-    static MainWindowFlags flags;
-    return flags;
-}
 
 void SetReceiverRestartStarter(std::function<void(HWND)> starter)
 {

@@ -6,27 +6,12 @@
 #include <functional>
 #include <string>
 
+#include "base/app_state.h"
+
 constexpr ULONG_PTR kCopyDataImport = 12836;  // dwData of a second instance's hand-over
 constexpr UINT kTickTimer = 1;
 constexpr UINT kTickPeriodMs = 500;
 constexpr UINT kDimItem = 40220;
-
-// Program-wide flags of the main window's life.
-struct MainWindowFlags {
-    uint32_t startupPending = 0;
-    uint32_t creationComplete = 0;
-    uint32_t rescanRunning = 0;
-    uint32_t shuttingDown = 0;
-    int shownHour = -1;
-    int shownMinute = -1;
-    // The modeless dialog that currently takes dialog keys.
-    HWND dialogKeysWindow = nullptr;
-    // Set by the command of menu item 2079; shown as its check mark.
-    uint32_t command2079 = 0;
-    HMODULE handsetLibrary = nullptr;
-    HWND toolbar = nullptr;
-};
-MainWindowFlags &MainFlags();
 
 // Creates the main window and runs the start-up steps after it (catalogue, tour, receiver).
 bool CreateMainWindow(int showCommand, const std::wstring &commandLine);

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "geo/catalogue_path.h"
-#include "manager/guidance_state.h"
 
 const uint32_t kTrackPalette[kPaletteSize] = {
     0x000000FF,  // red
@@ -131,6 +130,7 @@ bool WORLDMAP::MoveTo(const std::wstring &, const std::wstring &)
 
 namespace {
 ItemRemovalObserver g_removalObserver = nullptr;
+ItemReferenceHooks g_referenceHooks;
 RecordingRemovalObserver g_recordingObserver = nullptr;
 
 std::unique_ptr<Catalogue> &CataloguePtr()
@@ -147,6 +147,11 @@ int CatalogueListOf(int type)
     if (type >= 0 && type < kCatalogueLists)
         return type;
     return -1;
+}
+
+void SetItemReferenceHooks(ItemReferenceHooks hooks)
+{
+    g_referenceHooks = hooks;
 }
 
 void SetItemRemovalObserver(ItemRemovalObserver observer)
@@ -230,15 +235,12 @@ void Catalogue::RemoveItem(MAP *item)
             g_recordingObserver(item, clearing_);
     }
     // The guidance refers to items without owning them: it forgets this one first.
-    GuidanceState &guidance = GetGuidanceState();
-    if (guidance.navigatedList == item)
-        guidance.navigatedList = nullptr;
-    if (guidance.lastNavigatedList == item)
-        guidance.lastNavigatedList = nullptr;
+    if (g_referenceHooks.dropNavigated)
+        g_referenceHooks.dropNavigated(item);
     if (g_removalObserver)
         g_removalObserver(item);  // the manager unselects a selected list
-    if (guidance.selectedList == item)
-        guidance.selectedList = nullptr;
+    if (g_referenceHooks.dropSelected)
+        g_referenceHooks.dropSelected(item);
     if (item->previous)
         item->previous->next = item->next;
     else if (heads[list] == item)

@@ -179,6 +179,15 @@ int CatalogueListOf(int type);
 using ItemRemovalObserver = void (*)(MAP *item);
 void SetItemRemovalObserver(ItemRemovalObserver observer);
 
+// The guidance record refers to items without owning them and registers how it forgets one:
+// RemoveItem drops the navigated list before the removal observer and a selection still left
+// after it. Empty hooks (the default) do nothing.
+struct ItemReferenceHooks {
+    void (*dropNavigated)(MAP *item) = nullptr;
+    void (*dropSelected)(MAP *item) = nullptr;
+};
+void SetItemReferenceHooks(ItemReferenceHooks hooks);
+
 // Called by RemoveItem before the item of the recording (recordingItem) is destroyed, so that
 // the open tour stops writing through it. catalogueDestroyed: the whole catalogue goes (exit).
 using RecordingRemovalObserver = void (*)(MAP *item, bool catalogueDestroyed);

@@ -1,8 +1,8 @@
 // The coordinate-text settings as the option pages and the language library left them,
 // and the destination line with its label from the resource instance.
-#include "app/app_state.h"
-#include "app/language.h"
-#include "app/resource_instance.h"
+#include "base/app_state.h"
+#include "base/language.h"
+#include "base/resource_instance.h"
 #include "geo/coord_text.h"
 
 namespace {

@@ -2,10 +2,13 @@
 
 #include <new>
 
-#include "app/app_state.h"
+#include "base/app_state.h"
+#include "base/message.h"
 #include "gps/gps_messages.h"
 #include "gps/port_name.h"
-#include "ui/message.h"
+
+std::atomic<uint32_t> g_validSentenceFlag{0};
+std::atomic<uint32_t> g_silenceTicks{0};
 
 namespace {
 

@@ -15,6 +15,11 @@
 #include "gps/serial_port.h"
 #include "gps/sirf.h"
 
+// Shared by the reader threads and the main window's tick: a sentence was accepted since the
+// port was opened, and the ticks since the last one.
+extern std::atomic<uint32_t> g_validSentenceFlag;
+extern std::atomic<uint32_t> g_silenceTicks;
+
 // What the guidance reads of the receiver besides the fix.
 struct ReceiverReading {
     uint32_t sentenceSeen = 0;

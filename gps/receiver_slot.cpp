@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "app/app_state.h"
+#include "base/app_state.h"
 #include "gps/gps_receiver.h"
 
 namespace {

@@ -1,12 +1,13 @@
 #include "manager/guidance_state.h"
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 #include <windows.h>
 
 #include <memory>
 
-#include "app/app_state.h"
+#include "base/app_state.h"
+#include "geo/catalogue.h"
 #include "geo/coord_text.h"
 #include "gps/nmea.h"
 
@@ -33,6 +34,22 @@ std::wstring DefaultSoundPath()
     return dir + L"\\Sound\\GeoCache.wav";
 }
 
+void DropNavigated(MAP *item)
+{
+    GuidanceState &guidance = *StatePtr();
+    if (guidance.navigatedList == item)
+        guidance.navigatedList = nullptr;
+    if (guidance.lastNavigatedList == item)
+        guidance.lastNavigatedList = nullptr;
+}
+
+void DropSelected(MAP *item)
+{
+    GuidanceState &guidance = *StatePtr();
+    if (guidance.selectedList == item)
+        guidance.selectedList = nullptr;
+}
+
 }  // namespace
 
 GuidanceState &GetGuidanceState()
@@ -46,12 +63,14 @@ GuidanceState &GetGuidanceState()
         ReadDestination(empty.latitude, empty.longitude);
         p->pointSoundPath = p->defaultSoundPath = DefaultSoundPath();
         SetDestination(empty, true);
+        SetItemReferenceHooks({DropNavigated, DropSelected});
     }
     return *p;
 }
 
 void DestroyGuidanceState()
 {
+    SetItemReferenceHooks({});
     StatePtr().reset();
 }
 
@@ -67,4 +86,9 @@ void SetDestination(const TourPointRecord &point, bool withText)
         g.destinationText = FormatDestinationLine(pos);
         g.destinationTextCopy = g.destinationText;
     }
+}
+
+void ReadDestination(GuidanceState &guidance, SettingsStore &store)
+{
+    ReadDestination(guidance.destination.latitude, guidance.destination.longitude, store);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/settings.h"
 #include "tours/tour_types.h"
 
 class MAP;
@@ -34,4 +35,8 @@ void DestroyGuidanceState();
 
 // Unless the record's first word is -1 it becomes the destination; with `withText` the
 // destination text ("Dest: " and the coordinates) is rebuilt and copied.
+// "DestLat" and "DestLon" from the settings key into the destination; each is left
+// unchanged when missing.
+void ReadDestination(GuidanceState &guidance, SettingsStore &store = SettingsRegistry());
+
 void SetDestination(const TourPointRecord &point, bool withText);

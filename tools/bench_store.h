@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "app/registry_store.h"
+#include "base/registry_store.h"
 
 class ScratchStore : public SettingsStore {
 public:

@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "base/message.h"
 #include "tours/gpx_reader.h"
 #include "tours/import_job.h"
 #include "tours/open_tour.h"
 #include "tours/tour_format.h"
 #include "tours/tour_format_ops.h"
-#include "ui/message.h"
 
 namespace {
 

@@ -5,20 +5,19 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/code_page.h"
-#include "app/import_entry.h"
-#include "app/main_window.h"
-#include "app/resource_instance.h"
+#include "base/app_state.h"
+#include "base/code_page.h"
+#include "base/file_dialog.h"
+#include "base/message.h"
+#include "base/progress.h"
+#include "base/resource_instance.h"
 #include "geo/catalogue.h"
 #include "geo/catalogue_path.h"
+#include "tours/import_entry.h"
 #include "tours/open_tour.h"
 #include "tours/tour_format.h"
 #include "tours/tour_format_ops.h"
 #include "tours/xml_parser.h"
-#include "ui/file_dialog.h"
-#include "ui/message.h"
-#include "ui/progress.h"
 
 namespace {
 

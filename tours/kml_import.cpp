@@ -4,13 +4,13 @@
 #include <climits>
 #include <string>
 
-#include "app/resource_instance.h"
+#include "base/message.h"
+#include "base/resource_instance.h"
 #include "tours/import_job.h"
 #include "tours/kml_reader.h"
 #include "tours/open_tour.h"
 #include "tours/tour_format.h"
 #include "tours/tour_format_ops.h"
-#include "ui/message.h"
 
 namespace {
 

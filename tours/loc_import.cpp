@@ -1,14 +1,14 @@
 // The LOC importer: every waypoint element of the file becomes a POI of the target list.
 #include <windows.h>
 
-#include "app/resource_instance.h"
+#include "base/message.h"
+#include "base/resource_instance.h"
 #include "tours/import_job.h"
 #include "tours/loc_reader.h"
 #include "tours/open_tour.h"
 #include "tours/tour_format.h"
 #include "tours/tour_format_ops.h"
 #include "tours/txt_reader.h"
-#include "ui/message.h"
 
 namespace {
 

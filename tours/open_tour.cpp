@@ -9,17 +9,18 @@
 #include <atomic>
 #include <cstring>
 
-#include "app/app_state.h"
-#include "app/resource_instance.h"
-#include "app/settings.h"
+#include "base/app_state.h"
+#include "base/file_dialog.h"
+#include "base/message.h"
+#include "base/resource_instance.h"
+#include "base/settings.h"
 #include "geo/catalogue.h"
 #include "geo/catalogue_path.h"
 #include "gps/receiver_slot.h"
 #include "tours/tour_format.h"
 #include "tours/tour_format_ops.h"
 #include "tours/tour_parser_variants.h"
-#include "ui/file_dialog.h"
-#include "ui/message.h"
+#include "tours/tour_settings.h"
 
 namespace {
 std::atomic<TourTime> g_lastTimeMark{0};

@@ -4,15 +4,15 @@
 
 #include <algorithm>
 
-#include "app/code_page.h"
-#include "app/resource_instance.h"
+#include "base/code_page.h"
+#include "base/message.h"
+#include "base/resource_instance.h"
 #include "geo/poi_types.h"
+#include "tours/export_run.h"
 #include "tours/open_tour.h"
 #include "tours/tour_format.h"
 #include "tours/tour_format_ops.h"
 #include "tours/tourmap.h"
-#include "ui/export_run.h"
-#include "ui/message.h"
 
 namespace {
 

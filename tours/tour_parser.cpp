@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/message.h"
 #include "tours/tour_format_ops.h"
 #include "tours/tourmap.h"
-#include "ui/message.h"
 
 TourParser_base::TourParser_base(TOURMAP *walked) : item(walked)
 {

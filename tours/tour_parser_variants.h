@@ -1,4 +1,4 @@
-// Walkers of general use: the roadbook builder, the converter of old files and the repair
+// Walkers of general use: the converter of old files and the repair
 // of cell lengths after an interrupted recording.
 //
 // For the recorder: run TourParserTFH on a tour BEFORE anything is appended to continue it.
@@ -13,25 +13,6 @@
 #include <vector>
 
 #include "tours/tour_parser.h"
-
-struct RoadbookList;
-struct RoadbookEntry;
-
-// Fills a roadbook with the named-symbol waypoints of a tour, walking at construction.
-class TourParserNavList : public TourParser_base {
-public:
-    TourParserNavList(TOURMAP *item, RoadbookList *list);
-    void OnPoint(const int32_t *record) override;
-    int OnPoi(const int32_t *words) override;
-
-    int walked = 0;  // result of the walk
-
-private:
-    RoadbookList *list_;
-    RoadbookEntry *previousEntry_ = nullptr;
-    TourPointRecord point_;
-    bool isolated_ = false;
-};
 
 // Rewrites a file of an older version as version 9: the file moves to "<path>_old" and a
 // new file is written at path. When the old file cannot be walked, it is moved back.

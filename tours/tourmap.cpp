@@ -5,13 +5,13 @@
 
 #include <cstdarg>
 
-#include "app/resource_instance.h"
-#include "app/settings.h"
+#include "base/message.h"
+#include "base/resource_instance.h"
+#include "base/settings.h"
 #include "geo/catalogue_path.h"
 #include "tours/open_tour.h"
 #include "tours/tour_format_ops.h"
 #include "tours/tour_parser.h"
-#include "ui/message.h"
 
 namespace {
 SettingsStore *g_tourSettings = nullptr;

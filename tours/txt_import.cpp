@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/code_page.h"
+#include "base/code_page.h"
 #include "geo/catalogue_path.h"
 #include "tours/import_job.h"
 #include "tours/open_tour.h"

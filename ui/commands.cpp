@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "app/app_state.h"
+#include "base/app_state.h"
 #include "tours/import_job.h"
 
 namespace {

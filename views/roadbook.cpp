@@ -1,7 +1,7 @@
 #include "views/roadbook.h"
 
 #include "tours/tour_format_ops.h"
-#include "tours/tour_parser_variants.h"
+#include "views/roadbook_walker.h"
 
 RoadbookList::RoadbookList()
 {

@@ -6,13 +6,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/entry.h"
-#include "app/import_entry.h"
 #include "app/main_window.h"
-#include "app/resource_instance.h"
+#include "base/app_state.h"
+#include "base/resource_instance.h"
 #include "gps/gps_messages.h"
+#include "gps/gps_receiver.h"
 #include "gps/receiver_slot.h"
+#include "tours/import_entry.h"
 #include "tours/open_tour.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "geo/catalogue.h"
 #include "geo/catalogue_path.h"
-#include "tests/recording/recording_support.h"
 #include "manager/guidance_state.h"
+#include "tests/recording/recording_support.h"
 #include "tours/tourmap.h"
 
 using namespace rectest;

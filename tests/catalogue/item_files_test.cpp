@@ -4,13 +4,13 @@
 #include <atomic>
 #include <thread>
 
-#include "app/resource_instance.h"
+#include "base/message.h"
+#include "base/resource_instance.h"
 #include "geo/catalogue.h"
 #include "tests/recording/recording_support.h"
 #include "tours/open_tour.h"
 #include "tours/tour_format_ops.h"
 #include "tours/tourmap.h"
-#include "ui/message.h"
 
 using namespace rectest;
 

@@ -8,9 +8,9 @@
 
 #include "tests/e2e/program.h"
 #include "tests/support/files.h"
-#include "tours/tour_format.h"
 #include "tests/support/import_support.h"
 #include "tools/process_windows.h"
+#include "tours/tour_format.h"
 
 namespace {
 

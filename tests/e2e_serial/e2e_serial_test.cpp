@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "app/app_state.h"
 #include "app/gps_event.h"
 #include "app/main_window.h"
+#include "base/app_state.h"
 #include "gps/gps_messages.h"
 #include "gps/gps_receiver.h"
 #include "gps/receiver_slot.h"

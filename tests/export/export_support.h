@@ -11,8 +11,8 @@
 
 #include "tests/recording/recording_support.h"
 #include "tests/tours/tour_test_util.h"
+#include "tours/export_run.h"
 #include "tours/tour_export.h"
-#include "ui/export_run.h"
 
 namespace exporttest {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/language.h"
+#include "base/app_state.h"
+#include "base/language.h"
 #include "geo/coord_text.h"
 #include "geo/utm.h"
 

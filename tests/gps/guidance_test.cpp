@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
 #include "app/gps_event.h"
-#include "gps/receiver_slot.h"
+#include "base/app_state.h"
 #include "gps/nmea.h"
+#include "gps/receiver_slot.h"
 #include "manager/guidance_state.h"
 
 namespace {

@@ -11,14 +11,14 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/gps_event.h"
+#include "base/app_state.h"
+#include "base/message.h"
 #include "gps/gps_receiver.h"
 #include "gps/port_name.h"
 #include "gps/receiver_slot.h"
 #include "gps/sirf.h"
 #include "nmea_test_support.h"
-#include "ui/message.h"
 
 struct ReceiverTestAccess {
     static bool Alive(const GpsReceiver &r) { return r.magic_ == GpsReceiver::kAlive; }

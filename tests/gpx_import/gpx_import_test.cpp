@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "geo/catalogue.h"
-#include "tests/support/xml_bomb.h"
 #include "tests/gpx_import/gpx_cases.h"
 #include "tests/support/import_support.h"
+#include "tests/support/xml_bomb.h"
 
 using gpxtest::ExpectedWaypoint;
 using gpxtest::Fixture;

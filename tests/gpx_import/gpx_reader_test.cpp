@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tours/gpx_reader.h"
 #include "tests/gpx_import/gpx_cases.h"
+#include "tours/gpx_reader.h"
 
 using gpxtest::ExpectedWaypoint;
 using gpxtest::Fixture;

@@ -8,13 +8,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/app_state.h"
-#include "app/import_entry.h"
 #include "app/main_window.h"
+#include "base/app_state.h"
+#include "base/progress.h"
 #include "geo/catalogue.h"
-#include "tours/open_tour.h"
-#include "ui/progress.h"
 #include "tests/support/import_support.h"
+#include "tours/import_entry.h"
+#include "tours/open_tour.h"
 
 using importtest::ImportTest;
 using importtest::ReadImported;

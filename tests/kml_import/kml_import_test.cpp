@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tours/import_job.h"
-#include "tests/support/xml_bomb.h"
 #include "tests/support/import_support.h"
+#include "tests/support/xml_bomb.h"
+#include "tours/import_job.h"
 
 using importtest::ImportedList;
 using importtest::ImportTest;

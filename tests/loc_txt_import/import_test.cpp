@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/xml_bomb.h"
 #include "tests/support/import_support.h"
+#include "tests/support/xml_bomb.h"
 #include "tests/tours/tour_test_util.h"
 #include "tours/tour_export.h"
 #include "tours/tour_format.h"

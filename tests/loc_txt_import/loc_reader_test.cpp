@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tours/loc_reader.h"
 #include "tests/support/xml_bomb.h"
+#include "tours/loc_reader.h"
 
 namespace {
 

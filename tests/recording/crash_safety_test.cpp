@@ -5,12 +5,12 @@
 
 #include <random>
 
+#include "base/file_dialog.h"
 #include "geo/catalogue.h"
 #include "gps/receiver_slot.h"
 #include "tests/recording/recording_support.h"
 #include "tours/open_tour.h"
 #include "tours/tour_format_ops.h"
-#include "ui/file_dialog.h"
 
 using namespace rectest;
 

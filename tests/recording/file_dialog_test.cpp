@@ -1,7 +1,7 @@
 // The filter texts of the string table become the zero-separated lists of the common dialogs.
 #include <gtest/gtest.h>
 
-#include "ui/file_dialog.h"
+#include "base/file_dialog.h"
 
 namespace {
 

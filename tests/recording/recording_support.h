@@ -12,16 +12,16 @@
 
 #include <gtest/gtest.h>
 
-#include "app/registry_store.h"
+#include "base/file_dialog.h"
+#include "base/message.h"
+#include "base/registry_store.h"
 #include "geo/catalogue.h"
 #include "gps/receiver_slot.h"
+#include "tests/support/files.h"
 #include "tours/open_tour.h"
 #include "tours/tour_format.h"
 #include "tours/tour_format_ops.h"
 #include "tours/tour_parser.h"
-#include "ui/file_dialog.h"
-#include "ui/message.h"
-#include "tests/support/files.h"
 
 namespace rectest {
 

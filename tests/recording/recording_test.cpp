@@ -8,15 +8,15 @@
 #include <memory>
 #include <regex>
 
-#include "app/app_state.h"
-#include "app/resource_instance.h"
+#include "base/app_state.h"
+#include "base/file_dialog.h"
+#include "base/resource_instance.h"
 #include "geo/catalogue.h"
 #include "gps/receiver_slot.h"
 #include "tests/recording/recording_support.h"
 #include "tours/open_tour.h"
 #include "tours/tour_format_ops.h"
 #include "tours/tourmap.h"
-#include "ui/file_dialog.h"
 
 using namespace rectest;
 

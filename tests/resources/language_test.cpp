@@ -1,7 +1,7 @@
 // The language library: which resource module texts come from, and the east letter and
 // map images that go with the language.
-#include "app/language.h"
-#include "app/resource_instance.h"
+#include "base/language.h"
+#include "base/resource_instance.h"
 #include "tests/resources/resource_reader.h"
 
 #include <gtest/gtest.h>

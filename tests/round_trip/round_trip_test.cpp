@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "geo/catalogue_path.h"
+#include "tests/support/import_support.h"
+#include "tours/export_run.h"
 #include "tours/kml_reader.h"
 #include "tours/tour_export.h"
-#include "ui/export_run.h"
-#include "tests/support/import_support.h"
 
 using importtest::ImportedList;
 using importtest::ImportTest;

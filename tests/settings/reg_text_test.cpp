@@ -1,8 +1,8 @@
-#include "app/reg_text.h"
+#include "base/reg_text.h"
 
 #include <gtest/gtest.h>
 
-#include "app/registry_store.h"
+#include "base/registry_store.h"
 #include "tests/settings/registry_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/registry_store.h"
+#include "base/registry_store.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "base/settings.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -9,9 +9,10 @@
 #include <functional>
 
 #include "app/main_window.h"
-#include "app/settings_values.h"
+#include "base/settings_values.h"
 #include "manager/guidance_state.h"
 #include "tests/settings/registry_fixture.h"
+#include "tours/tour_settings.h"
 
 namespace {
 

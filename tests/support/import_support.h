@@ -13,12 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/recording/recording_support.h"
+#include "tests/support/files.h"
 #include "tours/import_job.h"
 #include "tours/tour_format.h"
 #include "tours/tour_format_ops.h"
 #include "tours/tour_parser.h"
-#include "tests/recording/recording_support.h"
-#include "tests/support/files.h"
 
 namespace importtest {
 

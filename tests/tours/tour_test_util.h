@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tours/tour_format.h"
 #include "tours/tour_format_ops.h"
 #include "tours/tour_parser.h"
 #include "tours/tourmap.h"
-#include "tests/support/files.h"
 
 namespace tourtest {
 

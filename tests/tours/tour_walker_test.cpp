@@ -2,8 +2,8 @@
 // boundaries and the base statistics.
 #include <gtest/gtest.h>
 
+#include "base/message.h"
 #include "tests/tours/tour_test_util.h"
-#include "ui/message.h"
 #include "views/roadbook.h"
 
 using namespace tourtest;

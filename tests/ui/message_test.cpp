@@ -4,9 +4,9 @@
 #include <string>
 #include <thread>
 
-#include "app/app_state.h"
+#include "base/app_state.h"
 
-#include "ui/message.h"
+#include "base/message.h"
 
 namespace {
 

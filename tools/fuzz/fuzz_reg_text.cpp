@@ -1,7 +1,7 @@
 // Registry text on arbitrary bytes: every key that comes out names a path, and no name,
 // path or text crosses a line end. The keypad registration, with any module directory
 // that a registry text can carry, reads back as written.
-// fuzz-sources: app/reg_text.cpp
+// fuzz-sources: base/reg_text.cpp
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/reg_text.h"
+#include "base/reg_text.h"
 #include "fuzz_check.h"
 
 namespace {

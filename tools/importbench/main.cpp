@@ -17,7 +17,8 @@
 
 #include <expat.h>
 
-#include "app/registry_store.h"
+#include "base/message.h"
+#include "base/registry_store.h"
 #include "geo/catalogue.h"
 #include "tools/bench_clock.h"
 #include "tools/bench_store.h"
@@ -26,7 +27,6 @@
 #include "tours/open_tour.h"
 #include "tours/tour_parser.h"
 #include "tours/tourmap.h"
-#include "ui/message.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <map>
 #include <string>
 
-#include "app/registry_store.h"
+#include "base/registry_store.h"
 #include "gps/receiver_slot.h"
-#include "tours/open_tour.h"
-#include "tours/tour_format_ops.h"
 #include "tools/bench_clock.h"
 #include "tools/bench_store.h"
+#include "tours/open_tour.h"
+#include "tours/tour_format_ops.h"
 #include "tours/tourmap.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "tools/bench_clock.h"
 #include "tours/open_tour.h"
 #include "tours/tour_format.h"
 #include "tours/tour_parser.h"
-#include "tools/bench_clock.h"
 #include "tours/tourmap.h"
 
 namespace {

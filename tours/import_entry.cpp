@@ -1,4 +1,4 @@
-#include "app/import_entry.h"
+#include "tours/import_entry.h"
 
 #include <cwctype>
 #include <map>

@@ -1,11 +1,11 @@
-#include "app/registry_store.h"
+#include "base/registry_store.h"
 
 #include <windows.h>
 
 #include <vector>
 
-#include "app/code_page.h"
-#include "app/reg_text.h"
+#include "base/code_page.h"
+#include "base/reg_text.h"
 
 namespace {
 

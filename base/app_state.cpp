@@ -1,9 +1,6 @@
-#include "app/app_state.h"
+#include "base/app_state.h"
 
 #include <memory>
-
-volatile uint32_t g_validSentenceFlag = 0;
-volatile uint32_t g_silenceTicks = 0;
 
 namespace {
 std::unique_ptr<AppState> &StatePtr()
@@ -35,4 +32,10 @@ AppConfig &RawAppConfig()
 {
     static AppConfig config;
     return config;
+}
+
+MainWindowFlags &MainFlags()
+{
+    static MainWindowFlags flags;
+    return flags;
 }

@@ -1,17 +1,15 @@
-#include "app/settings.h"
+#include "base/settings.h"
 
 #include <windows.h>
 #include <shlobj.h>
 
 #include <vector>
 
-#include "app/code_page.h"
-#include "app/language.h"
-#include "app/main_window.h"
-#include "app/reg_text.h"
-#include "app/resource_instance.h"
-#include "app/settings_values.h"
-#include "manager/guidance_state.h"
+#include "base/code_page.h"
+#include "base/language.h"
+#include "base/reg_text.h"
+#include "base/resource_instance.h"
+#include "base/settings_values.h"
 
 namespace {
 
@@ -274,23 +272,6 @@ void SaveFolders(const AppConfig &config, SettingsStore &store)
     store.WriteText(L"Folders", JoinFolderList(config.folders, count));
 }
 
-void SaveCurrentTour(const std::wstring &path, const RecordingState *state, SettingsStore &store)
-{
-    store.WriteText(L"CurTour", path);
-    store.WriteWord(L"TourPoint", state ? state->pointCounter : 0);
-    store.WriteWord(L"Duration", state ? state->startTime : 0);
-    store.WriteWord(L"Distance", state ? state->distance : 0);
-}
-
-void LoadTourProgress(RecordingState &state, std::wstring &pathOut, SettingsStore &store)
-{
-    if (!store.ReadText(L"CurTour", kPathBytes, pathOut))
-        pathOut.clear();
-    state.pointCounter = WordOr(store, L"TourPoint", 0);
-    state.startTime = WordOr(store, L"Duration", 0);
-    state.distance = WordOr(store, L"Distance", 0);
-}
-
 void SaveWindowRect(SettingsStore &store)
 {
     if (!AppStateExists())
@@ -361,11 +342,6 @@ void ReadDestination(int32_t &latitude, int32_t &longitude, SettingsStore &store
         longitude = static_cast<int32_t>(word);
     if (store.ReadWord(L"DestLat", word))
         latitude = static_cast<int32_t>(word);
-}
-
-void ReadDestination(GuidanceState &guidance, SettingsStore &store)
-{
-    ReadDestination(guidance.destination.latitude, guidance.destination.longitude, store);
 }
 
 std::wstring LoadSelectedListName(SettingsStore &store)

@@ -1,4 +1,4 @@
-#include "ui/file_dialog.h"
+#include "base/file_dialog.h"
 
 #include <commdlg.h>
 

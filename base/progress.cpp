@@ -1,4 +1,4 @@
-#include "ui/progress.h"
+#include "base/progress.h"
 
 #include <commctrl.h>
 
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/resource_instance.h"
+#include "base/resource_instance.h"
 
 namespace {
 

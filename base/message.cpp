@@ -1,12 +1,12 @@
-#include "ui/message.h"
+#include "base/message.h"
 
 #include <cstdarg>
 #include <cwchar>
 #include <mutex>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/resource_instance.h"
+#include "base/app_state.h"
+#include "base/resource_instance.h"
 
 namespace ui {
 namespace {

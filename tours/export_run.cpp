@@ -1,4 +1,4 @@
-#include "ui/export_run.h"
+#include "tours/export_run.h"
 
 #include "tours/tour_export.h"
 

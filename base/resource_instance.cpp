@@ -1,4 +1,4 @@
-#include "app/resource_instance.h"
+#include "base/resource_instance.h"
 
 namespace {
 HINSTANCE g_program = nullptr;

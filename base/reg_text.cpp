@@ -1,4 +1,4 @@
-#include "app/reg_text.h"
+#include "base/reg_text.h"
 
 #include <cctype>
 

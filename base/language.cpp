@@ -1,6 +1,6 @@
-#include "app/language.h"
+#include "base/language.h"
 
-#include "app/resource_instance.h"
+#include "base/resource_instance.h"
 
 #include <windows.h>
 

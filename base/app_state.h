@@ -97,6 +97,26 @@ struct AppConfig {
     std::wstring moduleDirectory;  // with its trailing backslash, or empty
 };
 
+#ifdef _WIN32
+// Program-wide flags of the main window's life; lower rooms read them (an import is not
+// started while the program exits).
+struct MainWindowFlags {
+    uint32_t startupPending = 0;
+    uint32_t creationComplete = 0;
+    uint32_t rescanRunning = 0;
+    uint32_t shuttingDown = 0;
+    int shownHour = -1;
+    int shownMinute = -1;
+    // The modeless dialog that currently takes dialog keys.
+    HWND dialogKeysWindow = nullptr;
+    // Set by the command of menu item 2079; shown as its check mark.
+    uint32_t command2079 = 0;
+    HMODULE handsetLibrary = nullptr;
+    HWND toolbar = nullptr;
+};
+MainWindowFlags &MainFlags();
+#endif
+
 // Created on first access, destroyed by DestroyAppState at shutdown.
 AppState &GetAppState();
 void DestroyAppState();
@@ -106,7 +126,3 @@ bool AppStateExists();
 AppConfig &GetAppConfig();
 // The record without loading settings (tests, and the settings loader itself).
 AppConfig &RawAppConfig();
-
-// Program-wide values shared with the receiver thread (plain 32-bit words).
-extern volatile uint32_t g_validSentenceFlag;
-extern volatile uint32_t g_silenceTicks;

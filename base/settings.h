@@ -6,11 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/registry_store.h"
-#include "tours/tour_types.h"
-
-struct GuidanceState;
+#include "base/app_state.h"
+#include "base/registry_store.h"
 
 constexpr const wchar_t *kSettingsKeyPath = L"SOFTWARE\\Torvane\\Halvern";
 
@@ -31,13 +28,6 @@ void SavePort(const AppConfig &config, SettingsStore &store = SettingsRegistry()
 // "Folders": the folder list joined by ";".
 void SaveFolders(const AppConfig &config, SettingsStore &store = SettingsRegistry());
 
-// "CurTour" = path, then "TourPoint", "Duration", "Distance" from `state`, or zeros without one.
-void SaveCurrentTour(const std::wstring &path, const RecordingState *state,
-                     SettingsStore &store = SettingsRegistry());
-// "CurTour" into pathOut (empty when missing) and the counters into pointCounter, startTime
-// and distance (0 when missing).
-void LoadTourProgress(RecordingState &state, std::wstring &pathOut, SettingsStore &store = SettingsRegistry());
-
 // "Wnd" from and to GetAppState().mainWindow.
 void SaveWindowRect(SettingsStore &store = SettingsRegistry());
 void RestoreWindowRect(SettingsStore &store = SettingsRegistry());
@@ -55,8 +45,6 @@ std::wstring DefaultImportPath(const AppConfig &config);
 
 // "DestLat" and "DestLon" (1e-8 rad); each is left unchanged when missing.
 void ReadDestination(int32_t &latitude, int32_t &longitude, SettingsStore &store = SettingsRegistry());
-// The same into the guidance record's destination.
-void ReadDestination(GuidanceState &guidance, SettingsStore &store = SettingsRegistry());
 
 // "SelTour": the name of the selected cache list at start-up ("Tour Innenstadt" when missing).
 std::wstring LoadSelectedListName(SettingsStore &store = SettingsRegistry());

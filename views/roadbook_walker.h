@@ -1,0 +1,23 @@
+// The walker that fills a roadbook from a cache list file.
+#pragma once
+
+#include "tours/tour_parser.h"
+
+struct RoadbookList;
+struct RoadbookEntry;
+
+// Fills a roadbook with the named-symbol waypoints of a tour, walking at construction.
+class TourParserNavList : public TourParser_base {
+public:
+    TourParserNavList(TOURMAP *item, RoadbookList *list);
+    void OnPoint(const int32_t *record) override;
+    int OnPoi(const int32_t *words) override;
+
+    int walked = 0;  // result of the walk
+
+private:
+    RoadbookList *list_;
+    RoadbookEntry *previousEntry_ = nullptr;
+    TourPointRecord point_;
+    bool isolated_ = false;
+};
