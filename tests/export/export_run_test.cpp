@@ -37,8 +37,10 @@ std::vector<WriterKind> Writers()
         const std::wstring ext = f.extension;
         writers.push_back({std::string(ext.begin(), ext.end()), L"." + ext, f.writer});
     }
-    writers.push_back({"KML quiet", L".KML", [](const std::wstring &f, TOURMAP *t) { TourParserKMLExport w(f, t, true); }});
-    writers.push_back({"TXT quiet", L".TXT", [](const std::wstring &f, TOURMAP *t) { TourParserExport w(f, t, true); }});
+    writers.push_back(
+        {"KML quiet", L".KML", [](const std::wstring &f, TOURMAP *t) { TourParserKMLExport w(f, t, true); }});
+    writers.push_back(
+        {"TXT quiet", L".TXT", [](const std::wstring &f, TOURMAP *t) { TourParserExport w(f, t, true); }});
     return writers;
 }
 
