@@ -39,7 +39,7 @@ void Fill(ReceiveRing &ring, uint32_t readIndex, const std::vector<uint8_t> &byt
 // Searches until nothing more is found; every find consumes a whole packet.
 void SearchAll(ReceiveRing &ring, uint32_t &staticNavigation)
 {
-    volatile uint32_t stop = 0;
+    std::atomic<uint32_t> stop{0};
     for (;;) {
         const uint32_t before = ring.unread;
         const SirfSearch r = FindSirfPacket(ring, stop, staticNavigation);
@@ -65,7 +65,7 @@ void RoundTrip(FuzzedDataProvider &in)
 
     auto ring = std::make_unique<ReceiveRing>();
     Fill(*ring, at, packet);
-    volatile uint32_t stop = 0;
+    std::atomic<uint32_t> stop{0};
     uint32_t staticNavigation = 0xFFFFFFFFu;
     const SirfSearch r = FindSirfPacket(*ring, stop, staticNavigation);
     const bool navigation = id == kSirfNavigationParameters && data.size() > 12;
@@ -94,7 +94,7 @@ void BinaryStep(FuzzedDataProvider &in)
     const uint32_t now = in.ConsumeIntegral<uint32_t>();
     auto ring = std::make_unique<ReceiveRing>();
     Fill(*ring, in.ConsumeIntegral<uint16_t>(), in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, kRingSize)));
-    volatile uint32_t stop = 0;
+    std::atomic<uint32_t> stop{0};
     uint32_t staticNavigation = 0;
     SirfBinaryStep(*ring, state, now, target, stop, staticNavigation);
     FUZZ_CHECK(ring->unread <= kRingSize && ring->readIndex < kRingSize);
