@@ -160,12 +160,9 @@ void GpsReceiver::ReaderLoop()
         if (binary.binaryMode) {
             // Without the lock: leaving binary mode writes to the port and waits.
             SirfTarget t{writer, baudRate_, settings.deviceName};
-            // Only a reply's byte (below 256) replaces the mark.
-            constexpr uint32_t kNoReply = 0xFFFFFFFFu;
-            uint32_t staticNavigation = kNoReply;
-            SirfBinaryStep(ring, binary, LocalTimeCount(), t, stopRequest, staticNavigation);
-            if (staticNavigation != kNoReply && settings.staticNavigation)
-                *settings.staticNavigation = staticNavigation;
+            std::atomic<uint32_t> unused{0};
+            SirfBinaryStep(ring, binary, LocalTimeCount(), t, stopRequest,
+                           settings.staticNavigation ? *settings.staticNavigation : unused);
             {
                 std::lock_guard<std::mutex> g(lock_);
                 binary_ = binary;
