@@ -9,6 +9,8 @@
 #include <commctrl.h>
 #endif
 
+#include "resources/resource_ids.h"
+
 class View;
 class GpsReceiver;
 class OpenTour;
@@ -32,7 +34,7 @@ constexpr uint32_t kViewAutoReconnect = 0x400000;
 
 struct AppState {
     ViewRegistryEntry viewRegistry[10] = {};
-    uint32_t currentViewCommand = 40003;
+    uint32_t currentViewCommand = IDM_VIEW_TRACKING;
     uint32_t userActivity = 0;
     uint32_t drawScale = 1;
     uint32_t screenDpi = 96;
@@ -109,7 +111,7 @@ struct MainWindowFlags {
     int shownMinute = -1;
     // The modeless dialog that currently takes dialog keys.
     HWND dialogKeysWindow = nullptr;
-    // Set by the command of menu item 2079; shown as its check mark.
+    // Set by the command of menu item IDM_RESERVED_2079; shown as its check mark.
     uint32_t command2079 = 0;
     HMODULE handsetLibrary = nullptr;
     HWND toolbar = nullptr;

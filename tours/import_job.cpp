@@ -13,6 +13,7 @@
 #include "base/resource_instance.h"
 #include "geo/catalogue.h"
 #include "geo/catalogue_path.h"
+#include "resources/resource_ids.h"
 #include "tours/import_entry.h"
 #include "tours/open_tour.h"
 #include "tours/tour_format.h"
@@ -20,16 +21,6 @@
 #include "tours/xml_parser.h"
 
 namespace {
-
-constexpr UINT kStringImportFilter = 52;
-constexpr UINT kStringSelectFile = 64;
-constexpr UINT kStringImported = 40088;
-constexpr UINT kStringTourImport = 40089;
-constexpr UINT kStringCannotRead = 41001;
-constexpr UINT kStringTargetIsRecording = 41002;
-constexpr UINT kStringTargetInUse = 41003;
-constexpr UINT kStringWriteError = 40209;
-constexpr UINT kStringTourFile = 40091;
 
 // Runs whose reader threads have not ended, for aborting and waiting. The user-interface
 // thread adds and cancels; a reader removes its own run as its very last step.
@@ -210,7 +201,7 @@ int64_t ImportRun::WriteWaypoint(const TourPointRecord &record, uint32_t pointFl
     if (TourAppend(handle, out) < 0) {
         // Said once, and not while the list's lock is held.
         guard.unlock();
-        ui::ShowMessage(kStringWriteError, kStringTourFile, MB_OK | MB_ICONEXCLAMATION, item->path.c_str());
+        ui::ShowMessage(IDS_WRITE_ERROR, IDS_TOUR_FILE, MB_OK | MB_ICONEXCLAMATION, item->path.c_str());
         return failed();
     }
     return pointOffset;
@@ -238,7 +229,7 @@ void ImportRun::Finish()
         source_ = INVALID_HANDLE_VALUE;
     }
     if (!quiet_)
-        ui::ShowMessage(kStringImported, kStringTourImport, MB_OK, static_cast<long>(trackPoints),
+        ui::ShowMessage(IDS_IMPORT_COUNT, IDS_TOUR_IMPORT, MB_OK, static_cast<long>(trackPoints),
                         static_cast<long>(waypoints));
     if (TOURMAP *item = TargetItem()) {
         item->kept = 1;
@@ -257,7 +248,7 @@ bool StartImportRun(std::unique_ptr<ImportRun> run, const wchar_t *progressText)
                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (run->source_ == INVALID_HANDLE_VALUE) {
         // The target stays as created (an empty list); its handle must not stay open.
-        ui::ShowMessage(kStringCannotRead, kStringTourImport, MB_OK | MB_ICONEXCLAMATION, run->sourcePath_.c_str());
+        ui::ShowMessage(IDS_CANNOT_READ, IDS_TOUR_IMPORT, MB_OK | MB_ICONEXCLAMATION, run->sourcePath_.c_str());
         CloseTour(*run->target_);
         return false;
     }
@@ -308,8 +299,8 @@ void ImportFiles(HWND owner)
     ui::FileDialogRequest request;
     request.owner = owner;
     request.multiSelect = true;
-    request.caption = LoadText(kStringSelectFile);
-    request.filter = LoadText(kStringImportFilter);
+    request.caption = LoadText(IDS_SELECT_FILE);
+    request.filter = LoadText(IDS_IMPORT_FILTER);
     request.filterIndex = job.filterIndex;
     DWORD chosenFilter = job.filterIndex;
     request.chosenFilterIndex = &chosenFilter;
@@ -344,7 +335,7 @@ bool StartImport(const std::wstring &file)
         // A list is only registered from its file: a missing one would be made anew, empty.
         const DWORD attributes = GetFileAttributesW(file.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            ui::ShowMessage(kStringCannotRead, kStringTourImport, MB_OK | MB_ICONEXCLAMATION, file.c_str());
+            ui::ShowMessage(IDS_CANNOT_READ, IDS_TOUR_IMPORT, MB_OK | MB_ICONEXCLAMATION, file.c_str());
             return false;
         }
     }
@@ -353,11 +344,11 @@ bool StartImport(const std::wstring &file)
     if (isRecording) {
         // The recording's own file: registered already; replacing it would lose the tour.
         if (kind != L"TUR")
-            ui::ShowMessage(kStringTargetIsRecording, kStringTourImport, MB_OK | MB_ICONEXCLAMATION, target.c_str());
+            ui::ShowMessage(IDS_TARGET_IS_RECORDING, IDS_TOUR_IMPORT, MB_OK | MB_ICONEXCLAMATION, target.c_str());
         return false;
     }
     if (TargetInUse(target)) {
-        ui::ShowMessage(kStringTargetInUse, kStringTourImport, MB_OK | MB_ICONEXCLAMATION, target.c_str());
+        ui::ShowMessage(IDS_TARGET_IN_USE, IDS_TOUR_IMPORT, MB_OK | MB_ICONEXCLAMATION, target.c_str());
         return false;
     }
 
