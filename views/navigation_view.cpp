@@ -221,7 +221,8 @@ void NavigationView::SaveColumnLayout()
 {
     columnsChanged_ = false;
     if (listControl)
-        SaveColumns(listControl, [this](int column) { return KindOfColumn(column); });
+        SaveColumns(listControl, [this](int column) { return KindOfColumn(column); },
+                    columnStore ? *columnStore : SettingsRegistry());
 }
 
 void NavigationView::ApplySort()

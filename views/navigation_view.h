@@ -15,6 +15,7 @@
 #include "views/view.h"
 
 class TOURMAP;
+class SettingsStore;
 
 constexpr int kRoadbookListId = 24;
 
@@ -75,6 +76,8 @@ public:
     int32_t firstTextColumn = -1;
     int32_t sortKey = 0;
     HWND listControl = nullptr;
+    // Where the column layout is saved; null: the settings key.
+    SettingsStore *columnStore = nullptr;
 
 private:
     void CreateListControl();
