@@ -375,10 +375,10 @@ TEST(NmeaView, RestartedReceiverCapturesForTheActiveView)
     {
         NMEAView view(host.hwnd);
         view.Activate();
-        ReceiverRestart(host.hwnd, 4800, L"COM6:");
+        ReceiverRestart(host.hwnd, 4800, L"COM6:", ProgramReceiverSettings());
         std::shared_ptr<GpsReceiver> r = CurrentReceiver();
         ASSERT_TRUE(r);
-        EXPECT_EQ(r->captureText, 1u);
+        EXPECT_EQ(r->captureText.load(), 1u);
 
         {
             std::lock_guard<std::mutex> g(line->m);
@@ -400,10 +400,10 @@ TEST(NmeaView, RestartedReceiverCapturesForTheActiveView)
         EXPECT_TRUE(text.RejectedAt(12));
         view.Deactivate();
         r.reset();
-        ReceiverRestart(host.hwnd, 4800, L"COM6:");
+        ReceiverRestart(host.hwnd, 4800, L"COM6:", ProgramReceiverSettings());
         r = CurrentReceiver();
         ASSERT_TRUE(r);
-        EXPECT_EQ(r->captureText, 0u) << "no active NMEA view: no capture";
+        EXPECT_EQ(r->captureText.load(), 0u) << "no active NMEA view: no capture";
     }
     ShutdownReceiver();
     SetPortOpener({});
