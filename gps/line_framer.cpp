@@ -74,7 +74,7 @@ bool ExtractLine(ReceiveRing &ring, NmeaLine &line)
     return true;
 }
 
-bool CaptureText::Append(const NmeaLine &line)
+bool CaptureText::Append(const NmeaLine &line, bool rejected)
 {
     if (line.length + position + 2 > kTextChars)
         return false;
@@ -86,6 +86,7 @@ bool CaptureText::Append(const NmeaLine &line)
         text[position + i] = static_cast<unsigned char>(line.text[i]);
     text[position + n] = 0;
     text[position + n + 1] = 0;
+    rejectedAt.set(position, rejected);
     position += n + 1;
     return true;
 }

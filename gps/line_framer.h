@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 
@@ -40,9 +41,11 @@ struct NmeaLine {
 bool ExtractLine(ReceiveRing &ring, NmeaLine &line);
 
 // The lines of the last read round as consecutive zero-terminated strings, ended by
-// an empty one.
+// an empty one. A line the parsers will not use (bad checksum, foreign talker) is marked
+// at the position where it starts, so that the NMEA view can show it as rejected.
 struct CaptureText {
     wchar_t text[kTextChars] = {};
+    std::bitset<kTextChars> rejectedAt;
     uint32_t position = 0;
 
     // Empties the text (creation).
@@ -55,5 +58,7 @@ struct CaptureText {
     // until a line of this round replaces it.
     void BeginRound() { position = 0; }
     // Appends when it fits (length + position + 2 <= 4096); returns whether it did.
-    bool Append(const NmeaLine &line);
+    bool Append(const NmeaLine &line, bool rejected = false);
+    // Whether the line that starts at `start` was appended as rejected.
+    bool RejectedAt(uint32_t start) const { return start < kTextChars && rejectedAt.test(start); }
 };

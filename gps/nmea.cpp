@@ -257,6 +257,15 @@ bool NmeaChecksumOk(const char *line)
     return given == sum;
 }
 
+bool NmeaLineRejected(const char *line)
+{
+    if (!NmeaChecksumOk(line))
+        return true;
+    if (line[1] == 'P')
+        return false;
+    return line[1] != 'G' || line[2] != 'P';
+}
+
 void ParseGga(const char *line, NmeaContext &ctx)
 {
     if (!Accept(line, "$GPGGA", ctx))

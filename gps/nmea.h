@@ -70,6 +70,10 @@ struct NmeaContext {
 // exclusive-or of the characters between "$" and the first "*", CR or end.
 bool NmeaChecksumOk(const char *line);
 
+// A line that no parser will take as NMEA data: its checksum fails, or it carries a talker
+// other than GP (proprietary "$P..." sentences have no talker and only need the checksum).
+bool NmeaLineRejected(const char *line);
+
 // Each acts only on a line of its own tag with a good checksum; `line` is zero-terminated
 // and has no line end.
 void ParseGsv(const char *line, NmeaContext &ctx);

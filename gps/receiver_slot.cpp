@@ -1,5 +1,6 @@
 #include "gps/receiver_slot.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "base/app_state.h"
@@ -26,6 +27,8 @@ std::mutex &ReceiverLock()
     static std::mutex m;
     return m;
 }
+
+std::atomic<CaptureWantedQuery> g_captureWanted{nullptr};
 
 struct RestartArgs {
     HWND window;
@@ -144,8 +147,15 @@ void ReceiverRestart(HWND mainWindow, uint32_t baudRate, const std::wstring &por
     std::shared_ptr<GpsReceiver> old = TakeReceiver();
     StopAndDrop(old);
     std::shared_ptr<GpsReceiver> fresh = OpenReceiver(mainWindow, baudRate, port, settings);
-    // The NMEA view turns text capture on again at its next draw.
+    CaptureWantedQuery wanted = g_captureWanted.load();
+    if (fresh && wanted && wanted())
+        fresh->captureText = 1;
     InstallReceiver(std::move(fresh));
+}
+
+void SetCaptureWantedQuery(CaptureWantedQuery query)
+{
+    g_captureWanted = query;
 }
 
 void StartReceiverRestart(HWND mainWindow)

@@ -49,6 +49,12 @@ void StartReceiverRestart(HWND mainWindow);
 // the current receiver and puts a new one (or none) in its place.
 void ReceiverRestart(HWND mainWindow, uint32_t baudRate, const std::wstring &port,
                      const ReceiverSettings &settings);
+// Asked by ReceiverRestart (on its worker thread) whether the NMEA view is active, so that
+// the new receiver captures text at once; without it the view, which is only redrawn when
+// text arrives, would never see any again. Null: never.
+using CaptureWantedQuery = bool (*)();
+void SetCaptureWantedQuery(CaptureWantedQuery query);
+
 // Takes the receiver out of the pointer, stops and destroys it.
 void ShutdownReceiver();
 // UM_GPSSATELLITES: copy the fix when a receiver exists.

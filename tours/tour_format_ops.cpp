@@ -388,6 +388,21 @@ bool ReadPoiTexts(TOURMAP *item, int32_t pointOffset, std::wstring &name,
     return true;
 }
 
+bool ReadPointRecordAt(TOURMAP *item, int32_t pointOffset, TourPointRecord &point)
+{
+    if (!item || pointOffset <= 0)
+        return false;
+    auto guard = item->Lock();
+    ItemFile file(item, TourFileMode::ReadOnly);
+    if (!file.valid())
+        return false;
+    int32_t words[9] = {};
+    if (TourReadAt(file.get(), pointOffset, words, sizeof words) != sizeof words)
+        return false;
+    point = PointFromWords(words);
+    return true;
+}
+
 bool ChangePoiTexts(TOURMAP *item, int32_t pointOffset, std::wstring_view name,
                     std::wstring_view description)
 {

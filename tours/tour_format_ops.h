@@ -67,6 +67,8 @@ int32_t AppendPoiNote(int32_t pointOffset, std::wstring_view text, void *handle)
 // The name and description of the POI at pointOffset; false when its PoiExtra cannot be read.
 bool ReadPoiTexts(TOURMAP *item, int32_t pointOffset, std::wstring &name,
                   std::wstring &description);
+// The 36-byte point record at pointOffset; false when the file cannot be read there.
+bool ReadPointRecordAt(TOURMAP *item, int32_t pointOffset, TourPointRecord &point);
 // Replaces both texts: old blocks are unlinked, new ones appended (an empty text stores 0).
 bool ChangePoiTexts(TOURMAP *item, int32_t pointOffset, std::wstring_view name,
                     std::wstring_view description);

@@ -9,6 +9,7 @@
 #include "base/resource_instance.h"
 #include "base/settings.h"
 #include "geo/catalogue_path.h"
+#include "geo/geo_distance.h"
 #include "resources/resource_ids.h"
 #include "tours/open_tour.h"
 #include "tours/tour_format_ops.h"
@@ -34,6 +35,26 @@ SettingsStore &TourSettings()
 void SetTourSettings(SettingsStore *store)
 {
     g_tourSettings = store;
+}
+
+void NearestPointSearch::Offer(const TourPointRecord &candidate)
+{
+    GeoPosition target{targetLatitude_, targetLongitude_};
+    GeoPosition at{candidate.latitude, candidate.longitude};
+    double metres = GeoDistance(target, at);
+    if (!found || metres < bestMetres) {
+        found = true;
+        bestMetres = metres;
+        point = candidate;
+    }
+}
+
+void StoreNearestPoint(TOURMAP &item, const NearestPointSearch &search)
+{
+    if (!search.found)
+        return;
+    TourLock guard = item.Lock();
+    item.nearestPoint = search.point;
 }
 
 void SetRoadbookRebuildHook(RoadbookRebuildHook hook)

@@ -68,6 +68,27 @@ public:
     int32_t selectedPointOffset = 0;
 };
 
+// Finds the point of a tour nearest to a target while a walker offers it the tour's points;
+// the first of equally near points is kept.
+class NearestPointSearch {
+public:
+    NearestPointSearch(int32_t targetLatitude, int32_t targetLongitude)
+        : targetLatitude_(targetLatitude), targetLongitude_(targetLongitude) {}
+    void Offer(const TourPointRecord &point);
+
+    bool found = false;
+    double bestMetres = 0.0;
+    TourPointRecord point;
+
+private:
+    int32_t targetLatitude_;
+    int32_t targetLongitude_;
+};
+
+// The search's point becomes the item's nearestPoint (under the item's lock); nothing
+// changes when the tour had no point.
+void StoreNearestPoint(TOURMAP &item, const NearestPointSearch &search);
+
 // Marks the POI whose point record is at pointOffset as deleted. With a list name, asks
 // whether the cache list goes from the manager (and its file too). Returns false when the
 // file could not be changed.

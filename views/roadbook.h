@@ -37,8 +37,13 @@ struct RoadbookList {
 };
 
 // Empties the list and fills it from the tour (nothing for a null tour); resets the
-// reference position.
-void BuildRoadbook(TOURMAP *tour, RoadbookList &list);
+// reference position. With a target, the walk also stores the tour's point nearest to it
+// as the tour's nearestPoint.
+void BuildRoadbook(TOURMAP *tour, RoadbookList &list, const TourPointRecord *target = nullptr);
+// Sorts in place by key 1..6 (1/2 names ascending/descending with unnamed entries first/
+// last, 3/4 names descending/ascending, 5/6 distance along the tour ascending/descending);
+// other keys keep the order. Names compare without regard to case.
+void SortRoadbook(RoadbookList &list, int key);
 // Frees every entry.
 void ClearRoadbook(RoadbookList &list);
 // The entry `index` steps from the head, or null.

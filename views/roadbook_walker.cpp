@@ -4,8 +4,8 @@
 #include "tours/tourmap.h"
 #include "views/roadbook.h"
 
-TourParserNavList::TourParserNavList(TOURMAP *walkedItem, RoadbookList *list)
-    : TourParser_base(walkedItem), list_(list)
+TourParserNavList::TourParserNavList(TOURMAP *walkedItem, RoadbookList *list, NearestPointSearch *nearest)
+    : TourParser_base(walkedItem), list_(list), nearest_(nearest)
 {
     walked = Walk(this);
 }
@@ -14,6 +14,8 @@ void TourParserNavList::OnPoint(const int32_t *record)
 {
     TourParser_base::OnPoint(record);
     point_ = PointFromWords(record);
+    if (nearest_)
+        nearest_->Offer(point_);
     isolated_ = record[0] != kTagPoiCopy && (static_cast<uint32_t>(record[0]) & kPointIsolated);
 }
 

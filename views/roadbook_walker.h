@@ -5,11 +5,13 @@
 
 struct RoadbookList;
 struct RoadbookEntry;
+class NearestPointSearch;
 
-// Fills a roadbook with the named-symbol waypoints of a tour, walking at construction.
+// Fills a roadbook with the named-symbol waypoints of a tour, walking at construction; a
+// search, when given, is offered every point of the walk.
 class TourParserNavList : public TourParser_base {
 public:
-    TourParserNavList(TOURMAP *item, RoadbookList *list);
+    TourParserNavList(TOURMAP *item, RoadbookList *list, NearestPointSearch *nearest = nullptr);
     void OnPoint(const int32_t *record) override;
     int OnPoi(const int32_t *words) override;
 
@@ -17,6 +19,7 @@ public:
 
 private:
     RoadbookList *list_;
+    NearestPointSearch *nearest_;
     RoadbookEntry *previousEntry_ = nullptr;
     TourPointRecord point_;
     bool isolated_ = false;

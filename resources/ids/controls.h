@@ -91,3 +91,7 @@
 #define IDC_POS_CURRENT_GPS 2208
 #define IDC_POS_ISOLATED 2209
 #define IDC_POS_DELETE_POI 2210
+
+// Controls the views create at run time.
+#define IDC_ROADBOOK_LIST 24
+#define IDC_NMEA_BUTTON 300

@@ -1,0 +1,27 @@
+#include "views/cosine_table.h"
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+const std::array<int16_t, 360> &Table()
+{
+    static const std::array<int16_t, 360> table = [] {
+        std::array<int16_t, 360> t{};
+        for (int i = 0; i < 360; ++i)
+            t[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(10000.0 * std::cos(i * 3.14159265358979323846 / 180.0)));
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+int16_t CosineEntry(int degrees)
+{
+    int i = degrees % 360;
+    if (i < 0)
+        i += 360;
+    return Table()[static_cast<size_t>(i)];
+}

@@ -1,0 +1,407 @@
+#include "views/navigation_view.h"
+
+#include <algorithm>
+#include <cwchar>
+
+#include "base/app_state.h"
+#include "base/settings.h"
+#include "manager/guidance_state.h"
+#include "tours/tour_format_ops.h"
+#include "tours/tourmap.h"
+#include "views/poi_sheet_entry.h"
+
+namespace {
+
+constexpr COLORREF kFocusText = RGB(255, 255, 255);
+constexpr COLORREF kFocusBack = RGB(0, 128, 0);
+
+std::function<void()> &LeaveFullScreenAction()
+{
+    static std::function<void()> leave;
+    return leave;
+}
+
+void LeaveFullScreen()
+{
+    if (GetAppState().fullScreen && LeaveFullScreenAction())
+        LeaveFullScreenAction()();
+}
+
+const wchar_t *HeaderText(int kind)
+{
+    switch (kind) {
+    case kColumnSymbol: return L"S";
+    case kColumnName: return L"Name";
+    case kColumnHeight: return L"H";
+    default: return L"";
+    }
+}
+
+int Scale()
+{
+    return static_cast<int>(GetAppState().drawScale);
+}
+
+}  // namespace
+
+void SetLeaveFullScreen(std::function<void()> leave)
+{
+    LeaveFullScreenAction() = std::move(leave);
+}
+
+std::wstring RoadbookCellText(const RoadbookEntry &entry, int kind)
+{
+    switch (kind) {
+    case kColumnSymbol:
+        if (!entry.symbolName)
+            return L"-";
+        return std::wstring(entry.symbolName->begin(), entry.symbolName->end());
+    case kColumnName:
+        return entry.name ? *entry.name : L"-";
+    case kColumnHeight:
+        if (entry.position.altitude == kNoAltitude)
+            return L"-";
+        return std::to_wstring(entry.position.altitude / 100) + L"m";
+    default:
+        return {};
+    }
+}
+
+NavigationView::NavigationView(HWND host) : View(host) {}
+
+NavigationView::~NavigationView()
+{
+    if (listControl)
+        DestroyWindow(listControl);
+    if (font_)
+        DeleteObject(font_);
+    if (rowHeightImages_)
+        ImageList_Destroy(rowHeightImages_);
+}
+
+int NavigationView::KindOfColumn(int column) const
+{
+    if (column < 0 || column >= static_cast<int>(kindByColumn_.size()))
+        return kColumnNone;
+    return kindByColumn_[static_cast<size_t>(column)];
+}
+
+void NavigationView::SetPlacement(const RECT &rect)
+{
+    View::SetPlacement(rect);
+    FitListControl();
+}
+
+void NavigationView::FitListControl()
+{
+    if (!listControl || !hostWindow)
+        return;
+    RECT client;
+    GetClientRect(hostWindow, &client);
+    SetWindowPos(listControl, nullptr, 0, 0, client.right, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void NavigationView::CreateListControl()
+{
+    if (listControl || !hostWindow)
+        return;
+    const int s = Scale();
+    listControl = CreateWindowExW(0, WC_LISTVIEWW, L"",
+                                  WS_CHILD | WS_BORDER | WS_HSCROLL | WS_VSCROLL | LVS_OWNERDATA | LVS_AUTOARRANGE |
+                                      LVS_REPORT,
+                                  0, 0, 480, GetSystemMetrics(SM_CYSCREEN), hostWindow,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kRoadbookListId)),
+                                  reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hostWindow, GWLP_HINSTANCE)), nullptr);
+    if (!listControl)
+        return;
+    kindByColumn_.clear();
+    firstTextColumn = -1;
+    const AppState &app = GetAppState();
+    // All six stored descriptors count: the defaults name the symbol, name and height
+    // columns in the fourth to sixth places.
+    for (int i = 0; i < 6; ++i) {
+        const int k = static_cast<int>(app.columns[i] & 0xF);
+        if (k < 1 || k > 5)
+            continue;
+        columnKinds[i] = k;
+        if (k <= 2)
+            continue;
+        LVCOLUMNW col = {};
+        col.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT;
+        col.fmt = LVCFMT_LEFT;
+        col.cx = static_cast<int>((app.columns[i] >> 4) & 0xFFF);
+        col.pszText = const_cast<wchar_t *>(HeaderText(k));
+        const int at = ListView_InsertColumn(listControl, i, &col);
+        if (at < 0)
+            continue;
+        kindByColumn_.insert(kindByColumn_.begin() + std::min<size_t>(static_cast<size_t>(at), kindByColumn_.size()), k);
+        if (firstTextColumn == -1)
+            firstTextColumn = i;
+    }
+    ListView_SetExtendedListViewStyle(listControl,
+                                      LVS_EX_GRIDLINES | LVS_EX_HEADERDRAGDROP | LVS_EX_FULLROWSELECT | LVS_EX_TWOCLICKACTIVATE);
+    // The rows take the height of the small images.
+    rowHeightImages_ = ImageList_Create(10, 24 * s, ILC_COLOR, 1, 1);
+    if (rowHeightImages_)
+        ListView_SetImageList(listControl, rowHeightImages_, LVSIL_SMALL);
+    if (!font_)
+        font_ = CreateFontW(-20 * s, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Arial");
+    if (font_)
+        SendMessageW(listControl, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+}
+
+bool NavigationView::IsNavigatedList() const
+{
+    return shownTour && GetGuidanceState().navigatedList == shownTour;
+}
+
+void NavigationView::Activate()
+{
+    CreateListControl();
+    if (!listControl)
+        return;
+    FitListControl();
+    ShowWindow(listControl, SW_SHOW);
+    active_ = true;
+
+    GuidanceState &guidance = GetGuidanceState();
+    shownTour = dynamic_cast<TOURMAP *>(guidance.selectedList);
+    BuildRoadbook(shownTour, list, &guidance.destination);
+    SortRoadbook(list, sortKey);
+    const bool navigated = IsNavigatedList() && guidance.targetList;
+    if (navigated)
+        SortRoadbook(*guidance.targetList, sortKey);
+    resortPending_ = false;
+    if (shownTour) {
+        for (int c = 0; c < static_cast<int>(kindByColumn_.size()); ++c) {
+            if (kindByColumn_[static_cast<size_t>(c)] != kColumnName)
+                continue;
+            LVCOLUMNW col = {};
+            col.mask = LVCF_TEXT;
+            col.pszText = const_cast<wchar_t *>(shownTour->name.c_str());
+            ListView_SetColumn(listControl, c, &col);
+        }
+    }
+    SetFocus(listControl);
+    ResetReferencePosition(list);
+    if (navigated)
+        ResetReferencePosition(*guidance.targetList);
+    currentIndex = -1;
+    ListView_SetItemCountEx(listControl, list.count, 0);
+}
+
+void NavigationView::Deactivate()
+{
+    active_ = false;
+    if (listControl) {
+        DestroyWindow(listControl);
+        listControl = nullptr;
+    }
+    kindByColumn_.clear();
+    if (rowHeightImages_) {
+        ImageList_Destroy(rowHeightImages_);
+        rowHeightImages_ = nullptr;
+    }
+    if (hostWindow)
+        SetFocus(GetParent(hostWindow));
+}
+
+void NavigationView::Draw(const RECT &paintRect, HWND window)
+{
+    (void)paintRect;
+    (void)window;
+    if (resortPending_)
+        ApplySort();
+    if (columnsChanged_)
+        SaveColumnLayout();
+}
+
+void NavigationView::SaveColumnLayout()
+{
+    columnsChanged_ = false;
+    if (listControl)
+        SaveColumns(listControl, [this](int column) { return KindOfColumn(column); },
+                    columnStore ? *columnStore : SettingsRegistry());
+}
+
+void NavigationView::ApplySort()
+{
+    resortPending_ = false;
+    SortRoadbook(list, sortKey);
+    GuidanceState &guidance = GetGuidanceState();
+    if (IsNavigatedList() && guidance.targetList) {
+        SortRoadbook(*guidance.targetList, sortKey);
+        ResetReferencePosition(*guidance.targetList);
+    }
+    currentIndex = -1;
+    if (listControl) {
+        const int top = ListView_GetTopIndex(listControl);
+        ListView_RedrawItems(listControl, top, top + ListView_GetCountPerPage(listControl));
+    }
+    if (active_)
+        Invalidate(1);
+}
+
+void NavigationView::OnNavigatedListChanged()
+{
+    currentIndex = -1;
+    if (IsNavigatedList())
+        resortPending_ = true;
+}
+
+void NavigationView::Rebuild(TOURMAP *tour)
+{
+    shownTour = tour;
+    BuildRoadbook(shownTour, list, &GetGuidanceState().destination);
+    SortRoadbook(list, sortKey);
+    currentIndex = -1;
+    if (listControl) {
+        ListView_SetItemCountEx(listControl, list.count, 0);
+        InvalidateRect(listControl, nullptr, TRUE);
+    }
+}
+
+void NavigationView::ForwardKey(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (listControl)
+        SendMessageW(listControl, message, wParam, lParam);
+}
+
+void NavigationView::OnColumnClick(int column)
+{
+    const int kind = KindOfColumn(column);
+    if (kind == kColumnName) {
+        sortKey = sortKey == 2 ? 1 : 2;
+    } else if (kind == kColumnDistanceAlong) {
+        sortKey = sortKey == 6 ? 5 : 6;
+    } else {
+        LeaveFullScreen();
+        return;
+    }
+    ApplySort();
+}
+
+void NavigationView::OnRowClick(int item)
+{
+    userClicked = 1;
+    const RoadbookEntry *entry = RoadbookEntryAt(list, item);
+    if (!entry || !entry->source)
+        return;
+    PoiSheetRequest request;
+    request.source = entry->source;
+    request.offset = entry->sourceOffset;
+    request.window = hostWindow;
+    // ReadPointRecordAt holds the list's file lock while it reads.
+    if (ReadPointRecordAt(entry->source, entry->sourceOffset, request.point))
+        OpenPoiSheetAt(request);
+}
+
+void NavigationView::OnGetDispInfo(NMLVDISPINFOW &info)
+{
+    LVITEMW &item = info.item;
+    if (!(item.mask & LVIF_TEXT) || !item.pszText || item.cchTextMax <= 0)
+        return;
+    item.pszText[0] = 0;
+    const RoadbookEntry *entry = RoadbookEntryAt(list, item.iItem);
+    if (!entry)
+        return;
+    const std::wstring text = RoadbookCellText(*entry, KindOfColumn(item.iSubItem));
+    const size_t n = std::min<size_t>(text.size(), static_cast<size_t>(item.cchTextMax - 1));
+    text.copy(item.pszText, n);
+    item.pszText[n] = 0;
+}
+
+LRESULT NavigationView::OnCustomDraw(NMLVCUSTOMDRAW &draw)
+{
+    switch (draw.nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+        return CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT: {
+        const int item = static_cast<int>(draw.nmcd.dwItemSpec);
+        if (listControl && (ListView_GetItemState(listControl, item, LVIS_FOCUSED) & LVIS_FOCUSED)) {
+            // The selection highlight would hide the colours of the focused row.
+            draw.nmcd.uItemState &= ~(CDIS_SELECTED | CDIS_FOCUS);
+            draw.clrText = kFocusText;
+            draw.clrTextBk = kFocusBack;
+            return CDRF_NEWFONT;
+        }
+        return CDRF_DODEFAULT;
+    }
+    default:
+        return CDRF_DODEFAULT;
+    }
+}
+
+LRESULT NavigationView::OnNotify(const NMHDR &header)
+{
+    NMHDR &h = const_cast<NMHDR &>(header);
+    switch (h.code) {
+    case LVN_GETDISPINFOW:
+        OnGetDispInfo(reinterpret_cast<NMLVDISPINFOW &>(h));
+        return 0;
+    case LVN_ODFINDITEMW:
+        return -1;
+    case LVN_COLUMNCLICK:
+        OnColumnClick(reinterpret_cast<NMLISTVIEW &>(h).iSubItem);
+        return 0;
+    case NM_CLICK: {
+        const int item = reinterpret_cast<NMITEMACTIVATE &>(h).iItem;
+        if (item >= 0)
+            OnRowClick(item);
+        return 0;
+    }
+    case NM_DBLCLK:
+        LeaveFullScreen();
+        return 0;
+    case NM_CUSTOMDRAW:
+        if (h.hwndFrom == listControl)
+            return OnCustomDraw(reinterpret_cast<NMLVCUSTOMDRAW &>(h));
+        return CDRF_DODEFAULT;
+    case HDN_ENDTRACKW:
+    case HDN_ENDTRACKA:
+    case HDN_ENDDRAG:
+        // The new widths and order are in place only after the notification.
+        columnsChanged_ = true;
+        if (hostWindow)
+            InvalidateRect(hostWindow, nullptr, FALSE);
+        return 0;
+    case HDN_ITEMCHANGEDW:
+    case HDN_ITEMCHANGEDA:
+        SaveColumnLayout();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void NavigationView::FollowTarget(int t, TourPointRecord &destination)
+{
+    if (resortPending_)
+        ApplySort();
+    GuidanceState &guidance = GetGuidanceState();
+    if (t != currentIndex || userClicked) {
+        if (t != -1) {
+            destination.flags = 1;
+            SetDestination(destination, false);
+        }
+        if (!userClicked)
+            currentIndex = t;
+    }
+    if (IsNavigatedList()) {
+        shownTour->destination = guidance.destination;
+        if (active_ && listControl && list.count > 0 && currentIndex >= 0) {
+            ListView_SetItemState(listControl, currentIndex, LVIS_FOCUSED, LVIS_FOCUSED);
+            const int top = ListView_GetTopIndex(listControl);
+            const int page = ListView_GetCountPerPage(listControl);
+            if (currentIndex < top || currentIndex >= top + page || userClicked) {
+                RECT row = {};
+                ListView_GetItemRect(listControl, 0, &row, LVIR_BOUNDS);
+                ListView_Scroll(listControl, 0, (currentIndex - top) * (row.bottom - row.top));
+            }
+            ListView_RedrawItems(listControl, currentIndex, currentIndex + page);
+            Invalidate(1);
+        }
+    }
+    userClicked = 0;
+}

@@ -1,0 +1,23 @@
+// The Satellites view: a sky plot of the satellites in view, those used in the fix filled
+// green, with the dilution-of-precision values and the fix dimension.
+#pragma once
+
+#include "gps/gps_fix.h"
+#include "views/back_buffer.h"
+#include "views/view.h"
+
+class VisSatView : public View {
+public:
+    explicit VisSatView(HWND host);
+
+    const wchar_t *GetName() const override { return L"Visible Satellite View"; }
+    // The scroll bars of the view area are not touched.
+    void Activate() override {}
+    void Draw(const RECT &paintRect, HWND window) override;
+
+    // The whole picture for a fix into `target` (a memory DC of the view's size).
+    void DrawPlot(HDC target, const GpsFix &fix, bool receiverRunning, int drawScale);
+
+private:
+    BackBuffer buffer_;
+};
