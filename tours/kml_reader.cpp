@@ -9,6 +9,7 @@
 
 #include "geo/geo_distance.h"
 #include "geo/geo_position.h"
+#include "tours/line_index.h"
 #include "tours/tour_format.h"
 
 namespace {
@@ -56,7 +57,141 @@ bool ParseNumber(std::string_view field, double &value)
     return ec == std::errc() && ptr == end && std::isfinite(value);
 }
 
+uint64_t CoordinateKey(int32_t longitude, int32_t latitude)
+{
+    return static_cast<uint64_t>(static_cast<uint32_t>(longitude)) << 32 | static_cast<uint32_t>(latitude);
+}
+
+// GeoDistance of one pair as the full comparison measured it. Which of its two formulas
+// GeoDistance tries first is a process-wide choice that each call may change; for a pair
+// whose flat distance is below the switch and whose great-circle distance is not, the
+// result depends on it. The full comparison went through the pairs coordinate by
+// coordinate, each with every placemark in file order, so the choice before a pair is the
+// one the last earlier pair left that sets it.
+class ComparisonReplay {
+public:
+    ComparisonReplay(const std::vector<KmlPlacemark> &placemarks, const std::vector<GeoPosition> &line)
+        : placemarks_(placemarks), line_(line), startsGreatCircle_(GeoDistanceTriesGreatCircle()),
+          // Looking back further than this would cost more than comparing every pair.
+          lookBack_(static_cast<uint64_t>(placemarks.size()) * line.size() / 8 + 1024)
+    {
+    }
+
+    double Distance(size_t placemark, size_t coordinate)
+    {
+        const Measured m = Measure(Pair(coordinate, placemark));
+        if (m.sets >= 0)
+            return m.flatFirst;
+        bool greatCircle = false;
+        if (!ChoiceBefore(Pair(coordinate, placemark), greatCircle))
+            return INFINITY;
+        return greatCircle ? m.greatFirst : m.flatFirst;
+    }
+
+    // False when looking back got too long: then only the full comparison tells.
+    bool Usable() const { return !tooLong_; }
+    bool StartsGreatCircle() const { return startsGreatCircle_; }
+    // The choice the full comparison leaves after its last pair.
+    bool ChoiceAfterAll(bool &greatCircle)
+    {
+        return ChoiceBefore(static_cast<uint64_t>(line_.size()) * placemarks_.size(), greatCircle);
+    }
+
+private:
+    struct Measured {
+        double flatFirst = 0, greatFirst = 0;
+        int sets = 0;  // the choice the call leaves: 0 flat, 1 great circle, -1 unchanged
+    };
+
+    uint64_t Pair(size_t coordinate, size_t placemark) const
+    {
+        return static_cast<uint64_t>(coordinate) * placemarks_.size() + placemark;
+    }
+
+    Measured Measure(uint64_t pair) const
+    {
+        const KmlPlacemark &p = placemarks_[pair % placemarks_.size()];
+        const GeoPosition a{p.point.latitude, p.point.longitude}, b = line_[pair / placemarks_.size()];
+        Measured m;
+        SetGeoDistanceTriesGreatCircle(false);
+        m.flatFirst = m.greatFirst = GeoDistance(a, b);
+        if (GeoDistanceTriesGreatCircle()) {
+            m.sets = 1;
+            return m;
+        }
+        SetGeoDistanceTriesGreatCircle(true);
+        const double great = GeoDistance(a, b);
+        if (!GeoDistanceTriesGreatCircle())
+            return m;
+        m.greatFirst = great;
+        m.sets = -1;
+        return m;
+    }
+
+    bool ChoiceBefore(uint64_t pair, bool &greatCircle)
+    {
+        for (uint64_t k = pair; k > 0; --k) {
+            if (tooLong_ || lookBack_ == 0) {
+                tooLong_ = true;
+                return false;
+            }
+            --lookBack_;
+            const Measured m = Measure(k - 1);
+            if (m.sets >= 0) {
+                greatCircle = m.sets == 1;
+                return true;
+            }
+        }
+        greatCircle = startsGreatCircle_;
+        return true;
+    }
+
+    const std::vector<KmlPlacemark> &placemarks_;
+    const std::vector<GeoPosition> &line_;
+    const bool startsGreatCircle_;
+    uint64_t lookBack_;
+    bool tooLong_ = false;
+};
+
 }  // namespace
+
+void KmlFindNearest(std::vector<KmlPlacemark> &placemarks, const std::vector<GeoPosition> &line)
+{
+    if (placemarks.empty() || line.empty())
+        return;
+    ComparisonReplay replay(placemarks, line);
+    const LineIndex index(line);
+    std::vector<LineIndex::Found> found(placemarks.size());
+    for (size_t i = 0; i < placemarks.size() && replay.Usable(); ++i) {
+        const KmlPlacemark &p = placemarks[i];
+        auto distance = [&replay, i](size_t coordinate) { return replay.Distance(i, coordinate); };
+        found[i] = index.Nearest(GeoPosition{p.point.latitude, p.point.longitude}, p.bestDistance, distance);
+    }
+    bool greatCircle = false;
+    if (replay.Usable() && replay.ChoiceAfterAll(greatCircle)) {
+        for (size_t i = 0; i < placemarks.size(); ++i) {
+            if (found[i].index == LineIndex::kNone)
+                continue;
+            placemarks[i].bestDistance = found[i].distance;
+            placemarks[i].nearestLongitude = line[found[i].index].longitude;
+            placemarks[i].nearestLatitude = line[found[i].index].latitude;
+        }
+        SetGeoDistanceTriesGreatCircle(greatCircle);
+        return;
+    }
+    // Long runs of pairs whose distance depends on the formula tried first (placemarks
+    // around a pole): compare every pair in the order the choice was made in.
+    SetGeoDistanceTriesGreatCircle(replay.StartsGreatCircle());
+    for (const GeoPosition &here : line)
+        for (KmlPlacemark &p : placemarks) {
+            const double d = GeoDistance(GeoPosition{p.point.latitude, p.point.longitude}, here);
+            if (d < p.bestDistance) {
+                p.bestDistance = d;
+                p.nearestLongitude = here.longitude;
+                p.nearestLatitude = here.latitude;
+            }
+        }
+}
 
 // ---- text rules -------------------------------------------------------------------------
 
@@ -152,9 +287,24 @@ bool KmlReader::BeginPass(int pass)
     tupleTooLong_ = false;
     coordinates_ = 0;
     ResetPlacemarkTexts();
+    if (placing_)
+        PlaceAlongLines();
     if (pass == 1) {
         placemarks_.clear();
         waypoints_ = 0;
+        atCoordinate_.clear();
+    } else if (pass == 2) {
+        line_.clear();
+        placing_ = true;
+    } else if (pass == 3) {
+        atCoordinate_.clear();
+        for (size_t i = 0; i < placemarks_.size(); ++i) {
+            const KmlPlacemark &p = placemarks_[i];
+            if (p.bestDistance < 1e9)
+                atCoordinate_.emplace_back(CoordinateKey(p.nearestLongitude, p.nearestLatitude),
+                                           static_cast<uint32_t>(i));
+        }
+        std::sort(atCoordinate_.begin(), atCoordinate_.end());
     }
     return true;
 }
@@ -166,12 +316,19 @@ void *KmlReader::Buffer(int bytes)
 
 bool KmlReader::Parse(int bytes, bool final)
 {
-    return parser_.Parse(bytes, final);
+    const bool ok = parser_.Parse(bytes, final);
+    // The importer feeds nothing more after the last chunk or an error.
+    if (placing_ && (final || !ok))
+        PlaceAlongLines();
+    return ok;
 }
 
 bool KmlReader::Feed(const void *data, size_t bytes, bool final)
 {
-    return parser_.Feed(data, bytes, final);
+    const bool ok = parser_.Feed(data, bytes, final);
+    if (placing_ && (final || !ok))
+        PlaceAlongLines();
+    return ok;
 }
 
 KmlParseError KmlReader::Error() const
@@ -315,21 +472,16 @@ void KmlReader::EndTuple()
 void KmlReader::Coordinate(int32_t longitude, int32_t latitude)
 {
     if (pass_ == 2) {
-        const GeoPosition here{latitude, longitude};
-        for (KmlPlacemark &p : placemarks_) {
-            const double d = GeoDistance(GeoPosition{p.point.latitude, p.point.longitude}, here);
-            if (d < p.bestDistance) {
-                p.bestDistance = d;
-                p.nearestLongitude = longitude;
-                p.nearestLatitude = latitude;
-            }
-        }
+        if (placing_)
+            line_.push_back(GeoPosition{latitude, longitude});
     } else if (pass_ == 3) {
-        // A line that comes back to a coordinate does not write its placemarks twice.
-        for (KmlPlacemark &p : placemarks_)
-            if (!p.written && p.bestDistance < 1e9 && p.nearestLongitude == longitude &&
-                p.nearestLatitude == latitude)
-                WritePoi(p);
+        // In file order; a line that comes back to a coordinate does not write its
+        // placemarks twice.
+        const uint64_t key = CoordinateKey(longitude, latitude);
+        auto at = std::lower_bound(atCoordinate_.begin(), atCoordinate_.end(), std::make_pair(key, uint32_t{0}));
+        for (; at != atCoordinate_.end() && at->first == key; ++at)
+            if (!placemarks_[at->second].written)
+                WritePoi(placemarks_[at->second]);
     }
     if (++coordinates_ % kProgressEvery == 0)
         ReportProgress();
@@ -368,6 +520,14 @@ void KmlReader::ResetPlacemarkTexts()
     style_ = L"!";
 }
 
+void KmlReader::PlaceAlongLines()
+{
+    placing_ = false;
+    KmlFindNearest(placemarks_, line_);
+    line_.clear();
+    line_.shrink_to_fit();
+}
+
 void KmlReader::WritePoi(KmlPlacemark &placemark)
 {
     if (sink_.WritePoi(placemark, kPointPoiExtra | nextPointFlags_))
@@ -378,6 +538,8 @@ void KmlReader::WritePoi(KmlPlacemark &placemark)
 
 void KmlReader::WriteRemaining()
 {
+    if (placing_)
+        PlaceAlongLines();
     for (KmlPlacemark &p : placemarks_)
         if (!p.written)
             WritePoi(p);

@@ -4,6 +4,8 @@
 //   2. find the line coordinate nearest to each placemark,
 //   3. follow the lines and write each placemark when its nearest coordinate is passed.
 // Placemarks no line reaches are written afterwards at their own position, in file order.
+// Pass 2 only collects the coordinates; at its end an index over them finds the nearest
+// one for every placemark, with the same result as comparing every pair.
 //
 // Pure code: the target file is reached only through KmlSink.
 #pragma once
@@ -12,8 +14,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "geo/geo_position.h"
 #include "tours/tour_types.h"
 #include "tours/xml_parser.h"
 
@@ -90,6 +94,8 @@ private:
     void Coordinate(int32_t longitude, int32_t latitude);
     void PointEnd();
     void ResetPlacemarkTexts();
+    // The end of pass 2: every placemark's nearest line coordinate.
+    void PlaceAlongLines();
     void WritePoi(KmlPlacemark &placemark);
     void ReportProgress();
 
@@ -113,7 +119,20 @@ private:
     std::wstring name_, style_, description_;
     std::vector<KmlPlacemark> placemarks_;
     int32_t waypoints_ = 0;
+
+    // Pass 2: the line coordinates in file order, until PlaceAlongLines takes them.
+    std::vector<GeoPosition> line_;
+    bool placing_ = false;
+    // Pass 3: (nearest coordinate, placemark index) of the placemarks a line reaches, sorted.
+    std::vector<std::pair<uint64_t, uint32_t>> atCoordinate_;
 };
+
+// The nearest line coordinate of each placemark (bestDistance and nearest position, kept
+// where no coordinate is nearer than bestDistance already), exactly as comparing each
+// coordinate in line order with each placemark by GeoDistance finds it, ties and the
+// formula GeoDistance tries first included; that choice is left as the comparison would
+// leave it.
+void KmlFindNearest(std::vector<KmlPlacemark> &placemarks, const std::vector<GeoPosition> &line);
 
 // ---- the text rules, for the reader and its tests ----------------------------------
 

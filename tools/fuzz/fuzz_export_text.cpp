@@ -4,7 +4,7 @@
 // formed; the numbers and times read back as the values written; a TXT point line reads
 // back through the TXT importer's field reader, and a KML placemark through the KML reader;
 // export paths keep their folder and extension.
-// fuzz-sources: tools/fuzz/wchar16.cpp tours/export_text.cpp tours/tour_format.cpp tours/txt_reader.cpp tours/kml_reader.cpp tours/xml_parser.cpp geo/geo_distance.cpp
+// fuzz-sources: tools/fuzz/wchar16.cpp tours/export_text.cpp tours/tour_format.cpp tours/txt_reader.cpp tours/kml_reader.cpp tours/line_index.cpp tours/xml_parser.cpp geo/geo_distance.cpp
 // fuzz-flags: -fshort-wchar
 // fuzz-expat
 #include <expat.h>

@@ -2,7 +2,7 @@
 // and in reads of uneven sizes. Every placemark is written exactly once, the count of
 // waypoints matches what the target took, and neither the placemarks nor the order they
 // are written in depend on where the reads end.
-// fuzz-sources: tools/fuzz/wchar16.cpp tours/xml_parser.cpp tours/kml_reader.cpp geo/geo_distance.cpp
+// fuzz-sources: tools/fuzz/wchar16.cpp tours/xml_parser.cpp tours/kml_reader.cpp tours/line_index.cpp geo/geo_distance.cpp
 // fuzz-flags: -fshort-wchar
 // fuzz-expat
 #include <cmath>
