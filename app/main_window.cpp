@@ -17,6 +17,8 @@
 #include "tours/open_tour.h"
 #include "tours/tourmap.h"
 #include "ui/commands.h"
+#include "views/view_registry.h"
+#include "views/view_set.h"
 
 namespace {
 
@@ -26,13 +28,23 @@ std::function<void(HWND)> &RestartStarter()
     return starter;
 }
 
-// Creation step of the main window: what exists so far of the view framework.
+// The language dialog of the options asks a freshly installed program for its language; it
+// comes with the options sheet. Until then the first start keeps the stored language.
+void ChooseLanguageAtFirstStart(HWND window)
+{
+    (void)window;
+}
+
+// Creation step of the main window.
 void OnCreate(HWND window)
 {
     INITCOMMONCONTROLSEX icc{sizeof(icc), 0x527};
     InitCommonControlsEx(&icc);
+    if (InstallMarkerPresent())
+        ChooseLanguageAtFirstStart(window);
     MainFlags().creationComplete = 1;
     GetAppState().mainWindow = window;
+    StartViews(window);
     ConsumeInstallMarker();
     SetTimer(window, kTickTimer, kTickPeriodMs, nullptr);
     SetForegroundWindow(window);
@@ -56,6 +68,7 @@ void OnDestroy(HWND window)
     ShutdownReceiver();
     DestroyCatalogue();
     SaveWindowRect();
+    EndViews();
     if (MainFlags().handsetLibrary) {
         FreeLibrary(MainFlags().handsetLibrary);
         MainFlags().handsetLibrary = nullptr;
@@ -227,6 +240,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_SIZE:
         if (MainFlags().toolbar)
             SendMessageW(MainFlags().toolbar, TB_AUTOSIZE, 0, 0);
+        LayoutViews();
         return 0;
     case WM_ACTIVATE:
     case WM_SETFOCUS:
@@ -235,7 +249,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
-        BeginPaint(window, &ps);
+        HDC dc = BeginPaint(window, &ps);
+        PaintViews(window, dc, ps.rcPaint);
         EndPaint(window, &ps);
         return 0;
     }
@@ -275,9 +290,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         HandleGpsEvent();
         return 0;
     case UM_GPSSATELLITES:
-        OnGpsSatellites();
+        OnSatellitesMessage();
         return 0;
     case UM_NMEATEXT:
+        OnNmeaTextMessage();
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);

@@ -4,6 +4,7 @@
 
 #include "base/app_state.h"
 #include "tours/import_job.h"
+#include "views/view_select.h"
 
 namespace {
 
@@ -18,6 +19,12 @@ void Exit(HWND window)
 const std::map<UINT, CommandHandler> &Commands()
 {
     static const std::map<UINT, CommandHandler> table = {
+        {40003, [](HWND) { SelectView(view_cmd::kTracking, true); }},
+        {40004, [](HWND) { SelectView(view_cmd::kProfile, true); }},
+        {40005, [](HWND) { SelectView(view_cmd::kRoadbookNavi, true); }},
+        {40006, [](HWND) { SelectView(view_cmd::kGeoCaching, true); }},
+        {40007, [](HWND) { SelectView(view_cmd::kSatellites, true); }},
+        {40008, [](HWND) { SelectView(view_cmd::kNmea, true); }},
         {40056, Exit},
         {40128, ImportFiles},
     };
