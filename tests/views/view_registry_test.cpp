@@ -74,6 +74,8 @@ TEST_F(Registry, PaintingAHostDrawsItsActiveViewAndPaintingTheMainWindowDrawsTho
 {
     HDC dc = GetDC(main_);
     RECT all = {0, 0, 100, 100};
+    navigation_->drawnInto.clear();
+    infoBar_->drawnInto.clear();
     PaintViews(area_, dc, all);
     EXPECT_EQ(log_.calls, std::vector<std::wstring>{L"navi.Draw"});
     EXPECT_EQ(navigation_->drawnInto, std::vector<HWND>{area_});
@@ -106,6 +108,8 @@ TEST_F(Registry, InvalidationsReachOnlyActiveViews)
 TEST_F(Registry, PlacingAHostPlacesEveryViewOfItActiveOrNot)
 {
     RECT r = {0, 50, 300, 200};
+    for (RecordingView *v : {nmea_, satellites_, navigation_, geo_})
+        v->placements.clear();
     PlaceViewsOfWindow(area_, r);
     EXPECT_EQ(log_.Count(L"info.SetPlacement"), 0);
     for (RecordingView *v : {nmea_, satellites_, navigation_, geo_}) {
@@ -145,8 +149,10 @@ TEST_F(Registry, LayoutPutsTheHostsWhereThePlanSays)
         LayoutViews();
         EXPECT_EQ(IsWindowVisible(info_) != FALSE, c.infoVisible);
         if (c.infoVisible) {
-            EXPECT_EQ(infoBar_->height, c.infoHeight);
-            EXPECT_EQ(infoBar_->width, client.right);
+            // The frame: the info bar's client area is a border smaller.
+            EXPECT_EQ(infoBar_->frame.top, 0);
+            EXPECT_EQ(infoBar_->frame.bottom, c.infoHeight);
+            EXPECT_EQ(infoBar_->frame.right, client.right);
         }
         EXPECT_EQ(navigation_->frame.top, c.infoHeight);
         EXPECT_EQ(navigation_->frame.bottom, client.bottom);
