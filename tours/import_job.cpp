@@ -13,6 +13,7 @@
 #include "base/resource_instance.h"
 #include "geo/catalogue.h"
 #include "geo/catalogue_path.h"
+#include "tours/formats.h"
 #include "tours/import_entry.h"
 #include "tours/open_tour.h"
 #include "tours/tour_format.h"
@@ -325,9 +326,11 @@ void ImportFiles(HWND owner)
 
 bool StartImport(const std::wstring &file)
 {
-    if (!IsImportableFile(file))
+    const FileFormat *format = FindFileFormat(ImportExtension(file));
+    if (!format)
         return false;
-    const std::wstring kind = ImportExtension(file);
+    // A kind without a reader is a cache list itself: registered as it stands.
+    const bool ownList = format->reader == nullptr;
     // The exit waits for the imports it has stopped, handling messages meanwhile: a file
     // handed over then would start an import that is not stopped, and the exit would wait
     // for all of it and its counts message.
@@ -336,11 +339,11 @@ bool StartImport(const std::wstring &file)
     GetImportJob();
 
     const std::wstring target = path::WithoutExtension(file) + L".TUR";
-    // The TXT importer starts nothing for a file named only by its extension; its target
-    // must then not be replaced by an empty list either.
-    if (kind == L"TXT" && path::SameText(path::FileName(target), L".TUR"))
+    // Such a reader starts nothing for a file named only by its extension; its target must
+    // then not be replaced by an empty list either.
+    if (format->bareNameStartsNothing && path::SameText(path::FileName(target), L".TUR"))
         return false;
-    if (kind == L"TUR") {
+    if (ownList) {
         // A list is only registered from its file: a missing one would be made anew, empty.
         const DWORD attributes = GetFileAttributesW(file.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -352,7 +355,7 @@ bool StartImport(const std::wstring &file)
     const bool isRecording = recording && recording->item && path::SameText(recording->item->path, target);
     if (isRecording) {
         // The recording's own file: registered already; replacing it would lose the tour.
-        if (kind != L"TUR")
+        if (!ownList)
             ui::ShowMessage(kStringTargetIsRecording, kStringTourImport, MB_OK | MB_ICONEXCLAMATION, target.c_str());
         return false;
     }
@@ -366,49 +369,34 @@ bool StartImport(const std::wstring &file)
         while (MAP *listed = catalogue.FindByPath(type, target))
             catalogue.RemoveItem(listed);
 
-    // Every other kind writes its list anew: an earlier import's file would otherwise be
+    // Every reader writes its list anew: an earlier import's file would otherwise be
     // continued and the caches listed twice.
-    if (kind != L"TUR")
+    if (!ownList)
         DeleteFileW(target.c_str());
-    const int colour = kind == L"TUR" ? kKeepColour : DefaultTrackColourIndex();
+    const int colour = ownList ? kKeepColour : DefaultTrackColourIndex();
     std::unique_ptr<OpenTour> tour = OpenTourFile(nullptr, target, colour, kItemCacheList, &catalogue);
     if (!tour || !tour->item)
         return false;
     tour->timeMarks = 0;
-    if (kind == L"TUR")
+    if (ownList)
         return true;  // registered; the manager selects it
     if (!tour->item->file.valid())
         return false;  // the open tour has reported the file it could not create
 
     TOURMAP *item = tour->item;
-    std::unique_ptr<ImportRun> run;
-    const wchar_t *text = nullptr;
-    if (kind == L"GPX") {
-        run = NewGpxImport(std::move(tour), file);
-        text = L"Importing GPX file...";
-    } else if (kind == L"KML") {
-        run = NewKmlImport(std::move(tour), file);
-        text = L"Importing KML file...";
-    } else if (kind == L"LOC") {
-        tour->item->type = kItemCacheList;
-        run = NewLocImport(std::move(tour), file);
-        text = L"Importing LOC file...";
-    } else {
-        run = NewTxtImport(std::move(tour), file);
-        text = L"Importing TXT file...";
-    }
+    std::unique_ptr<ImportRun> run = format->reader(std::move(tour), file);
     if (!run) {
         auto guard = item->Lock();
         item->file.Close();
         return false;
     }
-    return StartImportRun(std::move(run), text);
+    return StartImportRun(std::move(run), format->progressText);
 }
 
 void RegisterImporters()
 {
-    for (const wchar_t *kind : kImportKinds)
-        RegisterImporter(kind, [](const std::wstring &file) { StartImport(file); });
+    for (const FileFormat &format : FileFormats())
+        RegisterImporter(format.extension, [](const std::wstring &file) { StartImport(file); });
 }
 
 void AbortImports(bool quiet)

@@ -58,5 +58,8 @@ std::unique_ptr<ImportRun> NewLocImport(std::unique_ptr<OpenTour> target, const 
 {
     if (!target)
         return nullptr;
+    // LOC files hold caches only, whatever a list left under the name said before.
+    if (target->item)
+        target->item->type = kItemCacheList;
     return std::make_unique<LocImport>(std::move(target), source);
 }
