@@ -52,11 +52,13 @@ bool HandOverToRunningInstance(const std::wstring &commandLine)
     return true;
 }
 
-int RunMessageLoop(HACCEL accelerators)
+int RunMessageLoop(HWND mainWindow, HACCEL accelerators)
 {
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        HWND dialog = MainFlags().dialogKeysWindow;
+        // Looked up for every message: the window (and its context) may be gone meanwhile.
+        const MainWindowContext *context = MainContext(mainWindow);
+        HWND dialog = context ? context->dialogKeysWindow : nullptr;
         if (!(dialog && IsDialogMessageW(dialog, &msg)) && !HandleProgressKeys(msg)) {
             // For the message's own window: a child host that has the focus forwards the
             // commands the main window must see.
@@ -98,7 +100,6 @@ int Entry(HINSTANCE instance, const std::wstring &commandLine, int showCommand)
     LanguageInfo &language = LanguageRecord();
     language.code = config.languageCode;
     ApplyLanguage(language);
-    MainFlags().startupPending = 1;
 
     ULONG_PTR gdiplusToken = 0;
     Gdiplus::GdiplusStartupInput gdiplusInput;
@@ -113,7 +114,7 @@ int Entry(HINSTANCE instance, const std::wstring &commandLine, int showCommand)
     // A paused recording is announced when the tour is continued during the window's start-up.
     HACCEL accelerators = LoadAcceleratorsW(ResourceInstance(), MAKEINTRESOURCEW(5));
     SetFocus(window);
-    int code = RunMessageLoop(accelerators);
+    int code = RunMessageLoop(window, accelerators);
     Gdiplus::GdiplusShutdown(gdiplusToken);
     return code;
 }

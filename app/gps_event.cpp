@@ -109,10 +109,9 @@ void HandleGpsEvent()
         }
     }
 
+    // Before the main window clears startupPending: the views drawn from this fix.
     InvalidateViewIfActive(Views().geoCaching);
     InvalidateViewIfActive(Views().infoBar);
-
-    MainFlags().startupPending = 0;
 
     const AppState &app = GetAppState();
     if (app.viewFlags & opt::kViewDestinationGuide) {

@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <dbt.h>
 
+#include <memory>
+
 #include "app/gps_event.h"
 #include "base/app_state.h"
 #include "base/message.h"
@@ -28,6 +30,20 @@ std::function<void(HWND)> &RestartStarter()
     return starter;
 }
 
+// WM_NCCREATE: the window takes the context that CreateMainWindow handed over.
+void AttachContext(HWND window, const CREATESTRUCTW *create)
+{
+    auto *handed = create ? static_cast<std::unique_ptr<MainWindowContext> *>(create->lpCreateParams) : nullptr;
+    MainWindowContext *context = handed && *handed ? handed->release() : new MainWindowContext;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(context));
+}
+
+void DetachContext(HWND window)
+{
+    delete MainContext(window);
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+}
+
 // The language dialog of the options asks a freshly installed program for its language; it
 // comes with the options sheet. Until then the first start keeps the stored language.
 void ChooseLanguageAtFirstStart(HWND window)
@@ -35,17 +51,32 @@ void ChooseLanguageAtFirstStart(HWND window)
     (void)window;
 }
 
+// What the views read of this window's context.
+MainWindowLink LinkOf(HWND window)
+{
+    MainWindowLink link;
+    link.startupPending = [window] {
+        const MainWindowContext *c = MainContext(window);
+        return c && c->startupPending != 0;
+    };
+    link.toolbar = [window] {
+        const MainWindowContext *c = MainContext(window);
+        return c ? c->toolbar : nullptr;
+    };
+    return link;
+}
+
 // Creation step of the main window.
-void OnCreate(HWND window)
+void OnCreate(HWND window, MainWindowContext &context)
 {
     INITCOMMONCONTROLSEX icc{sizeof(icc), 0x527};
     InitCommonControlsEx(&icc);
     if (InstallMarkerPresent())
         ChooseLanguageAtFirstStart(window);
-    MainFlags().creationComplete = 1;
+    context.creationComplete = 1;
     GetAppState().mainWindow = window;
-    StartViews(window);
-    ConsumeInstallMarker();
+    StartViews(window, LinkOf(window));
+    ConsumeInstallMarker(context.creationComplete != 0);
     SetTimer(window, kTickTimer, kTickPeriodMs, nullptr);
     SetForegroundWindow(window);
     SendMessageW(window, UM_GPSFIX, 0, 0);
@@ -53,13 +84,13 @@ void OnCreate(HWND window)
     RegisterImporters();
 }
 
-void OnDestroy(HWND window)
+void OnDestroy(HWND window, MainWindowContext &context)
 {
-    if (!MainFlags().creationComplete)
+    if (!context.creationComplete)
         return;
     KillTimer(window, kTickTimer);
     SaveAll(GetAppConfig());
-    MainFlags().shuttingDown = 1;
+    RefuseNewImports(true);
     // Running imports write items of the catalogue: they end before it goes.
     AbortImports(true);
     WaitForImports(INFINITE);
@@ -69,9 +100,9 @@ void OnDestroy(HWND window)
     DestroyCatalogue();
     SaveWindowRect();
     EndViews();
-    if (MainFlags().handsetLibrary) {
-        FreeLibrary(MainFlags().handsetLibrary);
-        MainFlags().handsetLibrary = nullptr;
+    if (context.handsetLibrary) {
+        FreeLibrary(context.handsetLibrary);
+        context.handsetLibrary = nullptr;
     }
     DestroyAppState();
 }
@@ -136,9 +167,9 @@ LRESULT OnMeasureItem(MEASUREITEMSTRUCT *item)
 }
 
 // The toolbar shows the local time on the button slot around x = 400.
-LRESULT OnNotify(const NMHDR *header)
+LRESULT OnNotify(const NMHDR *header, const MainWindowContext &context)
 {
-    if (!header || !MainFlags().toolbar || header->hwndFrom != MainFlags().toolbar ||
+    if (!header || !context.toolbar || header->hwndFrom != context.toolbar ||
         header->code != static_cast<UINT>(NM_CUSTOMDRAW))
         return 0;
     const auto *draw = reinterpret_cast<const NMTBCUSTOMDRAW *>(header);
@@ -172,7 +203,15 @@ void SetReceiverRestartStarter(std::function<void(HWND)> starter)
     RestartStarter() = starter ? std::move(starter) : [](HWND w) { StartReceiverRestart(w); };
 }
 
-void AdjustMenu(HMENU menu)
+MainWindowContext *MainContext(HWND window)
+{
+    // Only a window of our class keeps a context in its user data.
+    if (!window || GetClassLongPtrW(window, GCLP_WNDPROC) != reinterpret_cast<ULONG_PTR>(MainWindowProc))
+        return nullptr;
+    return reinterpret_cast<MainWindowContext *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+void AdjustMenu(HMENU menu, const MainWindowContext &context)
 {
     static const UINT removed[] = {40003, 40004, 40027, 219, 229, 220, 40232, 40183};
     for (UINT id : removed)
@@ -185,7 +224,7 @@ void AdjustMenu(HMENU menu)
     CheckMenuItem(menu, 219, MF_BYCOMMAND | ((app.viewFlags & opt::kViewDestinationGuide) ? MF_CHECKED : MF_UNCHECKED));
     bool dimmed = static_cast<uint32_t>(app.brightnessLevel()) == app.dimLevel;
     CheckMenuItem(menu, kDimItem, MF_BYCOMMAND | (dimmed ? MF_CHECKED : MF_UNCHECKED));
-    CheckMenuItem(menu, 2079, MF_BYCOMMAND | (MainFlags().command2079 ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, 2079, MF_BYCOMMAND | (context.command2079 ? MF_CHECKED : MF_UNCHECKED));
     OpenTour *tour = CurrentOpenTour();
     EnableMenuItem(menu, 40017, MF_BYCOMMAND | (tour ? MF_ENABLED : MF_GRAYED));
     bool recording = tour && tour->state.active;
@@ -201,11 +240,12 @@ void Tick(HWND window)
 
     SYSTEMTIME now;
     GetLocalTime(&now);
-    if (now.wMinute != MainFlags().shownMinute && GetSystemMetrics(SM_CXVIRTUALSCREEN) > 320) {
-        MainFlags().shownHour = now.wHour;
-        MainFlags().shownMinute = now.wMinute;
-        if (MainFlags().toolbar)
-            InvalidateRect(MainFlags().toolbar, nullptr, TRUE);
+    MainWindowContext *context = MainContext(window);
+    if (context && now.wMinute != context->shownMinute && GetSystemMetrics(SM_CXVIRTUALSCREEN) > 320) {
+        context->shownHour = now.wHour;
+        context->shownMinute = now.wMinute;
+        if (context->toolbar)
+            InvalidateRect(context->toolbar, nullptr, TRUE);
     }
 
     if (!ReceiverSentenceSeen()) {
@@ -229,17 +269,28 @@ void Tick(HWND window)
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_NCCREATE)
+        AttachContext(window, reinterpret_cast<const CREATESTRUCTW *>(lParam));
+    MainWindowContext *context = MainContext(window);
+    // Before WM_NCCREATE (WM_GETMINMAXINFO) there is nothing of ours to do.
+    if (!context)
+        return DefWindowProcW(window, message, wParam, lParam);
     switch (message) {
+    case WM_NCDESTROY: {
+        LRESULT result = DefWindowProcW(window, message, wParam, lParam);
+        DetachContext(window);
+        return result;
+    }
     case WM_CREATE:
-        OnCreate(window);
+        OnCreate(window, *context);
         return 0;
     case WM_DESTROY:
-        OnDestroy(window);
+        OnDestroy(window, *context);
         PostQuitMessage(0);
         return 0;
     case WM_SIZE:
-        if (MainFlags().toolbar)
-            SendMessageW(MainFlags().toolbar, TB_AUTOSIZE, 0, 0);
+        if (context->toolbar)
+            SendMessageW(context->toolbar, TB_AUTOSIZE, 0, 0);
         LayoutViews();
         return 0;
     case WM_ACTIVATE:
@@ -261,7 +312,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_COPYDATA:
         return OnCopyData(reinterpret_cast<const COPYDATASTRUCT *>(lParam));
     case WM_NOTIFY:
-        return OnNotify(reinterpret_cast<const NMHDR *>(lParam));
+        return OnNotify(reinterpret_cast<const NMHDR *>(lParam), *context);
     case WM_KEYDOWN:
         if (!GetAppState().keySuppress)
             HandleKeyDown(wParam, window);
@@ -281,13 +332,14 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             Tick(window);
         return 0;
     case WM_INITMENUPOPUP:
-        AdjustMenu(reinterpret_cast<HMENU>(wParam));
+        AdjustMenu(reinterpret_cast<HMENU>(wParam), *context);
         return 0;
     case WM_DEVICECHANGE:
         OnDeviceChange(window, wParam);
         return 0;
     case UM_GPSFIX:
         HandleGpsEvent();
+        context->startupPending = 0;
         return 0;
     case UM_GPSSATELLITES:
         OnSatellitesMessage();
@@ -326,11 +378,14 @@ bool CreateMainWindow(int showCommand, const std::wstring &commandLine)
     std::wstring title = LoadText(1);
     // The menu comes from the resource instance, which may be a language library.
     HMENU menu = LoadMenuW(ResourceInstance(), MAKEINTRESOURCEW(164));
+    // The window takes the context at WM_NCCREATE; it stays here only when that never came.
+    auto context = std::make_unique<MainWindowContext>();
+    context->startupPending = 1;
     HWND window = CreateWindowExW(0, title.c_str(), title.c_str(),
                                   WS_VISIBLE | WS_CLIPCHILDREN | WS_SYSMENU | WS_THICKFRAME |
                                       WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  nullptr, menu, instance, nullptr);
+                                  nullptr, menu, instance, &context);
     if (!window) {
         DWORD error = GetLastError();
         if (menu)
@@ -339,7 +394,7 @@ bool CreateMainWindow(int showCommand, const std::wstring &commandLine)
         return false;
     }
     // The handset vendor library is optional; on a desktop it is absent.
-    MainFlags().handsetLibrary = LoadLibraryW(L"HTCAPI.dll");
+    MainContext(window)->handsetLibrary = LoadLibraryW(L"HTCAPI.dll");
     ShowWindow(window, showCommand);
     UpdateWindow(window);
 

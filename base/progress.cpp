@@ -3,9 +3,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <mutex>
-#include <utility>
-#include <vector>
 
 #include "base/resource_instance.h"
 
@@ -13,57 +10,16 @@ namespace {
 
 constexpr size_t kMaxText = 259;
 
-// Sorted by window handle; a handle is listed at most once.
-struct Association {
-    HWND window;
-    std::shared_ptr<ProgressWindow> record;
-};
+// The window's own reference to its record, kept in DWLP_USER from WM_INITDIALOG to
+// WM_DESTROY.
+using RecordRef = std::shared_ptr<ProgressWindow>;
 
-std::mutex &ListLock()
+RecordRef *OwnReference(HWND window)
 {
-    static std::mutex lock;
-    return lock;
+    return reinterpret_cast<RecordRef *>(GetWindowLongPtrW(window, DWLP_USER));
 }
 
-std::vector<Association> &List()
-{
-    static std::vector<Association> list;
-    return list;
-}
-
-// The entry of the window or the place it belongs; the list lock is held.
-std::vector<Association>::iterator Place(HWND window)
-{
-    auto &list = List();
-    return std::lower_bound(list.begin(), list.end(), window,
-                            [](const Association &a, HWND w) { return a.window < w; });
-}
-
-bool Listed(std::vector<Association>::iterator at, HWND window)
-{
-    return at != List().end() && at->window == window;
-}
-
-void Associate(HWND window, std::shared_ptr<ProgressWindow> record)
-{
-    std::lock_guard<std::mutex> guard(ListLock());
-    auto &list = List();
-    auto at = Place(window);
-    if (Listed(at, window))
-        return;
-    list.insert(at, Association{window, std::move(record)});
-}
-
-std::shared_ptr<ProgressWindow> Dissociate(HWND window)
-{
-    std::lock_guard<std::mutex> guard(ListLock());
-    auto at = Place(window);
-    if (!Listed(at, window))
-        return nullptr;
-    auto record = std::move(at->record);
-    List().erase(at);
-    return record;
-}
+bool IsProgressWindow(HWND window);
 
 // Handed to WM_INITDIALOG: the dialog takes its own reference from it.
 struct InitParam {
@@ -92,7 +48,7 @@ INT_PTR CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_INITDIALOG: {
         auto *init = reinterpret_cast<InitParam *>(lParam);
         init->record->window = window;
-        Associate(window, init->record);
+        SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(new RecordRef(init->record)));
         RECT r;
         GetWindowRect(window, &r);
         SetWindowPos(window, nullptr, r.left, GetSystemMetrics(SM_CYVIRTUALSCREEN) / 5, 0, 0,
@@ -114,12 +70,22 @@ INT_PTR CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             record->onCancel();
         return TRUE;
     case WM_DESTROY:
-        if (auto record = Dissociate(window))
-            record->closed = 1;
+        if (RecordRef *own = OwnReference(window)) {
+            SetWindowLongPtrW(window, DWLP_USER, 0);
+            (*own)->closed = 1;
+            delete own;
+        }
         return TRUE;
     default:
         return FALSE;
     }
+}
+
+// Only a dialog of ours keeps a record in its DWLP_USER.
+bool IsProgressWindow(HWND window)
+{
+    return window && GetClassLongPtrW(window, GCW_ATOM) == reinterpret_cast<ULONG_PTR>(WC_DIALOG) &&
+           GetWindowLongPtrW(window, DWLP_DLGPROC) == reinterpret_cast<LONG_PTR>(ProgressProc);
 }
 
 }  // namespace
@@ -170,9 +136,10 @@ void CloseProgress(ProgressWindow &record)
 
 std::shared_ptr<ProgressWindow> FindProgress(HWND window)
 {
-    std::lock_guard<std::mutex> guard(ListLock());
-    auto at = Place(window);
-    return Listed(at, window) ? at->record : nullptr;
+    if (!IsProgressWindow(window))
+        return nullptr;
+    RecordRef *own = OwnReference(window);
+    return own ? *own : nullptr;
 }
 
 bool HandleProgressKeys(MSG &msg)

@@ -360,10 +360,10 @@ bool InstallMarkerPresent(SettingsStore &store)
     return store.HasValue(L"Install");
 }
 
-bool ConsumeInstallMarker(SettingsStore &store)
+bool ConsumeInstallMarker(bool creationComplete, SettingsStore &store)
 {
     bool present = store.HasValue(L"Install");
-    if (present && MainFlags().creationComplete)
+    if (present && creationComplete)
         store.DeleteValue(L"Install");
     return present;
 }

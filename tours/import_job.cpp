@@ -1,6 +1,7 @@
 #include "tours/import_job.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -324,6 +325,12 @@ void ImportFiles(HWND owner)
     SetCursor(previous);
 }
 
+static std::atomic<bool> &ImportsRefused()
+{
+    static std::atomic<bool> refused{false};
+    return refused;
+}
+
 bool StartImport(const std::wstring &file)
 {
     const FileFormat *format = FindFileFormat(ImportExtension(file));
@@ -334,7 +341,7 @@ bool StartImport(const std::wstring &file)
     // The exit waits for the imports it has stopped, handling messages meanwhile: a file
     // handed over then would start an import that is not stopped, and the exit would wait
     // for all of it and its counts message.
-    if (MainFlags().shuttingDown)
+    if (ImportsRefused())
         return false;
     GetImportJob();
 
@@ -454,4 +461,9 @@ bool WaitForImports(DWORD timeoutMs)
     if (quit)
         PostQuitMessage(static_cast<int>(quitCode));
     return ended;
+}
+
+void RefuseNewImports(bool refuse)
+{
+    ImportsRefused() = refuse;
 }

@@ -132,3 +132,8 @@ int RunningImports();
 
 // Waits (handling this thread's messages) until no import runs; false on time-out.
 bool WaitForImports(DWORD timeoutMs);
+
+// Set by the main window when the program exits: StartImport then starts nothing, since the
+// exit waits for the imports it has stopped while it handles messages (a file handed over
+// meanwhile would start one that nobody stops). Any thread.
+void RefuseNewImports(bool refuse);

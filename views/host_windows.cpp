@@ -91,7 +91,7 @@ void OnViewAreaPaint(HWND window)
 {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
-    if (MainFlags().startupPending) {
+    if (StartupPending()) {
         EndPaint(window, &ps);
         return;
     }
@@ -170,7 +170,7 @@ void OnInfoBarPaint(HWND window)
 {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
-    if (MainFlags().startupPending)
+    if (StartupPending())
         SetForegroundWindow(MainWindowOf(window));
     else
         PaintViews(window, dc, ps.rcPaint);

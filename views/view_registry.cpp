@@ -25,6 +25,12 @@ Hosts &HostHandles()
     return hosts;
 }
 
+MainWindowLink &Link()
+{
+    static MainWindowLink link;
+    return link;
+}
+
 ViewRegistryEntry *Registry()
 {
     return GetAppState().viewRegistry;
@@ -49,6 +55,16 @@ RECT ToRect(const LayoutRect &r)
 }
 
 }  // namespace
+
+void SetMainWindowLink(MainWindowLink link)
+{
+    Link() = std::move(link);
+}
+
+bool StartupPending()
+{
+    return Link().startupPending && Link().startupPending();
+}
 
 const DataViews &Views()
 {
@@ -174,7 +190,7 @@ void LayoutViews(bool profileSelection)
     RECT client;
     GetClientRect(main, &client);
     in.client = ToLayout(client);
-    if (HWND toolbar = MainFlags().toolbar) {
+    if (HWND toolbar = Link().toolbar ? Link().toolbar() : nullptr) {
         RECT tb;
         GetWindowRect(toolbar, &tb);
         in.toolbarHeight = tb.bottom - tb.top;

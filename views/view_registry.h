@@ -33,6 +33,15 @@ struct DataViews {
     std::function<void(POINT)> textClick;  // opens the current entry's details when hit
 };
 
+// What the views read of the main window, whose record lives in a room above: whether the
+// start-up is still pending (the hosts do not draw then) and the toolbar above the views.
+struct MainWindowLink {
+    std::function<bool()> startupPending;
+    std::function<HWND()> toolbar;
+};
+void SetMainWindowLink(MainWindowLink link);
+bool StartupPending();
+
 // The program-wide view pointers; set once at start-up.
 const DataViews &Views();
 void SetViews(DataViews views);

@@ -71,8 +71,9 @@ uint32_t DrawScaleForDpi(int dpi)
     return dpi >= 121 ? 2 : 1;
 }
 
-bool StartViews(HWND mainWindow)
+bool StartViews(HWND mainWindow, MainWindowLink link)
 {
+    SetMainWindowLink(std::move(link));
     AppState &app = GetAppState();
     if (HDC screen = GetDC(nullptr)) {
         app.screenDpi = static_cast<uint32_t>(GetDeviceCaps(screen, LOGPIXELSX));
@@ -101,4 +102,5 @@ void EndViews()
     ClearRoadbook(TargetList());
     DestroyViews();
     SetHostWindows(nullptr, nullptr);
+    SetMainWindowLink({});
 }

@@ -22,7 +22,7 @@ uint32_t DrawScaleForDpi(int dpi);
 // The view part of the main window's creation step: the screen scale, the host windows, the
 // views registered in order (info bar, NMEA, Satellites, Roadbook-Navi, GeoCaching), the
 // guidance's hooks into them and the start view. False when a host window cannot be made.
-bool StartViews(HWND mainWindow);
+bool StartViews(HWND mainWindow, MainWindowLink link);
 
 // At exit: the views are destroyed and the guidance no longer reaches them.
 void EndViews();

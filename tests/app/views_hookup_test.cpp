@@ -110,7 +110,8 @@ protected:
         SetDataViewFactory(nullptr);
         KillTimer(window_, kTickTimer);
         // The shutdown step would store the test's settings; the views go by hand.
-        MainFlags().creationComplete = 0;
+        if (MainWindowContext *context = MainContext(window_))
+            context->creationComplete = 0;
         EndViews();
         DestroyWindow(window_);
         MSG msg;
@@ -145,7 +146,7 @@ TEST_F(MainWindowViews, CreationMakesTheViewsSizeLaysThemOutAndPaintDrawsThoseOf
     InvalidateRect(window_, &all, FALSE);
     ValidateRect(ViewAreaWindow(), nullptr);
     ValidateRect(InfoBarWindow(), nullptr);
-    MainFlags().startupPending = 0;
+    MainContext(window_)->startupPending = 0;
     SendMessageW(window_, WM_PAINT, 0, 0);
     EXPECT_EQ(log_.Count(L"info.Draw"), 1);
     EXPECT_EQ(log_.Count(L"sats.Draw"), 1);

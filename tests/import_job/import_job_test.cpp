@@ -301,9 +301,9 @@ TEST_F(ImportJobTest, TargetThatCannotBeWrittenEndsTheImportWithOneMessage)
 TEST_F(ImportJobTest, NoImportStartsWhileTheProgramExits)
 {
     const std::wstring file = Write(L"late.txt", "48.1, 11.5, 520, 0, 2026/12/18, 10:00:00, Geocache, A\r\n");
-    MainFlags().shuttingDown = 1;
+    RefuseNewImports(true);
     const bool started = StartImport(file);
-    MainFlags().shuttingDown = 0;
+    RefuseNewImports(false);
     EXPECT_FALSE(started);
     EXPECT_FALSE(FileExists(TargetOf(file)));
     EXPECT_EQ(GetCatalogue().counts[kItemCacheList], 0);

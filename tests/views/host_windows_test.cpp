@@ -155,13 +155,13 @@ TEST_F(HostWindows, ViewAreaPaintDrawsItsActiveViewUnlessStartingOrTheNmeaListIs
     EXPECT_EQ(log_.Count(L"nmea.Draw") + log_.Count(L"geo.Draw") + log_.Count(L"navi.Draw"), 0);
     EXPECT_EQ(GpsFixesAtMain(), 1) << "without the GeoCaching view the paint asks for a refresh";
 
-    MainFlags().startupPending = 1;
+    starting_ = true;
     log_.Clear();
     Received().clear();
     Paint(area_);
     EXPECT_TRUE(log_.calls.empty());
     EXPECT_EQ(GpsFixesAtMain(), 0);
-    MainFlags().startupPending = 0;
+    starting_ = false;
 
     SelectView(40008, false);
     paused_ = true;
@@ -215,11 +215,11 @@ TEST_F(HostWindows, InfoBarPaintDrawsItsViewOnlyAfterStartUp)
     log_.Clear();
     Paint(info_);
     EXPECT_EQ(log_.calls, std::vector<std::wstring>{L"info.Draw"});
-    MainFlags().startupPending = 1;
+    starting_ = true;
     log_.Clear();
     Paint(info_);
     EXPECT_TRUE(log_.calls.empty());
-    MainFlags().startupPending = 0;
+    starting_ = false;
 }
 
 TEST_F(HostWindows, ClicksOnTheGeoCachingViewGoToItsPinOrItsText)

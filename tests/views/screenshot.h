@@ -18,7 +18,7 @@ struct Picture {
     }
 };
 
-// The client area of window as it is on the screen, children included.
+// The client area of window as drawn, children included.
 Picture CaptureClient(HWND window);
 // Writes the picture to <build>/screenshots/<name>.png; returns the path or empty.
 std::wstring SavePng(const Picture &picture, const std::wstring &name);

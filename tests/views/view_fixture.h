@@ -60,7 +60,7 @@ protected:
         DestroyAppState();
         AppState &app = GetAppState();
         Configure(app);
-        MainFlags().startupPending = 0;
+        starting_ = false;
         Received().clear();
         WNDCLASSW wc{};
         wc.lpfnWndProc = MainProc;
@@ -74,7 +74,9 @@ protected:
         ASSERT_NE(main_, nullptr);
         app.mainWindow = main_;
         SetDataViewFactory([this](HWND area, HWND info) { return MakeViews(area, info); });
-        ASSERT_TRUE(StartViews(main_));
+        MainWindowLink link;
+        link.startupPending = [this] { return starting_; };
+        ASSERT_TRUE(StartViews(main_, std::move(link)));
         area_ = ViewAreaWindow();
         info_ = InfoBarWindow();
         ShowWindow(main_, SW_SHOW);
@@ -111,7 +113,6 @@ protected:
         Pump();
         DestroyGuidanceState();
         DestroyAppState();
-        MainFlags().startupPending = 0;
     }
 
     static void Pump()
@@ -144,6 +145,7 @@ protected:
     RecordingView *navigation_ = nullptr;
     RecordingView *geo_ = nullptr;
     bool paused_ = false;
+    bool starting_ = false;  // the main window's startupPending
     HWND navigationList_ = nullptr;
     RECT pin_ = {10, 10, 40, 40};
 };

@@ -32,8 +32,9 @@ TEST(RegisterView, EachRegistrationLeavesOnlyTheNewestActiveAndNineAtMost)
         EXPECT_EQ(log.Of(L"v" + std::to_wstring(i)), std::vector<std::wstring>{L"UpdateSize"});
         if (i < 9) {
             EXPECT_TRUE(IsViewActive(views[i].get()));
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_FALSE(IsViewActive(views[i - 1].get()));
+            }
         }
     }
     const ViewRegistryEntry *e = GetAppState().viewRegistry;
