@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "geo/catalogue.h"
+#include "gps/gps_receiver.h"
+#include "gps/receiver_slot.h"
 #include "tests/views/view_fixture.h"
 #include "views/view_select.h"
 
@@ -123,6 +125,32 @@ TEST_F(Selection, CyclingStopsAtTheEndsAndStillReselects)
         EXPECT_EQ(GetAppState().currentViewCommand, 40003 + c.to) << "the selection runs";
         EXPECT_EQ((GetAppState().viewFlags & opt::kViewDestinationGuide) != 0, c.guideOn);
     }
+}
+
+TEST_F(Selection, OnlyTheNmeaViewHasTheReceiverCaptureItsSentences)
+{
+    // A receiver on a port that is not there: its reader ends, the record stays.
+    auto receiver = GpsReceiver::Create(nullptr, 4800, L"COM97:", ProgramReceiverSettings());
+    ASSERT_NE(receiver, nullptr);
+    receiver->WaitForOpenAttempt();
+    InstallReceiver(receiver);
+    for (uint32_t command : {40008u, 40003u, 40008u, 40005u, 40008u, 40004u, 40006u, 40007u}) {
+        SelectView(command, false);
+        EXPECT_EQ(receiver->captureText.load(), command == 40008 ? 1u : 0u) << command;
+    }
+    if (auto r = TakeReceiver())
+        r->Stop();
+}
+
+TEST_F(Selection, TrackingWithTheInfoBarInFrontShowsTheViewAreaBehindIt)
+{
+    GetAppState().displayOptions = 0x30000 | 0x40000;
+    SelectView(40007, false);
+    ShowWindow(area_, SW_HIDE);
+    SelectView(40003, false);
+    EXPECT_TRUE(IsWindowVisible(area_));
+    EXPECT_EQ(GetWindow(info_, GW_HWNDNEXT), area_);
+    EXPECT_TRUE(IsViewActive(satellites_));
 }
 
 TEST(StartViewCommand, EveryStoredIndex)
