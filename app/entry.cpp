@@ -11,6 +11,7 @@
 #include "base/message.h"
 #include "base/progress.h"
 #include "base/resource_instance.h"
+#include "resources/resource_ids.h"
 #include "tours/import_entry.h"
 
 std::wstring ModuleDirectoryOf(const std::wstring &programPath)
@@ -37,7 +38,7 @@ std::wstring AbsoluteFileName(const std::wstring &name)
 
 bool HandOverToRunningInstance(const std::wstring &commandLine)
 {
-    std::wstring className = LoadText(1);
+    std::wstring className = LoadText(IDS_APP_NAME);
     HWND other = FindWindowW(className.c_str(), nullptr);
     if (!other)
         return false;
@@ -112,7 +113,7 @@ int Entry(HINSTANCE instance, const std::wstring &commandLine, int showCommand)
     HWND window = GetAppState().mainWindow;
     SetForegroundWindow(window);
     // A paused recording is announced when the tour is continued during the window's start-up.
-    HACCEL accelerators = LoadAcceleratorsW(ResourceInstance(), MAKEINTRESOURCEW(5));
+    HACCEL accelerators = LoadAcceleratorsW(ResourceInstance(), MAKEINTRESOURCEW(IDR_ACCELERATORS));
     SetFocus(window);
     int code = RunMessageLoop(window, accelerators);
     Gdiplus::GdiplusShutdown(gdiplusToken);

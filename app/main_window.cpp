@@ -14,6 +14,7 @@
 #include "gps/gps_messages.h"
 #include "gps/gps_receiver.h"
 #include "gps/receiver_slot.h"
+#include "resources/resource_ids.h"
 #include "tours/import_entry.h"
 #include "tours/import_job.h"
 #include "tours/open_tour.h"
@@ -124,7 +125,7 @@ LRESULT OnCopyData(const COPYDATASTRUCT *data)
 // The "Dim" menu item is owner-drawn: a bitmap followed by its text.
 LRESULT OnDrawItem(const DRAWITEMSTRUCT *item)
 {
-    if (!item || item->itemID != kDimItem)
+    if (!item || item->itemID != IDM_DIM)
         return 0;
     if (item->itemAction != ODA_DRAWENTIRE)
         return 1;
@@ -133,13 +134,13 @@ LRESULT OnDrawItem(const DRAWITEMSTRUCT *item)
     FillRect(item->hDC, &item->rcItem, grey);
     DeleteObject(grey);
     bool dimmed = static_cast<uint32_t>(app.brightnessLevel()) == app.dimLevel;
-    HBITMAP bitmap = LoadBitmapW(ResourceInstance(), MAKEINTRESOURCEW(dimmed ? 227 : 226));
+    HBITMAP bitmap = LoadBitmapW(ResourceInstance(), MAKEINTRESOURCEW(dimmed ? IDB_DIM_ON : IDB_DIM));
     BITMAP info{};
     if (bitmap)
         GetObjectW(bitmap, sizeof(info), &info);
     RECT text = item->rcItem;
     text.left = info.bmWidth;
-    std::wstring label = LoadText(40221);
+    std::wstring label = LoadText(IDS_DIM);
     int oldMode = SetBkMode(item->hDC, TRANSPARENT);
     DrawTextW(item->hDC, label.c_str(), static_cast<int>(label.size()), &text,
               DT_SINGLELINE | DT_VCENTER);
@@ -159,7 +160,7 @@ LRESULT OnDrawItem(const DRAWITEMSTRUCT *item)
 
 LRESULT OnMeasureItem(MEASUREITEMSTRUCT *item)
 {
-    if (!item || item->itemID != kDimItem)
+    if (!item || item->itemID != IDM_DIM)
         return 0;
     item->itemWidth = 30;
     item->itemHeight = 20;
@@ -213,24 +214,27 @@ MainWindowContext *MainContext(HWND window)
 
 void AdjustMenu(HMENU menu, const MainWindowContext &context)
 {
-    static const UINT removed[] = {40003, 40004, 40027, 219, 229, 220, 40232, 40183};
+    static const UINT removed[] = {IDM_VIEW_TRACKING,  IDM_VIEW_PROFILE, IDM_KEY_CTRL_G,     IDM_DESTINATION_GUIDE,
+                                   IDM_ENTER_POSITION, IDM_RESERVED_220, IDM_RESERVED_40232, IDM_RESERVED_40183};
     for (UINT id : removed)
         DeleteMenu(menu, id, MF_BYCOMMAND);
     if (CompareStringOrdinal(GetAppConfig().storageRoot.c_str(), -1, L"\\", -1, TRUE) != CSTR_EQUAL)
-        DeleteMenu(menu, 40204, MF_BYCOMMAND);
+        DeleteMenu(menu, IDM_GPS_SETTINGS, MF_BYCOMMAND);
     const AppState &app = GetAppState();
-    CheckMenuRadioItem(menu, 40003, 40008, app.currentViewCommand, MF_BYCOMMAND);
-    CheckMenuItem(menu, 40031, MF_BYCOMMAND | MF_UNCHECKED);
-    CheckMenuItem(menu, 219, MF_BYCOMMAND | ((app.viewFlags & opt::kViewDestinationGuide) ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuRadioItem(menu, IDM_VIEW_TRACKING, IDM_VIEW_NMEA, app.currentViewCommand, MF_BYCOMMAND);
+    CheckMenuItem(menu, IDM_KEY_ENTER, MF_BYCOMMAND | MF_UNCHECKED);
+    CheckMenuItem(menu, IDM_DESTINATION_GUIDE,
+                  MF_BYCOMMAND | ((app.viewFlags & opt::kViewDestinationGuide) ? MF_CHECKED : MF_UNCHECKED));
     bool dimmed = static_cast<uint32_t>(app.brightnessLevel()) == app.dimLevel;
-    CheckMenuItem(menu, kDimItem, MF_BYCOMMAND | (dimmed ? MF_CHECKED : MF_UNCHECKED));
-    CheckMenuItem(menu, 2079, MF_BYCOMMAND | (context.command2079 ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, IDM_DIM, MF_BYCOMMAND | (dimmed ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, IDM_RESERVED_2079, MF_BYCOMMAND | (context.command2079 ? MF_CHECKED : MF_UNCHECKED));
     OpenTour *tour = CurrentOpenTour();
-    EnableMenuItem(menu, 40017, MF_BYCOMMAND | (tour ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(menu, IDM_CLOSE_CACHE_LIST, MF_BYCOMMAND | (tour ? MF_ENABLED : MF_GRAYED));
     bool recording = tour && tour->state.active;
-    std::wstring label = LoadText(recording ? 40253 : 40252);
-    ModifyMenuW(menu, 40015, MF_BYCOMMAND | MF_STRING, 40015, label.c_str());
-    EnableMenuItem(menu, 40141, MF_BYCOMMAND | (recording ? MF_ENABLED : MF_GRAYED));
+    std::wstring label = LoadText(recording ? IDS_CLOSE_CACHE_LIST : IDS_NEW_CACHE_LIST);
+    ModifyMenuW(menu, IDM_NEW_OR_CLOSE_CACHE_LIST, MF_BYCOMMAND | MF_STRING, IDM_NEW_OR_CLOSE_CACHE_LIST,
+                label.c_str());
+    EnableMenuItem(menu, IDM_ADD_GEOCACHE, MF_BYCOMMAND | (recording ? MF_ENABLED : MF_GRAYED));
 }
 
 void Tick(HWND window)
@@ -355,15 +359,15 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 bool RegisterMainWindowClass(HINSTANCE instance)
 {
     static std::wstring className;
-    className = LoadText(1);
+    className = LoadText(IDS_APP_NAME);
     WNDCLASSW wc{};
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = MainWindowProc;
     wc.hInstance = instance;
-    wc.hIcon = LoadIconW(ResourceInstance(), MAKEINTRESOURCEW(101));
+    wc.hIcon = LoadIconW(ResourceInstance(), MAKEINTRESOURCEW(IDI_PROGRAM));
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    wc.lpszMenuName = MAKEINTRESOURCEW(164);
+    wc.lpszMenuName = MAKEINTRESOURCEW(IDR_MAIN_MENU);
     wc.lpszClassName = className.c_str();
     if (RegisterClassW(&wc))
         return true;
@@ -375,9 +379,9 @@ bool CreateMainWindow(int showCommand, const std::wstring &commandLine)
     HINSTANCE instance = ProgramInstance();
     GetCatalogue();
     RegisterMainWindowClass(instance);
-    std::wstring title = LoadText(1);
+    std::wstring title = LoadText(IDS_APP_NAME);
     // The menu comes from the resource instance, which may be a language library.
-    HMENU menu = LoadMenuW(ResourceInstance(), MAKEINTRESOURCEW(164));
+    HMENU menu = LoadMenuW(ResourceInstance(), MAKEINTRESOURCEW(IDR_MAIN_MENU));
     // The window takes the context at WM_NCCREATE; it stays here only when that never came.
     auto context = std::make_unique<MainWindowContext>();
     context->startupPending = 1;

@@ -11,7 +11,6 @@
 constexpr ULONG_PTR kCopyDataImport = 12836;  // dwData of a second instance's hand-over
 constexpr UINT kTickTimer = 1;
 constexpr UINT kTickPeriodMs = 500;
-constexpr UINT kDimItem = 40220;
 
 // What belongs to one main window. CreateMainWindow makes it and hands it to the window,
 // which keeps it in GWLP_USERDATA from WM_NCCREATE and frees it at WM_NCDESTROY; a window
@@ -44,7 +43,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 // The body of timer 1.
 void Tick(HWND window);
 
-// Registers the main window class (class name = string 1).
+// Registers the main window class (class name = IDS_APP_NAME).
 bool RegisterMainWindowClass(HINSTANCE instance);
 
 // Tests replace what the tick starts after 16 silent seconds.

@@ -10,6 +10,8 @@
 #include <commctrl.h>
 #endif
 
+#include "resources/resource_ids.h"
+
 class View;
 class GpsReceiver;
 class OpenTour;
@@ -33,7 +35,7 @@ constexpr uint32_t kViewAutoReconnect = 0x400000;
 
 struct AppState {
     ViewRegistryEntry viewRegistry[10] = {};
-    uint32_t currentViewCommand = 40003;
+    uint32_t currentViewCommand = IDM_VIEW_TRACKING;
     uint32_t userActivity = 0;
     uint32_t drawScale = 1;
     uint32_t screenDpi = 96;

@@ -31,7 +31,7 @@ void OnPaint(HWND window)
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
     auto record = FindProgress(window);
-    if (record && record->templateId == kProgressTemplate) {
+    if (record && record->templateId == IDD_PROGRESS) {
         RECT r;
         GetClientRect(window, &r);
         r.left = 10;
@@ -101,19 +101,19 @@ std::shared_ptr<ProgressWindow> OpenProgress(const std::wstring &text, HWND owne
     auto record = std::make_shared<ProgressWindow>();
     record->reserved = 0;
     record->closed = 0;
-    record->templateId = kProgressTemplate;
+    record->templateId = IDD_PROGRESS;
     record->text = text.substr(0, kMaxText);
 
     InitParam init{record};
-    HWND window = CreateDialogParamW(ResourceInstance(), MAKEINTRESOURCEW(kProgressTemplate), owner, ProgressProc,
+    HWND window = CreateDialogParamW(ResourceInstance(), MAKEINTRESOURCEW(IDD_PROGRESS), owner, ProgressProc,
                                      reinterpret_cast<LPARAM>(&init));
     if (!window) {
         record->closed = 1;
         return record;
     }
     record->window = window;
-    SendDlgItemMessageW(window, kProgressBar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-    SendDlgItemMessageW(window, kProgressBar, PBM_SETSTEP, 1, 0);
+    SendDlgItemMessageW(window, IDC_PROGRESS_BAR, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+    SendDlgItemMessageW(window, IDC_PROGRESS_BAR, PBM_SETSTEP, 1, 0);
     ShowWindow(window, SW_SHOWNA);
     SetForegroundWindow(window);
     return record;
@@ -123,7 +123,7 @@ void SetProgress(uint32_t percent, ProgressWindow &record)
 {
     if (!record.window || record.closed)
         return;
-    HWND bar = GetDlgItem(record.window, kProgressBar);
+    HWND bar = GetDlgItem(record.window, IDC_PROGRESS_BAR);
     if (bar)
         PostMessageW(bar, PBM_SETPOS, std::min<uint32_t>(percent, 100), 0);
 }

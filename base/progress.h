@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-constexpr UINT kProgressTemplate = 190;
-constexpr int kProgressBar = 2071;
+#include "resources/resource_ids.h"
+
 // Sent (or posted) by the owner to close the window.
 constexpr UINT UM_CLOSEPROGRESS = WM_USER + 16;  // 0x410
 
@@ -24,7 +24,7 @@ struct ProgressWindow {
     std::wstring text;  // at most 259 characters
     uint32_t reserved = 0;
     std::atomic<uint32_t> closed{0};
-    uint32_t templateId = kProgressTemplate;
+    uint32_t templateId = IDD_PROGRESS;
     // Escape (or closing the window) asks the owner to stop; the owner then closes it.
     std::function<void()> onCancel;
 };

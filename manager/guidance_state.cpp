@@ -11,6 +11,7 @@
 #include "geo/catalogue.h"
 #include "geo/coord_text.h"
 #include "gps/nmea.h"
+#include "resources/resource_ids.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ GuidanceViewHooks &Hooks()
     return hooks;
 }
 
-constexpr UINT kTextProductName = 1;
-constexpr UINT kTextFirstViewName = 250;
+constexpr UINT kTextProductName = IDS_APP_NAME;
+constexpr UINT kTextFirstViewName = IDS_TRACKING_VIEW;  // + view index
 
 // The file name with its extension of a list, from its path.
 std::wstring ListFileName(const MAP &item)

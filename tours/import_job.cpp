@@ -14,6 +14,7 @@
 #include "base/resource_instance.h"
 #include "geo/catalogue.h"
 #include "geo/catalogue_path.h"
+#include "resources/resource_ids.h"
 #include "tours/formats.h"
 #include "tours/import_entry.h"
 #include "tours/open_tour.h"
@@ -22,16 +23,6 @@
 #include "tours/xml_parser.h"
 
 namespace {
-
-constexpr UINT kStringImportFilter = 52;
-constexpr UINT kStringSelectFile = 64;
-constexpr UINT kStringImported = 40088;
-constexpr UINT kStringTourImport = 40089;
-constexpr UINT kStringCannotRead = 41001;
-constexpr UINT kStringTargetIsRecording = 41002;
-constexpr UINT kStringTargetInUse = 41003;
-constexpr UINT kStringWriteError = 40209;
-constexpr UINT kStringTourFile = 40091;
 
 // Runs whose reader threads have not ended, for aborting and waiting. The user-interface
 // thread adds and cancels; a reader removes its own run as its very last step.
@@ -212,7 +203,7 @@ int64_t ImportRun::WriteWaypoint(const TourPointRecord &record, uint32_t pointFl
     if (TourAppend(handle, out) < 0) {
         // Said once, and not while the list's lock is held.
         guard.unlock();
-        ui::ShowMessage(kStringWriteError, kStringTourFile, MB_OK | MB_ICONEXCLAMATION, item->path.c_str());
+        ui::ShowMessage(IDS_WRITE_ERROR, IDS_TOUR_FILE, MB_OK | MB_ICONEXCLAMATION, item->path.c_str());
         return failed();
     }
     return pointOffset;
@@ -240,7 +231,7 @@ void ImportRun::Finish()
         source_ = INVALID_HANDLE_VALUE;
     }
     if (!quiet_)
-        ui::ShowMessage(kStringImported, kStringTourImport, MB_OK, static_cast<long>(trackPoints),
+        ui::ShowMessage(IDS_IMPORT_COUNT, IDS_TOUR_IMPORT, MB_OK, static_cast<long>(trackPoints),
                         static_cast<long>(waypoints));
     if (TOURMAP *item = TargetItem()) {
         item->kept = 1;
@@ -259,7 +250,7 @@ bool StartImportRun(std::unique_ptr<ImportRun> run, const wchar_t *progressText)
                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (run->source_ == INVALID_HANDLE_VALUE) {
         // The target stays as created (an empty list); its handle must not stay open.
-        ui::ShowMessage(kStringCannotRead, kStringTourImport, MB_OK | MB_ICONEXCLAMATION, run->sourcePath_.c_str());
+        ui::ShowMessage(IDS_CANNOT_READ, IDS_TOUR_IMPORT, MB_OK | MB_ICONEXCLAMATION, run->sourcePath_.c_str());
         CloseTour(*run->target_);
         return false;
     }
@@ -310,8 +301,8 @@ void ImportFiles(HWND owner)
     ui::FileDialogRequest request;
     request.owner = owner;
     request.multiSelect = true;
-    request.caption = LoadText(kStringSelectFile);
-    request.filter = LoadText(kStringImportFilter);
+    request.caption = LoadText(IDS_SELECT_FILE);
+    request.filter = LoadText(IDS_IMPORT_FILTER);
     request.filterIndex = job.filterIndex;
     DWORD chosenFilter = job.filterIndex;
     request.chosenFilterIndex = &chosenFilter;
@@ -354,7 +345,7 @@ bool StartImport(const std::wstring &file)
         // A list is only registered from its file: a missing one would be made anew, empty.
         const DWORD attributes = GetFileAttributesW(file.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            ui::ShowMessage(kStringCannotRead, kStringTourImport, MB_OK | MB_ICONEXCLAMATION, file.c_str());
+            ui::ShowMessage(IDS_CANNOT_READ, IDS_TOUR_IMPORT, MB_OK | MB_ICONEXCLAMATION, file.c_str());
             return false;
         }
     }
@@ -363,11 +354,11 @@ bool StartImport(const std::wstring &file)
     if (isRecording) {
         // The recording's own file: registered already; replacing it would lose the tour.
         if (!ownList)
-            ui::ShowMessage(kStringTargetIsRecording, kStringTourImport, MB_OK | MB_ICONEXCLAMATION, target.c_str());
+            ui::ShowMessage(IDS_TARGET_IS_RECORDING, IDS_TOUR_IMPORT, MB_OK | MB_ICONEXCLAMATION, target.c_str());
         return false;
     }
     if (TargetInUse(target)) {
-        ui::ShowMessage(kStringTargetInUse, kStringTourImport, MB_OK | MB_ICONEXCLAMATION, target.c_str());
+        ui::ShowMessage(IDS_TARGET_IN_USE, IDS_TOUR_IMPORT, MB_OK | MB_ICONEXCLAMATION, target.c_str());
         return false;
     }
 

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "base/app_state.h"
+#include "resources/resource_ids.h"
 #include "tours/import_job.h"
 #include "views/view_select.h"
 
@@ -19,14 +20,14 @@ void Exit(HWND window)
 const std::map<UINT, CommandHandler> &Commands()
 {
     static const std::map<UINT, CommandHandler> table = {
-        {40003, [](HWND) { SelectView(view_cmd::kTracking, true); }},
-        {40004, [](HWND) { SelectView(view_cmd::kProfile, true); }},
-        {40005, [](HWND) { SelectView(view_cmd::kRoadbookNavi, true); }},
-        {40006, [](HWND) { SelectView(view_cmd::kGeoCaching, true); }},
-        {40007, [](HWND) { SelectView(view_cmd::kSatellites, true); }},
-        {40008, [](HWND) { SelectView(view_cmd::kNmea, true); }},
-        {40056, Exit},
-        {40128, ImportFiles},
+        {IDM_VIEW_TRACKING, [](HWND) { SelectView(IDM_VIEW_TRACKING, true); }},
+        {IDM_VIEW_PROFILE, [](HWND) { SelectView(IDM_VIEW_PROFILE, true); }},
+        {IDM_VIEW_ROADBOOK, [](HWND) { SelectView(IDM_VIEW_ROADBOOK, true); }},
+        {IDM_VIEW_GEOCACHING, [](HWND) { SelectView(IDM_VIEW_GEOCACHING, true); }},
+        {IDM_VIEW_SATELLITES, [](HWND) { SelectView(IDM_VIEW_SATELLITES, true); }},
+        {IDM_VIEW_NMEA, [](HWND) { SelectView(IDM_VIEW_NMEA, true); }},
+        {IDM_EXIT, Exit},
+        {IDM_IMPORT_CACHE_LIST, ImportFiles},
     };
     return table;
 }

@@ -3,16 +3,17 @@
 #include "base/app_state.h"
 #include "base/resource_instance.h"
 #include "gps/gps_messages.h"
+#include "resources/resource_ids.h"
 #include "views/layout.h"
 #include "views/view.h"
 #include "views/view_registry.h"
 
 namespace {
 
-constexpr UINT kIconViews = 102;
-constexpr UINT kTextContinue = 40064;
-constexpr UINT kTextStop = 40065;
-constexpr UINT kCommandExit = 40056;
+constexpr UINT kIconViews = IDI_VIEW;
+constexpr UINT kTextContinue = IDS_CONTINUE;
+constexpr UINT kTextStop = IDS_STOP;
+constexpr UINT kCommandExit = IDM_EXIT;
 
 struct ViewAreaState {
     bool painted = false;  // the first paint of the run happened

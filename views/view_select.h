@@ -4,15 +4,17 @@
 
 #include <cstdint>
 
+#include "resources/resource_ids.h"
+
 class View;
 
 namespace view_cmd {
-constexpr uint32_t kTracking = 40003;
-constexpr uint32_t kProfile = 40004;
-constexpr uint32_t kRoadbookNavi = 40005;
-constexpr uint32_t kGeoCaching = 40006;
-constexpr uint32_t kSatellites = 40007;
-constexpr uint32_t kNmea = 40008;
+constexpr uint32_t kTracking = IDM_VIEW_TRACKING;
+constexpr uint32_t kProfile = IDM_VIEW_PROFILE;
+constexpr uint32_t kRoadbookNavi = IDM_VIEW_ROADBOOK;
+constexpr uint32_t kGeoCaching = IDM_VIEW_GEOCACHING;
+constexpr uint32_t kSatellites = IDM_VIEW_SATELLITES;
+constexpr uint32_t kNmea = IDM_VIEW_NMEA;
 }  // namespace view_cmd
 
 // The view object of a view command (null for Tracking, Profile and other ids).

@@ -13,6 +13,7 @@
 #include "gps/gps_messages.h"
 #include "gps/gps_receiver.h"
 #include "gps/receiver_slot.h"
+#include "resources/resource_ids.h"
 #include "tours/import_entry.h"
 #include "tours/open_tour.h"
 
@@ -218,7 +219,7 @@ COLORREF BitmapPixel(HBITMAP bitmap, int x, int y)
 // The owner-drawn "Dim" item shows bitmap 227 while the display is at the dim level, else 226.
 TEST_F(MainWindowTest, DimItemIsMeasuredAndDrawnWithTheBitmapOfTheLevel)
 {
-    MEASUREITEMSTRUCT measure{ODT_MENU, 0, kDimItem, 0, 0, 0};
+    MEASUREITEMSTRUCT measure{ODT_MENU, 0, IDM_DIM, 0, 0, 0};
     EXPECT_EQ(SendMessageW(window_, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure)), 1);
     EXPECT_EQ(measure.itemWidth, 30u);
     EXPECT_EQ(measure.itemHeight, 20u);
@@ -246,9 +247,9 @@ TEST_F(MainWindowTest, DimItemIsMeasuredAndDrawnWithTheBitmapOfTheLevel)
         HBITMAP shown;        // null: nothing drawn
     };
     const Case cases[] = {
-        {"at the dim level", kDimItem, ODA_DRAWENTIRE, 3, 1, dimmed},
-        {"above the dim level", kDimItem, ODA_DRAWENTIRE, 6, 1, bright},
-        {"selection change only", kDimItem, ODA_SELECT, 3, 1, nullptr},
+        {"at the dim level", IDM_DIM, ODA_DRAWENTIRE, 3, 1, dimmed},
+        {"above the dim level", IDM_DIM, ODA_DRAWENTIRE, 6, 1, bright},
+        {"selection change only", IDM_DIM, ODA_SELECT, 3, 1, nullptr},
         {"another item", 40018, ODA_DRAWENTIRE, 3, 0, nullptr},
     };
     AppState &app = GetAppState();

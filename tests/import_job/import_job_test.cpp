@@ -14,6 +14,7 @@
 #include "base/app_state.h"
 #include "base/progress.h"
 #include "geo/catalogue.h"
+#include "resources/resource_ids.h"
 #include "tests/support/import_support.h"
 #include "tours/formats.h"
 #include "tours/import_entry.h"
@@ -459,7 +460,7 @@ TEST(ProgressWindowTest, BarTextAndClosing)
     EXPECT_EQ(record->text.size(), 259u) << "long texts are cut";
     EXPECT_EQ(record->templateId, 190u);
     EXPECT_EQ(FindProgress(record->window), record);
-    HWND bar = GetDlgItem(record->window, kProgressBar);
+    HWND bar = GetDlgItem(record->window, IDC_PROGRESS_BAR);
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 100);
 
@@ -503,7 +504,7 @@ TEST(ProgressWindowTest, EscapeAndClosingAskTheOwnerToStop)
 
     // Escape as the message loop sees it, on the bar that has the focus.
     MSG msg{};
-    msg.hwnd = GetDlgItem(record->window, kProgressBar);
+    msg.hwnd = GetDlgItem(record->window, IDC_PROGRESS_BAR);
     msg.message = WM_KEYDOWN;
     msg.wParam = VK_ESCAPE;
     EXPECT_TRUE(HandleProgressKeys(msg));
