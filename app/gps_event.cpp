@@ -8,6 +8,8 @@
 #include "gps/nmea.h"
 #include "gps/receiver_slot.h"
 #include "manager/guidance_state.h"
+#include "views/view.h"
+#include "views/view_registry.h"
 
 namespace {
 
@@ -107,6 +109,10 @@ void HandleGpsEvent()
         }
     }
 
+    // Before the main window clears startupPending: the views drawn from this fix.
+    InvalidateViewIfActive(Views().geoCaching);
+    InvalidateViewIfActive(Views().infoBar);
+
     const AppState &app = GetAppState();
     if (app.viewFlags & opt::kViewDestinationGuide) {
         GuidanceState &guidance = GetGuidanceState();
@@ -130,4 +136,16 @@ void HandleGpsEvent()
     snapshot.newPosition = 0;
     snapshot.satellitesChanged = 0;
     snapshot.reserved = 0;
+}
+
+void OnSatellitesMessage()
+{
+    OnGpsSatellites();
+    InvalidateViewIfActive(Views().satellites);
+}
+
+void OnNmeaTextMessage()
+{
+    if (View *nmea = Views().nmea)
+        nmea->Invalidate(0);
 }

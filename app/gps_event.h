@@ -10,6 +10,10 @@
 #include "tours/tour_types.h"
 
 void HandleGpsEvent();
+// UM_GPSSATELLITES: the fix copied, the Satellites view redrawn when active.
+void OnSatellitesMessage();
+// UM_NMEATEXT: the NMEA view redraws its lines.
+void OnNmeaTextMessage();
 
 // The guidance maths, on values only.
 struct GuidanceInput {

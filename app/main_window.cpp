@@ -20,6 +20,8 @@
 #include "tours/open_tour.h"
 #include "tours/tourmap.h"
 #include "ui/commands.h"
+#include "views/view_registry.h"
+#include "views/view_set.h"
 
 namespace {
 
@@ -43,13 +45,38 @@ void DetachContext(HWND window)
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
 }
 
-// Creation step of the main window: what exists so far of the view framework.
+// The language dialog of the options asks a freshly installed program for its language; it
+// comes with the options sheet. Until then the first start keeps the stored language.
+void ChooseLanguageAtFirstStart(HWND window)
+{
+    (void)window;
+}
+
+// What the views read of this window's context.
+MainWindowLink LinkOf(HWND window)
+{
+    MainWindowLink link;
+    link.startupPending = [window] {
+        const MainWindowContext *c = MainContext(window);
+        return c && c->startupPending != 0;
+    };
+    link.toolbar = [window] {
+        const MainWindowContext *c = MainContext(window);
+        return c ? c->toolbar : nullptr;
+    };
+    return link;
+}
+
+// Creation step of the main window.
 void OnCreate(HWND window, MainWindowContext &context)
 {
     INITCOMMONCONTROLSEX icc{sizeof(icc), 0x527};
     InitCommonControlsEx(&icc);
+    if (InstallMarkerPresent())
+        ChooseLanguageAtFirstStart(window);
     context.creationComplete = 1;
     GetAppState().mainWindow = window;
+    StartViews(window, LinkOf(window));
     ConsumeInstallMarker(context.creationComplete != 0);
     SetTimer(window, kTickTimer, kTickPeriodMs, nullptr);
     SetForegroundWindow(window);
@@ -73,6 +100,7 @@ void OnDestroy(HWND window, MainWindowContext &context)
     ShutdownReceiver();
     DestroyCatalogue();
     SaveWindowRect();
+    EndViews();
     if (context.handsetLibrary) {
         FreeLibrary(context.handsetLibrary);
         context.handsetLibrary = nullptr;
@@ -267,6 +295,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_SIZE:
         if (context->toolbar)
             SendMessageW(context->toolbar, TB_AUTOSIZE, 0, 0);
+        LayoutViews();
         return 0;
     case WM_ACTIVATE:
     case WM_SETFOCUS:
@@ -275,7 +304,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
-        BeginPaint(window, &ps);
+        HDC dc = BeginPaint(window, &ps);
+        PaintViews(window, dc, ps.rcPaint);
         EndPaint(window, &ps);
         return 0;
     }
@@ -316,9 +346,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         context->startupPending = 0;
         return 0;
     case UM_GPSSATELLITES:
-        OnGpsSatellites();
+        OnSatellitesMessage();
         return 0;
     case UM_NMEATEXT:
+        OnNmeaTextMessage();
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);

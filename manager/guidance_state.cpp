@@ -7,9 +7,11 @@
 #include <memory>
 
 #include "base/app_state.h"
+#include "base/resource_instance.h"
 #include "geo/catalogue.h"
 #include "geo/coord_text.h"
 #include "gps/nmea.h"
+#include "resources/resource_ids.h"
 
 namespace {
 
@@ -24,6 +26,23 @@ TourTime Now()
     SYSTEMTIME t;
     GetLocalTime(&t);
     return TimeCount(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+}
+
+GuidanceViewHooks &Hooks()
+{
+    static GuidanceViewHooks hooks;
+    return hooks;
+}
+
+constexpr UINT kTextProductName = IDS_APP_NAME;
+constexpr UINT kTextFirstViewName = IDS_TRACKING_VIEW;  // + view index
+
+// The file name with its extension of a list, from its path.
+std::wstring ListFileName(const MAP &item)
+{
+    const std::wstring &path = item.path.empty() ? item.name : item.path;
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
 std::wstring DefaultSoundPath()
@@ -91,4 +110,65 @@ void SetDestination(const TourPointRecord &point, bool withText)
 void ReadDestination(GuidanceState &guidance, SettingsStore &store)
 {
     ReadDestination(guidance.destination.latitude, guidance.destination.longitude, store);
+}
+
+void SetGuidanceViewHooks(GuidanceViewHooks hooks)
+{
+    Hooks() = std::move(hooks);
+}
+
+void SelectList(MAP *item)
+{
+    GuidanceState &g = GetGuidanceState();
+    g.selectedList = item;
+    TourPointRecord destination;
+    destination.time = Now();
+    SetNavigatedList(item, destination);
+    if (Hooks().refreshNavigationView)
+        Hooks().refreshNavigationView();
+    UpdateTitle();
+}
+
+void SetNavigatedList(MAP *item, const TourPointRecord &destination)
+{
+    GuidanceState &g = GetGuidanceState();
+    if (item && Hooks().clearPin)
+        Hooks().clearPin();
+    g.navigatedList = item;
+    if (item)
+        g.lastNavigatedList = item;
+    if (Hooks().rebuildTargetList)
+        g.targetList = Hooks().rebuildTargetList(item);
+    if (Hooks().resetNavigationRow)
+        Hooks().resetNavigationRow();
+    SetDestination(destination, false);
+}
+
+uint32_t StoredViewIndex(uint32_t viewFlags)
+{
+    return (viewFlags >> 27) & 7;
+}
+
+std::wstring MainTitleText(uint32_t viewIndex, const std::wstring &listFileName)
+{
+    std::wstring title = LoadText(kTextProductName);
+    title += L" (";
+    title += LoadText(kTextFirstViewName + viewIndex);
+    title += L")";
+    if (!listFileName.empty()) {
+        title += L" - [";
+        title += listFileName;
+        title += L"]";
+    }
+    return title;
+}
+
+void UpdateTitle()
+{
+    const AppState &app = GetAppState();
+    const GuidanceState &g = GetGuidanceState();
+    std::wstring list = g.selectedList ? ListFileName(*g.selectedList) : std::wstring();
+    std::wstring title = MainTitleText(StoredViewIndex(app.viewFlags), list);
+    if (app.mainWindow)
+        SetWindowTextW(app.mainWindow, title.c_str());
 }

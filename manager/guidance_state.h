@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/settings.h"
@@ -40,3 +41,26 @@ void DestroyGuidanceState();
 void ReadDestination(GuidanceState &guidance, SettingsStore &store = SettingsRegistry());
 
 void SetDestination(const TourPointRecord &point, bool withText);
+
+// What the lists and the title need of the views, which live in a room above this one; the
+// views register it at start-up. Empty members are skipped.
+struct GuidanceViewHooks {
+    // Builds the target list (roadbook order) from the navigated list (none empties it) and
+    // returns it.
+    std::function<RoadbookList *(MAP *item)> rebuildTargetList;
+    std::function<void()> clearPin;             // the GeoCaching view's pinned state
+    std::function<void()> resetNavigationRow;   // no current row; re-sort when navigated
+    std::function<void()> refreshNavigationView;  // when it is active
+};
+void SetGuidanceViewHooks(GuidanceViewHooks hooks);
+
+// Makes item (or none) the selected list and the navigated one, with a fresh destination.
+void SelectList(MAP *item);
+// Makes item (or none) the list that the guidance follows and takes destination.
+void SetNavigatedList(MAP *item, const TourPointRecord &destination);
+// Main window title: product name, " (" view name ")" and " - [" list file "]".
+void UpdateTitle();
+// The title text for a view index (0..7) and the selected list's file name (may be empty).
+std::wstring MainTitleText(uint32_t viewIndex, const std::wstring &listFileName);
+// The view index stored in bits 27..29 of viewFlags.
+uint32_t StoredViewIndex(uint32_t viewFlags);

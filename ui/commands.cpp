@@ -5,6 +5,7 @@
 #include "base/app_state.h"
 #include "resources/resource_ids.h"
 #include "tours/import_job.h"
+#include "views/view_select.h"
 
 namespace {
 
@@ -19,6 +20,12 @@ void Exit(HWND window)
 const std::map<UINT, CommandHandler> &Commands()
 {
     static const std::map<UINT, CommandHandler> table = {
+        {IDM_VIEW_TRACKING, [](HWND) { SelectView(IDM_VIEW_TRACKING, true); }},
+        {IDM_VIEW_PROFILE, [](HWND) { SelectView(IDM_VIEW_PROFILE, true); }},
+        {IDM_VIEW_ROADBOOK, [](HWND) { SelectView(IDM_VIEW_ROADBOOK, true); }},
+        {IDM_VIEW_GEOCACHING, [](HWND) { SelectView(IDM_VIEW_GEOCACHING, true); }},
+        {IDM_VIEW_SATELLITES, [](HWND) { SelectView(IDM_VIEW_SATELLITES, true); }},
+        {IDM_VIEW_NMEA, [](HWND) { SelectView(IDM_VIEW_NMEA, true); }},
         {IDM_EXIT, Exit},
         {IDM_IMPORT_CACHE_LIST, ImportFiles},
     };

@@ -1,7 +1,12 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "base/app_state.h"
 #include "base/settings.h"
+#include "geo/catalogue.h"
 #include "manager/guidance_state.h"
 
 namespace {
@@ -39,6 +44,114 @@ TEST_F(StoredDestination, MissingValuesLeaveTheEmptyDestination)
     const GuidanceState &g = GetGuidanceState();
     EXPECT_EQ(g.destination.latitude, 1745329);
     EXPECT_EQ(g.destination.longitude, 0);
+}
+
+struct TestList : MAP {
+    std::wstring InfoText() override { return L""; }
+    void Hook(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) override {}
+};
+
+// The lists of the guidance with the view hooks recorded.
+class GuidanceLists : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DestroyGuidanceState();
+        window_ = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        GetAppState().mainWindow = window_;
+        GetAppState().viewFlags = 3u << 27;
+        GuidanceViewHooks hooks;
+        hooks.rebuildTargetList = [this](MAP *item) {
+            calls_.push_back(L"rebuild " + (item ? item->name : std::wstring(L"none")));
+            return target_;
+        };
+        hooks.clearPin = [this] { calls_.push_back(L"clearPin"); };
+        hooks.resetNavigationRow = [this] { calls_.push_back(L"resetRow"); };
+        hooks.refreshNavigationView = [this] { calls_.push_back(L"refresh"); };
+        SetGuidanceViewHooks(std::move(hooks));
+        list_.name = L"Caches";
+        list_.path = L"C:\\Lists\\Caches.TUR";
+        other_.name = L"Other";
+        other_.path = L"C:\\Lists\\Other.TUR";
+    }
+    void TearDown() override
+    {
+        SetGuidanceViewHooks({});
+        DestroyGuidanceState();
+        DestroyWindow(window_);
+        DestroyAppState();
+    }
+    std::wstring Title() const
+    {
+        wchar_t text[256] = {};
+        GetWindowTextW(window_, text, 256);
+        return text;
+    }
+
+    HWND window_ = nullptr;
+    std::vector<std::wstring> calls_;
+    RoadbookList *target_ = reinterpret_cast<RoadbookList *>(&calls_);  // only compared
+    TestList list_;
+    TestList other_;
+};
+
+TEST_F(GuidanceLists, SelectingAListNavigatesItWithAFreshDestinationAndTitlesIt)
+{
+    TourPointRecord old;
+    old.flags = 1;
+    old.latitude = 123;
+    old.altitude = 4500;
+    SetDestination(old, false);
+    SelectList(&list_);
+    const GuidanceState &g = GetGuidanceState();
+    EXPECT_EQ(g.selectedList, &list_);
+    EXPECT_EQ(g.navigatedList, &list_);
+    EXPECT_EQ(g.lastNavigatedList, &list_);
+    EXPECT_EQ(g.targetList, reinterpret_cast<RoadbookList *>(&calls_));
+    EXPECT_EQ(g.destination.flags, 0);
+    EXPECT_EQ(g.destination.latitude, 0);
+    EXPECT_EQ(g.destination.altitude, -100000);
+    EXPECT_NE(g.destination.time, 0u);
+    EXPECT_EQ(calls_, (std::vector<std::wstring>{L"clearPin", L"rebuild Caches", L"resetRow", L"refresh"}));
+    EXPECT_EQ(Title(), L"Halvern (GeoCaching View) - [Caches.TUR]");
+
+    calls_.clear();
+    SelectList(nullptr);
+    EXPECT_EQ(g.selectedList, nullptr);
+    EXPECT_EQ(g.navigatedList, nullptr);
+    EXPECT_EQ(g.lastNavigatedList, &list_) << "the last navigated list stays";
+    EXPECT_EQ(calls_, (std::vector<std::wstring>{L"rebuild none", L"resetRow", L"refresh"})) << "no pin change";
+    EXPECT_EQ(Title(), L"Halvern (GeoCaching View)");
+}
+
+TEST_F(GuidanceLists, NavigatingAListTakesItsDestinationUnlessTheRecordIsMarkedUnchanged)
+{
+    TourPointRecord target;
+    target.flags = 1;
+    target.latitude = 1745;
+    SetNavigatedList(&other_, target);
+    const GuidanceState &g = GetGuidanceState();
+    EXPECT_EQ(g.navigatedList, &other_);
+    EXPECT_EQ(g.selectedList, nullptr) << "navigating is not selecting";
+    EXPECT_EQ(g.destination.latitude, 1745);
+    const std::wstring text = g.destinationText;
+
+    TourPointRecord unchanged;
+    unchanged.flags = -1;
+    unchanged.latitude = 99;
+    SetNavigatedList(&list_, unchanged);
+    EXPECT_EQ(g.navigatedList, &list_);
+    EXPECT_EQ(g.lastNavigatedList, &list_);
+    EXPECT_EQ(g.destination.latitude, 1745);
+    EXPECT_EQ(g.destinationText, text) << "the text is not rebuilt";
+}
+
+TEST(MainTitleText, NamesTheViewOfTheIndexAndTheList)
+{
+    EXPECT_EQ(MainTitleText(0, L""), L"Halvern (Tracking View)");
+    EXPECT_EQ(MainTitleText(5, L"A.TUR"), L"Halvern (NMEA View) - [A.TUR]");
+    EXPECT_EQ(StoredViewIndex(0x38000000u), 7u);
+    EXPECT_EQ(StoredViewIndex(0x07FFFFFFu), 0u);
 }
 
 }  // namespace

@@ -113,9 +113,18 @@ void RunAndClose(const std::function<void(HWND)> &whileRunning = nullptr)
     ASSERT_TRUE(program.Start());
     HWND window = program.WaitForWindow();
     ASSERT_NE(window, nullptr) << "no main window";
-    wchar_t title[64] = {};
-    GetWindowTextW(window, title, 64);
-    EXPECT_STREQ(title, L"Halvern");
+    // The product name and, in brackets, the view shown; the window may be found while its
+    // creation step still runs.
+    std::wstring title;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 5000;) {
+        wchar_t text[64] = {};
+        GetWindowTextW(window, text, 64);
+        title = text;
+        if (title.rfind(L"Halvern (", 0) == 0)
+            break;
+        Sleep(20);
+    }
+    EXPECT_EQ(title.rfind(L"Halvern (", 0), 0u) << std::string(title.begin(), title.end());
     if (whileRunning)
         whileRunning(window);
     program.Close();
@@ -136,7 +145,12 @@ TEST(Settings, NormalExitStoresTheOptionWords)
     e2e::WriteText(L"SelTour", L"");
     // The installer's marker: the first start removes it.
     e2e::WriteDword(L"Install", 0);
-    RunAndClose();
+    // Stored view index 0 (Tracking) starts with the Roadbook-Navi view; the caption names the stored one.
+    RunAndClose([](HWND window) {
+        wchar_t title[64] = {};
+        GetWindowTextW(window, title, 64);
+        EXPECT_STREQ(title, L"Halvern (Tracking View)");
+    });
 
     struct Word {
         const wchar_t *name;
