@@ -8,6 +8,7 @@
 #include "gps/nmea.h"
 #include "gps/receiver_slot.h"
 #include "manager/guidance_state.h"
+#include "views/proximity_sound.h"
 
 namespace {
 
@@ -127,6 +128,7 @@ void HandleGpsEvent()
         if (r.arrowUpdated)
             guidance.arrowAngle = r.arrowAngle;
         guidance.distance = r.distance;
+        UpdateProximitySound(guidance.distance);
     }
 
     snapshot.newPosition = 0;

@@ -17,6 +17,7 @@
 #include "tours/open_tour.h"
 #include "tours/tourmap.h"
 #include "ui/commands.h"
+#include "views/proximity_sound.h"
 
 namespace {
 
@@ -264,6 +265,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_TIMER:
         if (wParam == kTickTimer)
             Tick(window);
+        else if (IsProximityTimer(static_cast<unsigned>(wParam)))
+            ProximitySoundTick(static_cast<unsigned>(wParam));
         return 0;
     case WM_INITMENUPOPUP:
         AdjustMenu(reinterpret_cast<HMENU>(wParam));
