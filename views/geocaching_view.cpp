@@ -137,21 +137,26 @@ void GeoCachingView::Draw(const RECT &paintRect, HWND window)
     (void)window;
     if (!dc || width <= 0 || height <= 0)
         return;
-    HDC buffer = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-    HGDIOBJ oldBitmap = SelectObject(buffer, bitmap);
-    HBRUSH background = CreateSolidBrush(kViewAreaBackground);
-    RECT all = {0, 0, width, height};
-    FillRect(buffer, &all, background);
-    DeleteObject(background);
-
-    DrawContent(buffer, paintRect);
-
+    // The buffer covers only the rectangle being painted; a fix repaints the ring and the
+    // distance band, not the whole view.
+    const RECT all = {0, 0, width, height};
     RECT copy;
     if (!IntersectRect(&copy, &paintRect, &all))
-        copy = all;
-    BitBlt(dc, copy.left, copy.top, copy.right - copy.left, copy.bottom - copy.top, buffer, copy.left, copy.top,
-           SRCCOPY);
+        return;
+    const int w = copy.right - copy.left;
+    const int h = copy.bottom - copy.top;
+    HDC buffer = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
+    HGDIOBJ oldBitmap = SelectObject(buffer, bitmap);
+    SetViewportOrgEx(buffer, -copy.left, -copy.top, nullptr);
+    HBRUSH background = CreateSolidBrush(kViewAreaBackground);
+    FillRect(buffer, &copy, background);
+    DeleteObject(background);
+
+    DrawContent(buffer, copy);
+
+    SetViewportOrgEx(buffer, 0, 0, nullptr);
+    BitBlt(dc, copy.left, copy.top, w, h, buffer, 0, 0, SRCCOPY);
     SelectObject(buffer, oldBitmap);
     DeleteObject(bitmap);
     DeleteDC(buffer);
@@ -163,7 +168,8 @@ void GeoCachingView::DrawDescription(HDC target, const std::wstring &text, int F
     const UINT format = DT_WORDBREAK | DT_CENTER | DT_NOPREFIX;
     const int boxWidth = textRect.right - textRect.left;
     const int boxHeight = textRect.bottom - textRect.top;
-    for (int d = 10; d <= 40; d += 5) {
+    const bool fitted = descriptionFont_ && fittedText_ == body && EqualRect(&fittedRect_, &textRect) && fittedSize_ == F;
+    for (int d = 10; !fitted && d <= 40; d += 5) {
         if (descriptionFont_)
             DeleteObject(descriptionFont_);
         descriptionFont_ = ArialBold((-40 * F / d) / 2);
@@ -174,6 +180,9 @@ void GeoCachingView::DrawDescription(HDC target, const std::wstring &text, int F
         if (measured.right - measured.left <= boxWidth && measured.bottom - measured.top <= boxHeight)
             break;
     }
+    fittedText_ = body;
+    fittedRect_ = textRect;
+    fittedSize_ = F;
     HGDIOBJ old = SelectObject(target, descriptionFont_);
     RECT r = textRect;
     DrawTextW(target, body, -1, &r, format);
@@ -279,10 +288,21 @@ void GeoCachingView::DrawContent(HDC target, const RECT &paintRect)
     pinRect = ToRect(layout.pin);
     DrawPushPin(target);
 
-    HPEN ringPen = CreatePen(PS_SOLID, 5 * scale, RGB(0, 0, 0));
+    // The ring as the band between two ellipses: the same pixels as an ellipse outlined with
+    // a wide pen, which costs many times more to draw.
+    const int ringWidth = 5 * scale;
+    const int out = ringWidth / 2;
+    const int in = ringWidth - out;
+    HRGN ring = CreateEllipticRgn(ringRect.left - out, ringRect.top - out, ringRect.right + in, ringRect.bottom + in);
+    HRGN hole = CreateEllipticRgn(ringRect.left + in, ringRect.top + in, ringRect.right - out, ringRect.bottom - out);
+    CombineRgn(ring, ring, hole, RGN_DIFF);
+    FillRgn(target, ring, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    DeleteObject(hole);
+    DeleteObject(ring);
+
+    HPEN ringPen = CreatePen(PS_SOLID, ringWidth, RGB(0, 0, 0));
     HGDIOBJ oldPen = SelectObject(target, ringPen);
     HGDIOBJ oldBrush = SelectObject(target, GetStockObject(NULL_BRUSH));
-    Ellipse(target, ringRect.left, ringRect.top, ringRect.right, ringRect.bottom);
     if (!pinned) {
         RECT c = pinRect;
         InflateRect(&c, -2 * scale, -2 * scale);

@@ -55,5 +55,9 @@ private:
 
     HFONT valueFont_ = nullptr;
     HFONT descriptionFont_ = nullptr;
+    // What the description font was fitted to; the fit is measured again only when one changes.
+    std::wstring fittedText_;
+    RECT fittedRect_ = {0, 0, 0, 0};
+    int fittedSize_ = 0;
     HBITMAP pushPin_ = nullptr;
 };

@@ -347,3 +347,37 @@ TEST(CompassArrowDraw, BlinkingRedYellowNoDataCrossAndSlowMark)
     DeleteDC(mem);
     ReleaseDC(host.hwnd(), window);
 }
+
+TEST(CompassView, APaintOfTheChangedPartsLooksLikeAWholePaint)
+{
+    SetGuidance(true);
+    GetGuidanceState().arrowAngle = 200;
+    TestHost host(400, 240);
+    GeoCachingView view(host.hwnd());
+    host.SetView(&view);
+    view.SetPlacement({0, 0, 400, 240});
+    const Pixels whole = host.PaintAndCapture();
+    view.Invalidate(1);  // the text is shown now
+    ValidateRect(host.hwnd(), nullptr);
+    // Scribble over the window, then repaint only what the next fix invalidates: the ring
+    // and the band, whose box does not start at the view's corner.
+    HDC dc = GetDC(host.hwnd());
+    RECT all = {0, 0, 400, 240};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ReleaseDC(host.hwnd(), dc);
+    view.Invalidate(1);
+    UpdateWindow(host.hwnd());
+    const Pixels part = host.Capture();
+    SavePng(part, "compass_partial_repaint_x1");
+    RECT ring = view.ringRect;
+    InflateRect(&ring, 3, 3);
+    EXPECT_EQ(part.At(5, 5), RGB(255, 255, 255));  // the text was left alone
+    for (const RECT &r : {ring, view.distanceRect}) {
+        int differing = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                differing += whole.At(x, y) != part.At(x, y);
+        EXPECT_EQ(differing, 0) << r.left << "," << r.top;
+    }
+    GetAppState().viewFlags = 0;
+}
