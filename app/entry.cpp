@@ -11,6 +11,7 @@
 #include "base/message.h"
 #include "base/progress.h"
 #include "base/resource_instance.h"
+#include "resources/resource_ids.h"
 #include "tours/import_entry.h"
 
 std::wstring ModuleDirectoryOf(const std::wstring &programPath)
@@ -37,7 +38,7 @@ std::wstring AbsoluteFileName(const std::wstring &name)
 
 bool HandOverToRunningInstance(const std::wstring &commandLine)
 {
-    std::wstring className = LoadText(1);
+    std::wstring className = LoadText(IDS_APP_NAME);
     HWND other = FindWindowW(className.c_str(), nullptr);
     if (!other)
         return false;
@@ -52,11 +53,13 @@ bool HandOverToRunningInstance(const std::wstring &commandLine)
     return true;
 }
 
-int RunMessageLoop(HACCEL accelerators)
+int RunMessageLoop(HWND mainWindow, HACCEL accelerators)
 {
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        HWND dialog = MainFlags().dialogKeysWindow;
+        // Looked up for every message: the window (and its context) may be gone meanwhile.
+        const MainWindowContext *context = MainContext(mainWindow);
+        HWND dialog = context ? context->dialogKeysWindow : nullptr;
         if (!(dialog && IsDialogMessageW(dialog, &msg)) && !HandleProgressKeys(msg)) {
             // For the message's own window: a child host that has the focus forwards the
             // commands the main window must see.
@@ -98,7 +101,6 @@ int Entry(HINSTANCE instance, const std::wstring &commandLine, int showCommand)
     LanguageInfo &language = LanguageRecord();
     language.code = config.languageCode;
     ApplyLanguage(language);
-    MainFlags().startupPending = 1;
 
     ULONG_PTR gdiplusToken = 0;
     Gdiplus::GdiplusStartupInput gdiplusInput;
@@ -111,9 +113,9 @@ int Entry(HINSTANCE instance, const std::wstring &commandLine, int showCommand)
     HWND window = GetAppState().mainWindow;
     SetForegroundWindow(window);
     // A paused recording is announced when the tour is continued during the window's start-up.
-    HACCEL accelerators = LoadAcceleratorsW(ResourceInstance(), MAKEINTRESOURCEW(5));
+    HACCEL accelerators = LoadAcceleratorsW(ResourceInstance(), MAKEINTRESOURCEW(IDR_ACCELERATORS));
     SetFocus(window);
-    int code = RunMessageLoop(accelerators);
+    int code = RunMessageLoop(window, accelerators);
     Gdiplus::GdiplusShutdown(gdiplusToken);
     return code;
 }

@@ -17,5 +17,5 @@ bool HandOverToRunningInstance(const std::wstring &commandLine);
 std::wstring ModuleDirectoryOf(const std::wstring &programPath);
 
 // Runs until WM_QUIT and returns its wParam. Accelerators are translated for the window of
-// each message.
-int RunMessageLoop(HACCEL accelerators);
+// each message; the dialog that takes dialog keys is the one `mainWindow` names.
+int RunMessageLoop(HWND mainWindow, HACCEL accelerators);

@@ -108,8 +108,6 @@ void HandleGpsEvent()
         }
     }
 
-    MainFlags().startupPending = 0;
-
     const AppState &app = GetAppState();
     if (app.viewFlags & opt::kViewDestinationGuide) {
         GuidanceState &guidance = GetGuidanceState();

@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <dbt.h>
 
+#include <memory>
+
 #include "app/gps_event.h"
 #include "base/app_state.h"
 #include "base/message.h"
@@ -12,6 +14,7 @@
 #include "gps/gps_messages.h"
 #include "gps/gps_receiver.h"
 #include "gps/receiver_slot.h"
+#include "resources/resource_ids.h"
 #include "tours/import_entry.h"
 #include "tours/import_job.h"
 #include "tours/open_tour.h"
@@ -27,14 +30,28 @@ std::function<void(HWND)> &RestartStarter()
     return starter;
 }
 
+// WM_NCCREATE: the window takes the context that CreateMainWindow handed over.
+void AttachContext(HWND window, const CREATESTRUCTW *create)
+{
+    auto *handed = create ? static_cast<std::unique_ptr<MainWindowContext> *>(create->lpCreateParams) : nullptr;
+    MainWindowContext *context = handed && *handed ? handed->release() : new MainWindowContext;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(context));
+}
+
+void DetachContext(HWND window)
+{
+    delete MainContext(window);
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+}
+
 // Creation step of the main window: what exists so far of the view framework.
-void OnCreate(HWND window)
+void OnCreate(HWND window, MainWindowContext &context)
 {
     INITCOMMONCONTROLSEX icc{sizeof(icc), 0x527};
     InitCommonControlsEx(&icc);
-    MainFlags().creationComplete = 1;
+    context.creationComplete = 1;
     GetAppState().mainWindow = window;
-    ConsumeInstallMarker();
+    ConsumeInstallMarker(context.creationComplete != 0);
     SetTimer(window, kTickTimer, kTickPeriodMs, nullptr);
     SetForegroundWindow(window);
     SendMessageW(window, UM_GPSFIX, 0, 0);
@@ -42,13 +59,13 @@ void OnCreate(HWND window)
     RegisterImporters();
 }
 
-void OnDestroy(HWND window)
+void OnDestroy(HWND window, MainWindowContext &context)
 {
-    if (!MainFlags().creationComplete)
+    if (!context.creationComplete)
         return;
     KillTimer(window, kTickTimer);
     SaveAll(GetAppConfig());
-    MainFlags().shuttingDown = 1;
+    RefuseNewImports(true);
     // Running imports write items of the catalogue: they end before it goes.
     AbortImports(true);
     WaitForImports(INFINITE);
@@ -57,9 +74,9 @@ void OnDestroy(HWND window)
     ShutdownReceiver();
     DestroyCatalogue();
     SaveWindowRect();
-    if (MainFlags().handsetLibrary) {
-        FreeLibrary(MainFlags().handsetLibrary);
-        MainFlags().handsetLibrary = nullptr;
+    if (context.handsetLibrary) {
+        FreeLibrary(context.handsetLibrary);
+        context.handsetLibrary = nullptr;
     }
     DestroyAppState();
 }
@@ -81,7 +98,7 @@ LRESULT OnCopyData(const COPYDATASTRUCT *data)
 // The "Dim" menu item is owner-drawn: a bitmap followed by its text.
 LRESULT OnDrawItem(const DRAWITEMSTRUCT *item)
 {
-    if (!item || item->itemID != kDimItem)
+    if (!item || item->itemID != IDM_DIM)
         return 0;
     if (item->itemAction != ODA_DRAWENTIRE)
         return 1;
@@ -90,13 +107,13 @@ LRESULT OnDrawItem(const DRAWITEMSTRUCT *item)
     FillRect(item->hDC, &item->rcItem, grey);
     DeleteObject(grey);
     bool dimmed = static_cast<uint32_t>(app.brightnessLevel()) == app.dimLevel;
-    HBITMAP bitmap = LoadBitmapW(ResourceInstance(), MAKEINTRESOURCEW(dimmed ? 227 : 226));
+    HBITMAP bitmap = LoadBitmapW(ResourceInstance(), MAKEINTRESOURCEW(dimmed ? IDB_DIM_ON : IDB_DIM));
     BITMAP info{};
     if (bitmap)
         GetObjectW(bitmap, sizeof(info), &info);
     RECT text = item->rcItem;
     text.left = info.bmWidth;
-    std::wstring label = LoadText(40221);
+    std::wstring label = LoadText(IDS_DIM);
     int oldMode = SetBkMode(item->hDC, TRANSPARENT);
     DrawTextW(item->hDC, label.c_str(), static_cast<int>(label.size()), &text,
               DT_SINGLELINE | DT_VCENTER);
@@ -116,7 +133,7 @@ LRESULT OnDrawItem(const DRAWITEMSTRUCT *item)
 
 LRESULT OnMeasureItem(MEASUREITEMSTRUCT *item)
 {
-    if (!item || item->itemID != kDimItem)
+    if (!item || item->itemID != IDM_DIM)
         return 0;
     item->itemWidth = 30;
     item->itemHeight = 20;
@@ -124,9 +141,9 @@ LRESULT OnMeasureItem(MEASUREITEMSTRUCT *item)
 }
 
 // The toolbar shows the local time on the button slot around x = 400.
-LRESULT OnNotify(const NMHDR *header)
+LRESULT OnNotify(const NMHDR *header, const MainWindowContext &context)
 {
-    if (!header || !MainFlags().toolbar || header->hwndFrom != MainFlags().toolbar ||
+    if (!header || !context.toolbar || header->hwndFrom != context.toolbar ||
         header->code != static_cast<UINT>(NM_CUSTOMDRAW))
         return 0;
     const auto *draw = reinterpret_cast<const NMTBCUSTOMDRAW *>(header);
@@ -160,26 +177,37 @@ void SetReceiverRestartStarter(std::function<void(HWND)> starter)
     RestartStarter() = starter ? std::move(starter) : [](HWND w) { StartReceiverRestart(w); };
 }
 
-void AdjustMenu(HMENU menu)
+MainWindowContext *MainContext(HWND window)
 {
-    static const UINT removed[] = {40003, 40004, 40027, 219, 229, 220, 40232, 40183};
+    // Only a window of our class keeps a context in its user data.
+    if (!window || GetClassLongPtrW(window, GCLP_WNDPROC) != reinterpret_cast<ULONG_PTR>(MainWindowProc))
+        return nullptr;
+    return reinterpret_cast<MainWindowContext *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+void AdjustMenu(HMENU menu, const MainWindowContext &context)
+{
+    static const UINT removed[] = {IDM_VIEW_TRACKING,  IDM_VIEW_PROFILE, IDM_KEY_CTRL_G,     IDM_DESTINATION_GUIDE,
+                                   IDM_ENTER_POSITION, IDM_RESERVED_220, IDM_RESERVED_40232, IDM_RESERVED_40183};
     for (UINT id : removed)
         DeleteMenu(menu, id, MF_BYCOMMAND);
     if (CompareStringOrdinal(GetAppConfig().storageRoot.c_str(), -1, L"\\", -1, TRUE) != CSTR_EQUAL)
-        DeleteMenu(menu, 40204, MF_BYCOMMAND);
+        DeleteMenu(menu, IDM_GPS_SETTINGS, MF_BYCOMMAND);
     const AppState &app = GetAppState();
-    CheckMenuRadioItem(menu, 40003, 40008, app.currentViewCommand, MF_BYCOMMAND);
-    CheckMenuItem(menu, 40031, MF_BYCOMMAND | MF_UNCHECKED);
-    CheckMenuItem(menu, 219, MF_BYCOMMAND | ((app.viewFlags & opt::kViewDestinationGuide) ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuRadioItem(menu, IDM_VIEW_TRACKING, IDM_VIEW_NMEA, app.currentViewCommand, MF_BYCOMMAND);
+    CheckMenuItem(menu, IDM_KEY_ENTER, MF_BYCOMMAND | MF_UNCHECKED);
+    CheckMenuItem(menu, IDM_DESTINATION_GUIDE,
+                  MF_BYCOMMAND | ((app.viewFlags & opt::kViewDestinationGuide) ? MF_CHECKED : MF_UNCHECKED));
     bool dimmed = static_cast<uint32_t>(app.brightnessLevel()) == app.dimLevel;
-    CheckMenuItem(menu, kDimItem, MF_BYCOMMAND | (dimmed ? MF_CHECKED : MF_UNCHECKED));
-    CheckMenuItem(menu, 2079, MF_BYCOMMAND | (MainFlags().command2079 ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, IDM_DIM, MF_BYCOMMAND | (dimmed ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, IDM_RESERVED_2079, MF_BYCOMMAND | (context.command2079 ? MF_CHECKED : MF_UNCHECKED));
     OpenTour *tour = CurrentOpenTour();
-    EnableMenuItem(menu, 40017, MF_BYCOMMAND | (tour ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(menu, IDM_CLOSE_CACHE_LIST, MF_BYCOMMAND | (tour ? MF_ENABLED : MF_GRAYED));
     bool recording = tour && tour->state.active;
-    std::wstring label = LoadText(recording ? 40253 : 40252);
-    ModifyMenuW(menu, 40015, MF_BYCOMMAND | MF_STRING, 40015, label.c_str());
-    EnableMenuItem(menu, 40141, MF_BYCOMMAND | (recording ? MF_ENABLED : MF_GRAYED));
+    std::wstring label = LoadText(recording ? IDS_CLOSE_CACHE_LIST : IDS_NEW_CACHE_LIST);
+    ModifyMenuW(menu, IDM_NEW_OR_CLOSE_CACHE_LIST, MF_BYCOMMAND | MF_STRING, IDM_NEW_OR_CLOSE_CACHE_LIST,
+                label.c_str());
+    EnableMenuItem(menu, IDM_ADD_GEOCACHE, MF_BYCOMMAND | (recording ? MF_ENABLED : MF_GRAYED));
 }
 
 void Tick(HWND window)
@@ -189,11 +217,12 @@ void Tick(HWND window)
 
     SYSTEMTIME now;
     GetLocalTime(&now);
-    if (now.wMinute != MainFlags().shownMinute && GetSystemMetrics(SM_CXVIRTUALSCREEN) > 320) {
-        MainFlags().shownHour = now.wHour;
-        MainFlags().shownMinute = now.wMinute;
-        if (MainFlags().toolbar)
-            InvalidateRect(MainFlags().toolbar, nullptr, TRUE);
+    MainWindowContext *context = MainContext(window);
+    if (context && now.wMinute != context->shownMinute && GetSystemMetrics(SM_CXVIRTUALSCREEN) > 320) {
+        context->shownHour = now.wHour;
+        context->shownMinute = now.wMinute;
+        if (context->toolbar)
+            InvalidateRect(context->toolbar, nullptr, TRUE);
     }
 
     if (!ReceiverSentenceSeen()) {
@@ -217,17 +246,28 @@ void Tick(HWND window)
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_NCCREATE)
+        AttachContext(window, reinterpret_cast<const CREATESTRUCTW *>(lParam));
+    MainWindowContext *context = MainContext(window);
+    // Before WM_NCCREATE (WM_GETMINMAXINFO) there is nothing of ours to do.
+    if (!context)
+        return DefWindowProcW(window, message, wParam, lParam);
     switch (message) {
+    case WM_NCDESTROY: {
+        LRESULT result = DefWindowProcW(window, message, wParam, lParam);
+        DetachContext(window);
+        return result;
+    }
     case WM_CREATE:
-        OnCreate(window);
+        OnCreate(window, *context);
         return 0;
     case WM_DESTROY:
-        OnDestroy(window);
+        OnDestroy(window, *context);
         PostQuitMessage(0);
         return 0;
     case WM_SIZE:
-        if (MainFlags().toolbar)
-            SendMessageW(MainFlags().toolbar, TB_AUTOSIZE, 0, 0);
+        if (context->toolbar)
+            SendMessageW(context->toolbar, TB_AUTOSIZE, 0, 0);
         return 0;
     case WM_ACTIVATE:
     case WM_SETFOCUS:
@@ -247,7 +287,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_COPYDATA:
         return OnCopyData(reinterpret_cast<const COPYDATASTRUCT *>(lParam));
     case WM_NOTIFY:
-        return OnNotify(reinterpret_cast<const NMHDR *>(lParam));
+        return OnNotify(reinterpret_cast<const NMHDR *>(lParam), *context);
     case WM_KEYDOWN:
         if (!GetAppState().keySuppress)
             HandleKeyDown(wParam, window);
@@ -269,13 +309,14 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             ProximitySoundTick(static_cast<unsigned>(wParam));
         return 0;
     case WM_INITMENUPOPUP:
-        AdjustMenu(reinterpret_cast<HMENU>(wParam));
+        AdjustMenu(reinterpret_cast<HMENU>(wParam), *context);
         return 0;
     case WM_DEVICECHANGE:
         OnDeviceChange(window, wParam);
         return 0;
     case UM_GPSFIX:
         HandleGpsEvent();
+        context->startupPending = 0;
         return 0;
     case UM_GPSSATELLITES:
         OnGpsSatellites();
@@ -290,15 +331,15 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 bool RegisterMainWindowClass(HINSTANCE instance)
 {
     static std::wstring className;
-    className = LoadText(1);
+    className = LoadText(IDS_APP_NAME);
     WNDCLASSW wc{};
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = MainWindowProc;
     wc.hInstance = instance;
-    wc.hIcon = LoadIconW(ResourceInstance(), MAKEINTRESOURCEW(101));
+    wc.hIcon = LoadIconW(ResourceInstance(), MAKEINTRESOURCEW(IDI_PROGRAM));
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    wc.lpszMenuName = MAKEINTRESOURCEW(164);
+    wc.lpszMenuName = MAKEINTRESOURCEW(IDR_MAIN_MENU);
     wc.lpszClassName = className.c_str();
     if (RegisterClassW(&wc))
         return true;
@@ -310,14 +351,17 @@ bool CreateMainWindow(int showCommand, const std::wstring &commandLine)
     HINSTANCE instance = ProgramInstance();
     GetCatalogue();
     RegisterMainWindowClass(instance);
-    std::wstring title = LoadText(1);
+    std::wstring title = LoadText(IDS_APP_NAME);
     // The menu comes from the resource instance, which may be a language library.
-    HMENU menu = LoadMenuW(ResourceInstance(), MAKEINTRESOURCEW(164));
+    HMENU menu = LoadMenuW(ResourceInstance(), MAKEINTRESOURCEW(IDR_MAIN_MENU));
+    // The window takes the context at WM_NCCREATE; it stays here only when that never came.
+    auto context = std::make_unique<MainWindowContext>();
+    context->startupPending = 1;
     HWND window = CreateWindowExW(0, title.c_str(), title.c_str(),
                                   WS_VISIBLE | WS_CLIPCHILDREN | WS_SYSMENU | WS_THICKFRAME |
                                       WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  nullptr, menu, instance, nullptr);
+                                  nullptr, menu, instance, &context);
     if (!window) {
         DWORD error = GetLastError();
         if (menu)
@@ -326,7 +370,7 @@ bool CreateMainWindow(int showCommand, const std::wstring &commandLine)
         return false;
     }
     // The handset vendor library is optional; on a desktop it is absent.
-    MainFlags().handsetLibrary = LoadLibraryW(L"HTCAPI.dll");
+    MainContext(window)->handsetLibrary = LoadLibraryW(L"HTCAPI.dll");
     ShowWindow(window, showCommand);
     UpdateWindow(window);
 

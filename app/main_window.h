@@ -11,7 +11,29 @@
 constexpr ULONG_PTR kCopyDataImport = 12836;  // dwData of a second instance's hand-over
 constexpr UINT kTickTimer = 1;
 constexpr UINT kTickPeriodMs = 500;
-constexpr UINT kDimItem = 40220;
+
+// What belongs to one main window. CreateMainWindow makes it and hands it to the window,
+// which keeps it in GWLP_USERDATA from WM_NCCREATE and frees it at WM_NCDESTROY; a window
+// created without one gets a fresh one.
+struct MainWindowContext {
+    // 1 from start-up until the first GPS event has been handled.
+    uint32_t startupPending = 0;
+    // The shutdown step runs only when the creation step has.
+    uint32_t creationComplete = 0;
+    uint32_t rescanRunning = 0;
+    int shownHour = -1;
+    int shownMinute = -1;
+    // The modeless dialog that currently takes dialog keys.
+    HWND dialogKeysWindow = nullptr;
+    // Set by the command of menu item 2079; shown as its check mark.
+    uint32_t command2079 = 0;
+    HMODULE handsetLibrary = nullptr;
+    HWND toolbar = nullptr;
+};
+
+// The context of a main window; null for another window and outside WM_NCCREATE ..
+// WM_NCDESTROY.
+MainWindowContext *MainContext(HWND window);
 
 // Creates the main window and runs the start-up steps after it (catalogue, tour, receiver).
 bool CreateMainWindow(int showCommand, const std::wstring &commandLine);
@@ -21,11 +43,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 // The body of timer 1.
 void Tick(HWND window);
 
-// Registers the main window class (class name = string 1).
+// Registers the main window class (class name = IDS_APP_NAME).
 bool RegisterMainWindowClass(HINSTANCE instance);
 
 // Tests replace what the tick starts after 16 silent seconds.
 void SetReceiverRestartStarter(std::function<void(HWND)> starter);
 
-// Menu adjustment of a popup being opened.
-void AdjustMenu(HMENU menu);
+// Menu adjustment of a popup being opened in the window of `context`.
+void AdjustMenu(HMENU menu, const MainWindowContext &context);

@@ -33,9 +33,3 @@ AppConfig &RawAppConfig()
     static AppConfig config;
     return config;
 }
-
-MainWindowFlags &MainFlags()
-{
-    static MainWindowFlags flags;
-    return flags;
-}

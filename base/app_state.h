@@ -1,6 +1,7 @@
 // Program-wide state records and their accessors.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -8,6 +9,8 @@
 #include <windows.h>
 #include <commctrl.h>
 #endif
+
+#include "resources/resource_ids.h"
 
 class View;
 class GpsReceiver;
@@ -32,7 +35,7 @@ constexpr uint32_t kViewAutoReconnect = 0x400000;
 
 struct AppState {
     ViewRegistryEntry viewRegistry[10] = {};
-    uint32_t currentViewCommand = 40003;
+    uint32_t currentViewCommand = IDM_VIEW_TRACKING;
     uint32_t userActivity = 0;
     uint32_t drawScale = 1;
     uint32_t screenDpi = 96;
@@ -68,6 +71,25 @@ struct AppState {
     int dimmedLevel() const { return (backlightOptions >> 28) & 0xF; }
 };
 
+// A word that another thread writes; a copy of the record takes its value.
+struct SharedWord {
+    std::atomic<uint32_t> value{0};
+
+    SharedWord() = default;
+    SharedWord(const SharedWord &other) : value(other.value.load()) {}
+    SharedWord &operator=(const SharedWord &other)
+    {
+        value = other.value.load();
+        return *this;
+    }
+    SharedWord &operator=(uint32_t v)
+    {
+        value = v;
+        return *this;
+    }
+    operator uint32_t() const { return value.load(); }
+};
+
 constexpr int kMaxFolders = 9;
 constexpr int kFolderChars = 128;
 
@@ -88,34 +110,15 @@ struct AppConfig {
 #endif
     std::wstring folders[kMaxFolders];
     int folderCount = 0;
-    // SiRF static-navigation state at start (bit 0 of displayOptions).
-    uint32_t sirfStaticNavigation = 0;
+    // SiRF static-navigation state: bit 0 of displayOptions at start, then the receiver's
+    // reply (written by its reader thread).
+    SharedWord sirfStaticNavigation;
     // Last folders of the tour and POI import.
     std::wstring tourImportPath;
     std::wstring poiImportPath;
     std::wstring deviceName = L"Windows PC";
     std::wstring moduleDirectory;  // with its trailing backslash, or empty
 };
-
-#ifdef _WIN32
-// Program-wide flags of the main window's life; lower rooms read them (an import is not
-// started while the program exits).
-struct MainWindowFlags {
-    uint32_t startupPending = 0;
-    uint32_t creationComplete = 0;
-    uint32_t rescanRunning = 0;
-    uint32_t shuttingDown = 0;
-    int shownHour = -1;
-    int shownMinute = -1;
-    // The modeless dialog that currently takes dialog keys.
-    HWND dialogKeysWindow = nullptr;
-    // Set by the command of menu item 2079; shown as its check mark.
-    uint32_t command2079 = 0;
-    HMODULE handsetLibrary = nullptr;
-    HWND toolbar = nullptr;
-};
-MainWindowFlags &MainFlags();
-#endif
 
 // Created on first access, destroyed by DestroyAppState at shutdown.
 AppState &GetAppState();

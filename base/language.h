@@ -27,5 +27,5 @@ void ApplyLanguage(LanguageInfo &record);
 void SetLanguageLibraryFolder(const std::wstring &folder);
 
 // The codes of the language table in order ("" English, "DEU", "SWE"); the dialogs put
-// their language buttons at 2130 + index. Null past the last language.
+// their language buttons at IDC_LANGUAGE_ENGLISH + index. Null past the last language.
 const wchar_t *LanguageTableCode(size_t index);

@@ -3,9 +3,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <mutex>
-#include <utility>
-#include <vector>
 
 #include "base/resource_instance.h"
 
@@ -13,57 +10,16 @@ namespace {
 
 constexpr size_t kMaxText = 259;
 
-// Sorted by window handle; a handle is listed at most once.
-struct Association {
-    HWND window;
-    std::shared_ptr<ProgressWindow> record;
-};
+// The window's own reference to its record, kept in DWLP_USER from WM_INITDIALOG to
+// WM_DESTROY.
+using RecordRef = std::shared_ptr<ProgressWindow>;
 
-std::mutex &ListLock()
+RecordRef *OwnReference(HWND window)
 {
-    static std::mutex lock;
-    return lock;
+    return reinterpret_cast<RecordRef *>(GetWindowLongPtrW(window, DWLP_USER));
 }
 
-std::vector<Association> &List()
-{
-    static std::vector<Association> list;
-    return list;
-}
-
-// The entry of the window or the place it belongs; the list lock is held.
-std::vector<Association>::iterator Place(HWND window)
-{
-    auto &list = List();
-    return std::lower_bound(list.begin(), list.end(), window,
-                            [](const Association &a, HWND w) { return a.window < w; });
-}
-
-bool Listed(std::vector<Association>::iterator at, HWND window)
-{
-    return at != List().end() && at->window == window;
-}
-
-void Associate(HWND window, std::shared_ptr<ProgressWindow> record)
-{
-    std::lock_guard<std::mutex> guard(ListLock());
-    auto &list = List();
-    auto at = Place(window);
-    if (Listed(at, window))
-        return;
-    list.insert(at, Association{window, std::move(record)});
-}
-
-std::shared_ptr<ProgressWindow> Dissociate(HWND window)
-{
-    std::lock_guard<std::mutex> guard(ListLock());
-    auto at = Place(window);
-    if (!Listed(at, window))
-        return nullptr;
-    auto record = std::move(at->record);
-    List().erase(at);
-    return record;
-}
+bool IsProgressWindow(HWND window);
 
 // Handed to WM_INITDIALOG: the dialog takes its own reference from it.
 struct InitParam {
@@ -75,7 +31,7 @@ void OnPaint(HWND window)
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
     auto record = FindProgress(window);
-    if (record && record->templateId == kProgressTemplate) {
+    if (record && record->templateId == IDD_PROGRESS) {
         RECT r;
         GetClientRect(window, &r);
         r.left = 10;
@@ -92,7 +48,7 @@ INT_PTR CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_INITDIALOG: {
         auto *init = reinterpret_cast<InitParam *>(lParam);
         init->record->window = window;
-        Associate(window, init->record);
+        SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(new RecordRef(init->record)));
         RECT r;
         GetWindowRect(window, &r);
         SetWindowPos(window, nullptr, r.left, GetSystemMetrics(SM_CYVIRTUALSCREEN) / 5, 0, 0,
@@ -114,12 +70,22 @@ INT_PTR CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             record->onCancel();
         return TRUE;
     case WM_DESTROY:
-        if (auto record = Dissociate(window))
-            record->closed = 1;
+        if (RecordRef *own = OwnReference(window)) {
+            SetWindowLongPtrW(window, DWLP_USER, 0);
+            (*own)->closed = 1;
+            delete own;
+        }
         return TRUE;
     default:
         return FALSE;
     }
+}
+
+// Only a dialog of ours keeps a record in its DWLP_USER.
+bool IsProgressWindow(HWND window)
+{
+    return window && GetClassLongPtrW(window, GCW_ATOM) == reinterpret_cast<ULONG_PTR>(WC_DIALOG) &&
+           GetWindowLongPtrW(window, DWLP_DLGPROC) == reinterpret_cast<LONG_PTR>(ProgressProc);
 }
 
 }  // namespace
@@ -135,19 +101,19 @@ std::shared_ptr<ProgressWindow> OpenProgress(const std::wstring &text, HWND owne
     auto record = std::make_shared<ProgressWindow>();
     record->reserved = 0;
     record->closed = 0;
-    record->templateId = kProgressTemplate;
+    record->templateId = IDD_PROGRESS;
     record->text = text.substr(0, kMaxText);
 
     InitParam init{record};
-    HWND window = CreateDialogParamW(ResourceInstance(), MAKEINTRESOURCEW(kProgressTemplate), owner, ProgressProc,
+    HWND window = CreateDialogParamW(ResourceInstance(), MAKEINTRESOURCEW(IDD_PROGRESS), owner, ProgressProc,
                                      reinterpret_cast<LPARAM>(&init));
     if (!window) {
         record->closed = 1;
         return record;
     }
     record->window = window;
-    SendDlgItemMessageW(window, kProgressBar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-    SendDlgItemMessageW(window, kProgressBar, PBM_SETSTEP, 1, 0);
+    SendDlgItemMessageW(window, IDC_PROGRESS_BAR, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+    SendDlgItemMessageW(window, IDC_PROGRESS_BAR, PBM_SETSTEP, 1, 0);
     ShowWindow(window, SW_SHOWNA);
     SetForegroundWindow(window);
     return record;
@@ -157,7 +123,7 @@ void SetProgress(uint32_t percent, ProgressWindow &record)
 {
     if (!record.window || record.closed)
         return;
-    HWND bar = GetDlgItem(record.window, kProgressBar);
+    HWND bar = GetDlgItem(record.window, IDC_PROGRESS_BAR);
     if (bar)
         PostMessageW(bar, PBM_SETPOS, std::min<uint32_t>(percent, 100), 0);
 }
@@ -170,9 +136,10 @@ void CloseProgress(ProgressWindow &record)
 
 std::shared_ptr<ProgressWindow> FindProgress(HWND window)
 {
-    std::lock_guard<std::mutex> guard(ListLock());
-    auto at = Place(window);
-    return Listed(at, window) ? at->record : nullptr;
+    if (!IsProgressWindow(window))
+        return nullptr;
+    RecordRef *own = OwnReference(window);
+    return own ? *own : nullptr;
 }
 
 bool HandleProgressKeys(MSG &msg)

@@ -2,8 +2,8 @@
 //
 // The window belongs to the thread that opened it (the user-interface thread). Worker
 // threads move the bar and close the window by posting, so that they never wait for that
-// thread. The record stays alive while the window exists: the association list keeps a
-// reference until WM_DESTROY.
+// thread. The record stays alive while the window exists: the window keeps a reference of
+// its own (in DWLP_USER) until WM_DESTROY.
 #pragma once
 
 #include <windows.h>
@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-constexpr UINT kProgressTemplate = 190;
-constexpr int kProgressBar = 2071;
+#include "resources/resource_ids.h"
+
 // Sent (or posted) by the owner to close the window.
 constexpr UINT UM_CLOSEPROGRESS = WM_USER + 16;  // 0x410
 
@@ -24,7 +24,7 @@ struct ProgressWindow {
     std::wstring text;  // at most 259 characters
     uint32_t reserved = 0;
     std::atomic<uint32_t> closed{0};
-    uint32_t templateId = kProgressTemplate;
+    uint32_t templateId = IDD_PROGRESS;
     // Escape (or closing the window) asks the owner to stop; the owner then closes it.
     std::function<void()> onCancel;
 };
@@ -39,7 +39,7 @@ void SetProgress(uint32_t percent, ProgressWindow &record);
 // Closes the window from any thread (posts message 0x410).
 void CloseProgress(ProgressWindow &record);
 
-// The record of a progress window, or null (the association list).
+// The record of a progress window, or null (another window, or one being destroyed).
 std::shared_ptr<ProgressWindow> FindProgress(HWND window);
 
 // For the message loop: the dialog keys (Escape) of a progress window that the message is

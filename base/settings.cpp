@@ -10,6 +10,7 @@
 #include "base/reg_text.h"
 #include "base/resource_instance.h"
 #include "base/settings_values.h"
+#include "resources/resource_ids.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ void LoadSettings(AppConfig &config, SettingsStore &store)
     config.poiImportPath.clear();
     SelectedList().atStart = kDefaultSelectedList;
     if (!store.Exists()) {
-        SetFolderList(config, LoadText(58));
+        SetFolderList(config, LoadText(IDS_DEFAULT_SEARCH_PATHS));
     } else {
         LoadFolders(config, store);
         LoadPortAndLanguage(config, store);
@@ -332,7 +333,7 @@ void LoadImportPaths(std::wstring &tourPath, std::wstring &poiPath, SettingsStor
 std::wstring DefaultImportPath(const AppConfig &config)
 {
     std::wstring first = config.folderCount > 0 ? config.folders[0] : std::wstring();
-    return first + L"\\" + LoadText(40319);
+    return first + L"\\" + LoadText(IDS_GEOCACHES);
 }
 
 void ReadDestination(int32_t &latitude, int32_t &longitude, SettingsStore &store)
@@ -360,10 +361,10 @@ bool InstallMarkerPresent(SettingsStore &store)
     return store.HasValue(L"Install");
 }
 
-bool ConsumeInstallMarker(SettingsStore &store)
+bool ConsumeInstallMarker(bool creationComplete, SettingsStore &store)
 {
     bool present = store.HasValue(L"Install");
-    if (present && MainFlags().creationComplete)
+    if (present && creationComplete)
         store.DeleteValue(L"Install");
     return present;
 }

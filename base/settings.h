@@ -54,9 +54,9 @@ void SetSelectedListNameSource(std::function<std::wstring()> source);
 
 // The installer's marker "Install" (any type).
 bool InstallMarkerPresent(SettingsStore &store = SettingsRegistry());
-// Returns whether the marker is present and deletes it once the main window's creation
-// step has completed.
-bool ConsumeInstallMarker(SettingsStore &store = SettingsRegistry());
+// Returns whether the marker is present and deletes it when the main window's creation
+// step has completed (`creationComplete`).
+bool ConsumeInstallMarker(bool creationComplete, SettingsStore &store = SettingsRegistry());
 
 // Removes a subkey of the settings key (a catalogue entry under "Tour", for instance).
 bool DeleteSubkey(const std::wstring &name, SettingsStore &store = SettingsRegistry());

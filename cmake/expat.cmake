@@ -1,6 +1,10 @@
 # Expat, built from a source tree as a static UTF-16 (wchar_t) library.
 if(NOT HALVERN_EXPAT_SOURCE)
+  # Where scripts/setup keeps it.
   set(_cache "$ENV{HOME}/.cache/halvern/expat-dir")
+  if(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+    set(_cache "$ENV{XDG_CACHE_HOME}/halvern/expat-dir")
+  endif()
   if(DEFINED ENV{HALVERN_CACHE})
     set(_cache "$ENV{HALVERN_CACHE}/expat-dir")
   endif()

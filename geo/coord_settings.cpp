@@ -4,10 +4,7 @@
 #include "base/language.h"
 #include "base/resource_instance.h"
 #include "geo/coord_text.h"
-
-namespace {
-constexpr UINT kDestinationLabel = 40216;  // "Dest: "
-}
+#include "resources/resource_ids.h"
 
 CoordTextSettings CurrentCoordTextSettings()
 {
@@ -22,5 +19,5 @@ CoordTextSettings CurrentCoordTextSettings()
 
 std::wstring FormatDestinationLine(const GeoPosition &position)
 {
-    return FormatDestinationLine(LoadText(kDestinationLabel), position, CurrentCoordTextSettings());
+    return FormatDestinationLine(LoadText(IDS_DESTINATION_LABEL), position, CurrentCoordTextSettings());
 }

@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "base/app_state.h"
 #include "base/message.h"
 #include "gps/gps_messages.h"
 #include "gps/port_name.h"
@@ -11,22 +10,6 @@ std::atomic<uint32_t> g_validSentenceFlag{0};
 std::atomic<uint32_t> g_silenceTicks{0};
 
 namespace {
-
-NmeaSettings CurrentSettings()
-{
-    NmeaSettings s;
-    if (AppStateExists()) {
-        const AppState &app = GetAppState();
-        s.infoBarOptions = app.infoBarOptions;
-        s.guidanceOptions = app.guidanceOptions;
-    }
-    return s;
-}
-
-bool AutoReconnect()
-{
-    return AppStateExists() && (GetAppState().viewFlags & opt::kViewAutoReconnect);
-}
 
 uint32_t LocalTimeCount()
 {
@@ -71,12 +54,13 @@ void PostReceiverMessage(HWND owner, unsigned message)
         PostMessageW(owner, message, 0, 0);
 }
 
-GpsReceiver::GpsReceiver(HWND owner, uint32_t baudRate, const std::wstring &portName)
+GpsReceiver::GpsReceiver(HWND owner, uint32_t baudRate, const std::wstring &portName,
+                         const ReceiverSettings &settings)
     : owner_(owner),
       portName_(BoundedPortName(portName)),
       baudRate_(baudRate),
-      deviceName_(RawAppConfig().deviceName),
-      state_(CurrentSettings())
+      settings_(settings),
+      state_(settings.nmea)
 {
 }
 
@@ -87,9 +71,10 @@ GpsReceiver::~GpsReceiver()
         CloseHandle(thread_);
 }
 
-std::shared_ptr<GpsReceiver> GpsReceiver::Create(HWND ownerWindow, uint32_t baudRate, const std::wstring &portName)
+std::shared_ptr<GpsReceiver> GpsReceiver::Create(HWND ownerWindow, uint32_t baudRate, const std::wstring &portName,
+                                                 const ReceiverSettings &settings)
 {
-    std::shared_ptr<GpsReceiver> r(new GpsReceiver(ownerWindow, baudRate, portName));
+    std::shared_ptr<GpsReceiver> r(new GpsReceiver(ownerWindow, baudRate, portName, settings));
     g_validSentenceFlag = 1;
     g_silenceTicks = 0;
     r->ring_.reset(new (std::nothrow) ReceiveRing);
@@ -153,22 +138,31 @@ void GpsReceiver::ReaderLoop()
     ReceiverPort &port = *port_;
     ReaderWriter writer(port);
     while (!stopRequest) {
-        uint32_t got = ReadBurst(ring, port, AutoReconnect(), stopRequest);
+        bool untilEmpty;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            untilEmpty = settings_.autoReconnect;
+        }
+        uint32_t got = ReadBurst(ring, port, untilEmpty, stopRequest);
         if (stopRequest)
             break;
         if (got == 0)
             ::Sleep(10);  // a port that answers at once with nothing must not spin
 
-        NmeaSettings settings = CurrentSettings();
+        // Taken after the read: settings handed over before these bytes were sent apply to them.
+        ReceiverSettings settings;
         SirfBinaryState binary;
         {
             std::lock_guard<std::mutex> g(lock_);
+            settings = settings_;
             binary = binary_;
         }
         if (binary.binaryMode) {
             // Without the lock: leaving binary mode writes to the port and waits.
-            SirfTarget t{writer, baudRate_, deviceName_};
-            SirfBinaryStep(ring, binary, LocalTimeCount(), t, stopRequest, RawAppConfig().sirfStaticNavigation);
+            SirfTarget t{writer, baudRate_, settings.deviceName};
+            std::atomic<uint32_t> unused{0};
+            SirfBinaryStep(ring, binary, LocalTimeCount(), t, stopRequest,
+                           settings.staticNavigation ? *settings.staticNavigation : unused);
             {
                 std::lock_guard<std::mutex> g(lock_);
                 binary_ = binary;
@@ -176,7 +170,7 @@ void GpsReceiver::ReaderLoop()
             if (binary.binaryMode)
                 continue;
         }
-        LineRound(settings);
+        LineRound(settings.nmea);
     }
 }
 
@@ -226,9 +220,21 @@ bool GpsReceiver::WritePort(const void *data, uint32_t size)
     return port_ && port_->Write(data, size);
 }
 
+ReceiverSettings GpsReceiver::Settings()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return settings_;
+}
+
+void GpsReceiver::UpdateSettings(const ReceiverSettings &settings)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    settings_ = settings;
+}
+
 SirfTarget GpsReceiver::Sirf()
 {
-    return SirfTarget{sirfPort_, baudRate_, deviceName_};
+    return SirfTarget{sirfPort_, baudRate_, Settings().deviceName};
 }
 
 bool GpsReceiver::SetBaudRate(uint32_t baudRate)

@@ -20,6 +20,19 @@
 extern std::atomic<uint32_t> g_validSentenceFlag;
 extern std::atomic<uint32_t> g_silenceTicks;
 
+// What the reader thread uses of the program's settings. The user-interface thread builds it
+// from its records and hands it over at creation and whenever they change, so that the
+// reader never reads those records itself.
+struct ReceiverSettings {
+    NmeaSettings nmea;
+    // Read bursts until the port is empty (automatic reconnection).
+    bool autoReconnect = false;
+    // Excluded handhelds get no SiRF bytes.
+    std::wstring deviceName;
+    // Where the reply to a static-navigation poll goes; none when null.
+    std::atomic<uint32_t> *staticNavigation = nullptr;
+};
+
 // What the guidance reads of the receiver besides the fix.
 struct ReceiverReading {
     uint32_t sentenceSeen = 0;
@@ -35,13 +48,16 @@ public:
     // Starts the reader (below-normal priority) and returns at once; the caller waits for
     // openAttempted and discards the receiver when the port is not valid. Null when the
     // receive buffer cannot be obtained (the user has been told).
-    static std::shared_ptr<GpsReceiver> Create(HWND ownerWindow, uint32_t baudRate, const std::wstring &portName);
+    static std::shared_ptr<GpsReceiver> Create(HWND ownerWindow, uint32_t baudRate, const std::wstring &portName,
+                                               const ReceiverSettings &settings);
     ~GpsReceiver();
 
     // Asks the reader to end and waits for it at most 10 s; then closes the port.
     void Stop();
     // Changes the rate of the open port; tells the user when the port refuses it.
     bool SetBaudRate(uint32_t baudRate);
+    // Hands changed settings to the reader; it takes them at its next read round.
+    void UpdateSettings(const ReceiverSettings &settings);
     // Copies the fix blocks and the smoothed values under the receiver's lock.
     void CopyFix(GpsFix &snapshot);
     ReceiverReading Reading();
@@ -65,13 +81,14 @@ public:
     // Sentences of our tags rejected by the checksum test.
     uint32_t RejectedSentences();
 
-    volatile uint32_t stopRequest = 0;
-    volatile uint32_t openAttempted = 0;
-    volatile uint32_t captureText = 0;
-    volatile uint32_t textShown = 1;
+    std::atomic<uint32_t> stopRequest{0};
+    std::atomic<uint32_t> openAttempted{0};
+    std::atomic<uint32_t> captureText{0};
+    std::atomic<uint32_t> textShown{1};
 
 private:
-    GpsReceiver(HWND owner, uint32_t baudRate, const std::wstring &portName);
+    GpsReceiver(HWND owner, uint32_t baudRate, const std::wstring &portName, const ReceiverSettings &settings);
+    ReceiverSettings Settings();
     static DWORD WINAPI ThreadMain(LPVOID param);
     void Run();
     void ReaderLoop();
@@ -93,14 +110,14 @@ private:
     HWND owner_;
     std::wstring portName_;
     std::atomic<uint32_t> baudRate_;
-    std::wstring deviceName_;
     bool magicAlive() const { return magic_ == kAlive; }
 
     std::unique_ptr<ReceiveRing> ring_;
     std::unique_ptr<NmeaLine> line_;
     std::unique_ptr<CaptureText> text_;
 
-    std::mutex lock_;  // the fix, the smoothed values and the parser state
+    std::mutex lock_;  // the fix, the smoothed values, the parser state and the settings
+    ReceiverSettings settings_;
     NmeaReceiverState state_;
     SirfBinaryState binary_;
 

@@ -18,7 +18,7 @@ uint32_t ReadInto(ReceiveRing &ring, ByteSource &source, uint32_t want, bool &ok
 
 }  // namespace
 
-uint32_t ReadBurst(ReceiveRing &ring, ByteSource &source, bool untilEmpty, const volatile uint32_t &stopRequest)
+uint32_t ReadBurst(ReceiveRing &ring, ByteSource &source, bool untilEmpty, const std::atomic<uint32_t> &stopRequest)
 {
     uint32_t total = 0;
     for (;;) {

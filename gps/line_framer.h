@@ -2,6 +2,7 @@
 // text that the NMEA view shows. Pure code; the reader thread supplies the bytes.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,7 +26,7 @@ public:
 // One read burst into the ring (16-byte reads). Ends on a failed or empty read, on a
 // stop request, or after 64 bytes unless `untilEmpty`. Then handles the wrap of the write
 // position with one more read at the start. Returns the number of bytes read.
-uint32_t ReadBurst(ReceiveRing &ring, ByteSource &source, bool untilEmpty, const volatile uint32_t &stopRequest);
+uint32_t ReadBurst(ReceiveRing &ring, ByteSource &source, bool untilEmpty, const std::atomic<uint32_t> &stopRequest);
 
 // The 8-bit line buffer.
 struct NmeaLine {

@@ -31,12 +31,13 @@ struct RestartArgs {
     HWND window;
     uint32_t baudRate;
     std::wstring port;
+    ReceiverSettings settings;
 };
 
 DWORD WINAPI RestartThread(LPVOID param)
 {
     std::unique_ptr<RestartArgs> args(static_cast<RestartArgs *>(param));
-    ReceiverRestart(args->window, args->baudRate, args->port);
+    ReceiverRestart(args->window, args->baudRate, args->port, args->settings);
     return 0;
 }
 
@@ -92,9 +93,31 @@ bool ReceiverSentenceSeen()
     return r && r->Reading().sentenceSeen;
 }
 
-std::shared_ptr<GpsReceiver> OpenReceiver(HWND mainWindow, uint32_t baudRate, const std::wstring &port)
+ReceiverSettings ProgramReceiverSettings()
 {
-    std::shared_ptr<GpsReceiver> r = GpsReceiver::Create(mainWindow, baudRate, port);
+    ReceiverSettings s;
+    if (AppStateExists()) {
+        const AppState &app = GetAppState();
+        s.nmea.infoBarOptions = app.infoBarOptions;
+        s.nmea.guidanceOptions = app.guidanceOptions;
+        s.autoReconnect = (app.viewFlags & opt::kViewAutoReconnect) != 0;
+    }
+    AppConfig &config = RawAppConfig();
+    s.deviceName = config.deviceName;
+    s.staticNavigation = &config.sirfStaticNavigation.value;
+    return s;
+}
+
+void ApplyReceiverSettings()
+{
+    if (auto r = CurrentReceiver())
+        r->UpdateSettings(ProgramReceiverSettings());
+}
+
+std::shared_ptr<GpsReceiver> OpenReceiver(HWND mainWindow, uint32_t baudRate, const std::wstring &port,
+                                          const ReceiverSettings &settings)
+{
+    std::shared_ptr<GpsReceiver> r = GpsReceiver::Create(mainWindow, baudRate, port, settings);
     if (!r)
         return nullptr;
     r->WaitForOpenAttempt();
@@ -111,15 +134,16 @@ void CreateStartupReceiver(HWND mainWindow)
     std::lock_guard<std::mutex> g(ReceiverLock());
     if (CurrentReceiver())
         return;
-    InstallReceiver(OpenReceiver(mainWindow, config.baudRate, config.comPort));
+    InstallReceiver(OpenReceiver(mainWindow, config.baudRate, config.comPort, ProgramReceiverSettings()));
 }
 
-void ReceiverRestart(HWND mainWindow, uint32_t baudRate, const std::wstring &port)
+void ReceiverRestart(HWND mainWindow, uint32_t baudRate, const std::wstring &port,
+                     const ReceiverSettings &settings)
 {
     std::lock_guard<std::mutex> g(ReceiverLock());
     std::shared_ptr<GpsReceiver> old = TakeReceiver();
     StopAndDrop(old);
-    std::shared_ptr<GpsReceiver> fresh = OpenReceiver(mainWindow, baudRate, port);
+    std::shared_ptr<GpsReceiver> fresh = OpenReceiver(mainWindow, baudRate, port, settings);
     // The NMEA view turns text capture on again at its next draw.
     InstallReceiver(std::move(fresh));
 }
@@ -127,8 +151,8 @@ void ReceiverRestart(HWND mainWindow, uint32_t baudRate, const std::wstring &por
 void StartReceiverRestart(HWND mainWindow)
 {
     const AppConfig &config = GetAppConfig();
-    // Port and rate are read here, on the user-interface thread that owns them.
-    auto *args = new RestartArgs{mainWindow, config.baudRate, config.comPort};
+    // Port, rate and settings are read here, on the user-interface thread that owns them.
+    auto *args = new RestartArgs{mainWindow, config.baudRate, config.comPort, ProgramReceiverSettings()};
     HANDLE h = CreateThread(nullptr, 0, RestartThread, args, 0, nullptr);
     if (h)
         CloseHandle(h);

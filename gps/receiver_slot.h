@@ -10,10 +10,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "gps/gps_fix.h"
 
 class GpsReceiver;
+struct ReceiverSettings;
 
 GpsFix &GpsSnapshot();
 
@@ -27,17 +29,26 @@ void InstallReceiver(std::shared_ptr<GpsReceiver> receiver);
 bool ReceiverExists();
 bool ReceiverSentenceSeen();
 
+// The reader's settings from the program-wide records (AppState option words, device name,
+// static-navigation state).
+ReceiverSettings ProgramReceiverSettings();
+// Hands ProgramReceiverSettings() to the current receiver; for whoever changes those records
+// while a receiver runs.
+void ApplyReceiverSettings();
+
 // Creates a receiver on `port`/`baudRate`, waits for its open attempt in 100 ms steps and
-// returns it, or stops it and returns null when the port could not be opened.
-std::shared_ptr<GpsReceiver> OpenReceiver(HWND mainWindow, uint32_t baudRate, const std::wstring &port);
+// returns it, or stops it and returns null when the port could not be opened (any thread).
+std::shared_ptr<GpsReceiver> OpenReceiver(HWND mainWindow, uint32_t baudRate, const std::wstring &port,
+                                          const ReceiverSettings &settings);
 
 // Creates the receiver on the AppConfig port and baud rate; discarded when it fails.
 void CreateStartupReceiver(HWND mainWindow);
 // Starts the one-shot ReceiverRestart worker.
 void StartReceiverRestart(HWND mainWindow);
-// The worker's body, run on the calling thread: holds receiverLock while it stops the
-// current receiver and puts a new one (or none) in its place.
-void ReceiverRestart(HWND mainWindow, uint32_t baudRate, const std::wstring &port);
+// The worker's body, run on the calling thread (any thread): holds receiverLock while it stops
+// the current receiver and puts a new one (or none) in its place.
+void ReceiverRestart(HWND mainWindow, uint32_t baudRate, const std::wstring &port,
+                     const ReceiverSettings &settings);
 // Takes the receiver out of the pointer, stops and destroys it.
 void ShutdownReceiver();
 // UM_GPSSATELLITES: copy the fix when a receiver exists.

@@ -105,7 +105,8 @@ void SwitchToNmea(SirfTarget &t)
     SendBinary(t, kSirfSwitchToNmea, data.data(), static_cast<uint32_t>(data.size()));
 }
 
-SirfSearch FindSirfPacket(ReceiveRing &ring, const volatile uint32_t &stopRequest, uint32_t &staticNavigation)
+SirfSearch FindSirfPacket(ReceiveRing &ring, const std::atomic<uint32_t> &stopRequest,
+                          std::atomic<uint32_t> &staticNavigation)
 {
     uint32_t skipped = 0;
     while (skipped + 1 < ring.unread && !(At(ring, skipped) == 0xA0 && At(ring, skipped + 1) == 0xA2)) {
@@ -138,7 +139,7 @@ SirfSearch FindSirfPacket(ReceiveRing &ring, const volatile uint32_t &stopReques
 }
 
 void SirfBinaryStep(ReceiveRing &ring, SirfBinaryState &state, uint32_t now, SirfTarget &target,
-                    const volatile uint32_t &stopRequest, uint32_t &staticNavigation)
+                    const std::atomic<uint32_t> &stopRequest, std::atomic<uint32_t> &staticNavigation)
 {
     if (state.entryTime == 0)
         state.entryTime = now;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,7 +48,8 @@ void SwitchToNmea(SirfTarget &t);
 enum class SirfSearch { Nothing, Consumed, NavigationParameters };
 // Looks for one packet from the ring's read position. A complete packet with a good
 // checksum is consumed; id 19 also updates `staticNavigation`.
-SirfSearch FindSirfPacket(ReceiveRing &ring, const volatile uint32_t &stopRequest, uint32_t &staticNavigation);
+SirfSearch FindSirfPacket(ReceiveRing &ring, const std::atomic<uint32_t> &stopRequest,
+                          std::atomic<uint32_t> &staticNavigation);
 
 struct SirfBinaryState {
     uint32_t binaryMode = 0;
@@ -55,4 +57,4 @@ struct SirfBinaryState {
 };
 // The reader's binary step; `now` is the current local time count.
 void SirfBinaryStep(ReceiveRing &ring, SirfBinaryState &state, uint32_t now, SirfTarget &target,
-                    const volatile uint32_t &stopRequest, uint32_t &staticNavigation);
+                    const std::atomic<uint32_t> &stopRequest, std::atomic<uint32_t> &staticNavigation);

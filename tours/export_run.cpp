@@ -1,6 +1,6 @@
 #include "tours/export_run.h"
 
-#include "tours/tour_export.h"
+#include "tours/formats.h"
 
 ExportOptions &GetExportOptions()
 {
@@ -13,12 +13,7 @@ void RunExports(TOURMAP *tour, const std::wstring &folder)
     if (!tour)
         return;
     const ExportOptions &o = GetExportOptions();
-    if (o.gpx)
-        TourParserGPXExport writer(folder, tour);
-    if (o.loc)
-        TourParserLOCExport writer(folder, tour);
-    if (o.kml)
-        TourParserKMLExport writer(folder, tour);
-    if (o.txt)
-        TourParserExport writer(folder, tour);
+    for (const FileFormat &format : FileFormats())
+        if (format.writer && format.option && o.*format.option)
+            format.writer(folder, tour);
 }

@@ -79,7 +79,7 @@ constexpr const char *kGpxTrackEnd = "\t</trk>\r\n";
 std::string GpxTrackPoint(const ExportTrackPoint &point, bool speedTag);
 constexpr const char *kGpxTail = "</gpx>\r\n";
 
-// KML: productName is the program's name (string 1).
+// KML: productName is the program's name (IDS_APP_NAME).
 std::string KmlHead(std::wstring_view productName, std::wstring_view tourName,
                     std::wstring_view note);
 std::string KmlWaypoint(const ExportWaypoint &waypoint);

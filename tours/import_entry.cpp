@@ -3,6 +3,8 @@
 #include <cwctype>
 #include <map>
 
+#include "tours/formats.h"
+
 namespace {
 std::wstring Upper(std::wstring s)
 {
@@ -18,8 +20,6 @@ std::map<std::wstring, ImportHandler> &Importers()
 }
 
 }  // namespace
-
-const wchar_t *const kImportKinds[5] = {L"TUR", L"TXT", L"GPX", L"KML", L"LOC"};
 
 std::wstring ImportExtension(const std::wstring &path)
 {
@@ -44,11 +44,7 @@ void UnregisterImporter(const std::wstring &extension)
 
 bool IsImportableFile(const std::wstring &path)
 {
-    std::wstring ext = ImportExtension(path);
-    for (auto *k : kImportKinds)
-        if (ext == k)
-            return true;
-    return false;
+    return FindFileFormat(ImportExtension(path)) != nullptr;
 }
 
 bool ImportFile(const std::wstring &path)

@@ -8,17 +8,15 @@
 // An importer takes the full path of the file.
 using ImportHandler = std::function<void(const std::wstring &path)>;
 
-// One row per file kind, keyed by extension without the dot ("GPX").
+// The handler of a kind of the format table, keyed by extension without the dot ("GPX");
+// RegisterImporters puts the import job in for every row, tests may replace one.
 void RegisterImporter(const std::wstring &extension, ImportHandler handler);
 void UnregisterImporter(const std::wstring &extension);
-
-// The kinds the program accepts at all, as upper-case extensions without the dot.
-extern const wchar_t *const kImportKinds[5];  // TUR, TXT, GPX, KML, LOC
 
 // The text after the last "." of the file name, in upper case ("" when there is none).
 std::wstring ImportExtension(const std::wstring &path);
 
-// True for the kinds the program accepts at all.
+// True for the kinds the program accepts at all: those of the format table.
 bool IsImportableFile(const std::wstring &path);
 
 // Hands the file to the importer of its kind; other files are ignored. Returns true when an

@@ -1,6 +1,7 @@
 #include "tours/import_job.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "base/resource_instance.h"
 #include "geo/catalogue.h"
 #include "geo/catalogue_path.h"
+#include "resources/resource_ids.h"
+#include "tours/formats.h"
 #include "tours/import_entry.h"
 #include "tours/open_tour.h"
 #include "tours/tour_format.h"
@@ -20,16 +23,6 @@
 #include "tours/xml_parser.h"
 
 namespace {
-
-constexpr UINT kStringImportFilter = 52;
-constexpr UINT kStringSelectFile = 64;
-constexpr UINT kStringImported = 40088;
-constexpr UINT kStringTourImport = 40089;
-constexpr UINT kStringCannotRead = 41001;
-constexpr UINT kStringTargetIsRecording = 41002;
-constexpr UINT kStringTargetInUse = 41003;
-constexpr UINT kStringWriteError = 40209;
-constexpr UINT kStringTourFile = 40091;
 
 // Runs whose reader threads have not ended, for aborting and waiting. The user-interface
 // thread adds and cancels; a reader removes its own run as its very last step.
@@ -210,7 +203,7 @@ int64_t ImportRun::WriteWaypoint(const TourPointRecord &record, uint32_t pointFl
     if (TourAppend(handle, out) < 0) {
         // Said once, and not while the list's lock is held.
         guard.unlock();
-        ui::ShowMessage(kStringWriteError, kStringTourFile, MB_OK | MB_ICONEXCLAMATION, item->path.c_str());
+        ui::ShowMessage(IDS_WRITE_ERROR, IDS_TOUR_FILE, MB_OK | MB_ICONEXCLAMATION, item->path.c_str());
         return failed();
     }
     return pointOffset;
@@ -238,7 +231,7 @@ void ImportRun::Finish()
         source_ = INVALID_HANDLE_VALUE;
     }
     if (!quiet_)
-        ui::ShowMessage(kStringImported, kStringTourImport, MB_OK, static_cast<long>(trackPoints),
+        ui::ShowMessage(IDS_IMPORT_COUNT, IDS_TOUR_IMPORT, MB_OK, static_cast<long>(trackPoints),
                         static_cast<long>(waypoints));
     if (TOURMAP *item = TargetItem()) {
         item->kept = 1;
@@ -257,7 +250,7 @@ bool StartImportRun(std::unique_ptr<ImportRun> run, const wchar_t *progressText)
                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (run->source_ == INVALID_HANDLE_VALUE) {
         // The target stays as created (an empty list); its handle must not stay open.
-        ui::ShowMessage(kStringCannotRead, kStringTourImport, MB_OK | MB_ICONEXCLAMATION, run->sourcePath_.c_str());
+        ui::ShowMessage(IDS_CANNOT_READ, IDS_TOUR_IMPORT, MB_OK | MB_ICONEXCLAMATION, run->sourcePath_.c_str());
         CloseTour(*run->target_);
         return false;
     }
@@ -308,8 +301,8 @@ void ImportFiles(HWND owner)
     ui::FileDialogRequest request;
     request.owner = owner;
     request.multiSelect = true;
-    request.caption = LoadText(kStringSelectFile);
-    request.filter = LoadText(kStringImportFilter);
+    request.caption = LoadText(IDS_SELECT_FILE);
+    request.filter = LoadText(IDS_IMPORT_FILTER);
     request.filterIndex = job.filterIndex;
     DWORD chosenFilter = job.filterIndex;
     request.chosenFilterIndex = &chosenFilter;
@@ -323,28 +316,36 @@ void ImportFiles(HWND owner)
     SetCursor(previous);
 }
 
+static std::atomic<bool> &ImportsRefused()
+{
+    static std::atomic<bool> refused{false};
+    return refused;
+}
+
 bool StartImport(const std::wstring &file)
 {
-    if (!IsImportableFile(file))
+    const FileFormat *format = FindFileFormat(ImportExtension(file));
+    if (!format)
         return false;
-    const std::wstring kind = ImportExtension(file);
+    // A kind without a reader is a cache list itself: registered as it stands.
+    const bool ownList = format->reader == nullptr;
     // The exit waits for the imports it has stopped, handling messages meanwhile: a file
     // handed over then would start an import that is not stopped, and the exit would wait
     // for all of it and its counts message.
-    if (MainFlags().shuttingDown)
+    if (ImportsRefused())
         return false;
     GetImportJob();
 
     const std::wstring target = path::WithoutExtension(file) + L".TUR";
-    // The TXT importer starts nothing for a file named only by its extension; its target
-    // must then not be replaced by an empty list either.
-    if (kind == L"TXT" && path::SameText(path::FileName(target), L".TUR"))
+    // Such a reader starts nothing for a file named only by its extension; its target must
+    // then not be replaced by an empty list either.
+    if (format->bareNameStartsNothing && path::SameText(path::FileName(target), L".TUR"))
         return false;
-    if (kind == L"TUR") {
+    if (ownList) {
         // A list is only registered from its file: a missing one would be made anew, empty.
         const DWORD attributes = GetFileAttributesW(file.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            ui::ShowMessage(kStringCannotRead, kStringTourImport, MB_OK | MB_ICONEXCLAMATION, file.c_str());
+            ui::ShowMessage(IDS_CANNOT_READ, IDS_TOUR_IMPORT, MB_OK | MB_ICONEXCLAMATION, file.c_str());
             return false;
         }
     }
@@ -352,12 +353,12 @@ bool StartImport(const std::wstring &file)
     const bool isRecording = recording && recording->item && path::SameText(recording->item->path, target);
     if (isRecording) {
         // The recording's own file: registered already; replacing it would lose the tour.
-        if (kind != L"TUR")
-            ui::ShowMessage(kStringTargetIsRecording, kStringTourImport, MB_OK | MB_ICONEXCLAMATION, target.c_str());
+        if (!ownList)
+            ui::ShowMessage(IDS_TARGET_IS_RECORDING, IDS_TOUR_IMPORT, MB_OK | MB_ICONEXCLAMATION, target.c_str());
         return false;
     }
     if (TargetInUse(target)) {
-        ui::ShowMessage(kStringTargetInUse, kStringTourImport, MB_OK | MB_ICONEXCLAMATION, target.c_str());
+        ui::ShowMessage(IDS_TARGET_IN_USE, IDS_TOUR_IMPORT, MB_OK | MB_ICONEXCLAMATION, target.c_str());
         return false;
     }
 
@@ -366,49 +367,34 @@ bool StartImport(const std::wstring &file)
         while (MAP *listed = catalogue.FindByPath(type, target))
             catalogue.RemoveItem(listed);
 
-    // Every other kind writes its list anew: an earlier import's file would otherwise be
+    // Every reader writes its list anew: an earlier import's file would otherwise be
     // continued and the caches listed twice.
-    if (kind != L"TUR")
+    if (!ownList)
         DeleteFileW(target.c_str());
-    const int colour = kind == L"TUR" ? kKeepColour : DefaultTrackColourIndex();
+    const int colour = ownList ? kKeepColour : DefaultTrackColourIndex();
     std::unique_ptr<OpenTour> tour = OpenTourFile(nullptr, target, colour, kItemCacheList, &catalogue);
     if (!tour || !tour->item)
         return false;
     tour->timeMarks = 0;
-    if (kind == L"TUR")
+    if (ownList)
         return true;  // registered; the manager selects it
     if (!tour->item->file.valid())
         return false;  // the open tour has reported the file it could not create
 
     TOURMAP *item = tour->item;
-    std::unique_ptr<ImportRun> run;
-    const wchar_t *text = nullptr;
-    if (kind == L"GPX") {
-        run = NewGpxImport(std::move(tour), file);
-        text = L"Importing GPX file...";
-    } else if (kind == L"KML") {
-        run = NewKmlImport(std::move(tour), file);
-        text = L"Importing KML file...";
-    } else if (kind == L"LOC") {
-        tour->item->type = kItemCacheList;
-        run = NewLocImport(std::move(tour), file);
-        text = L"Importing LOC file...";
-    } else {
-        run = NewTxtImport(std::move(tour), file);
-        text = L"Importing TXT file...";
-    }
+    std::unique_ptr<ImportRun> run = format->reader(std::move(tour), file);
     if (!run) {
         auto guard = item->Lock();
         item->file.Close();
         return false;
     }
-    return StartImportRun(std::move(run), text);
+    return StartImportRun(std::move(run), format->progressText);
 }
 
 void RegisterImporters()
 {
-    for (const wchar_t *kind : kImportKinds)
-        RegisterImporter(kind, [](const std::wstring &file) { StartImport(file); });
+    for (const FileFormat &format : FileFormats())
+        RegisterImporter(format.extension, [](const std::wstring &file) { StartImport(file); });
 }
 
 void AbortImports(bool quiet)
@@ -466,4 +452,9 @@ bool WaitForImports(DWORD timeoutMs)
     if (quit)
         PostQuitMessage(static_cast<int>(quitCode));
     return ended;
+}
+
+void RefuseNewImports(bool refuse)
+{
+    ImportsRefused() = refuse;
 }

@@ -96,7 +96,7 @@ private:
 // be opened a message names it, the target is closed (it stays, empty) and false returned.
 bool StartImportRun(std::unique_ptr<ImportRun> run, const wchar_t *progressText);
 
-// The importers of the four kinds (each in its own file).
+// The readers of the format table's rows (each in its own file).
 std::unique_ptr<ImportRun> NewGpxImport(std::unique_ptr<OpenTour> target, const std::wstring &source);
 std::unique_ptr<ImportRun> NewKmlImport(std::unique_ptr<OpenTour> target, const std::wstring &source);
 std::unique_ptr<ImportRun> NewLocImport(std::unique_ptr<OpenTour> target, const std::wstring &source);
@@ -116,11 +116,11 @@ ImportJob &GetImportJob();
 // Command "Import": the open-file dialog, then StartImport for each chosen file.
 void ImportFiles(HWND owner);
 
-// Target rules and start of the importer for one file (TUR, TXT, GPX, KML, LOC); false
+// Target rules and start of the importer for one file of a kind of the format table; false
 // when nothing was started.
 bool StartImport(const std::wstring &path);
 
-// Puts StartImport into the program's import entry for the five kinds.
+// Puts StartImport into the program's import entry for every row of the format table.
 void RegisterImporters();
 
 // Stops every running import; each then ends as usual. Quiet (at exit): without the counts
@@ -132,3 +132,8 @@ int RunningImports();
 
 // Waits (handling this thread's messages) until no import runs; false on time-out.
 bool WaitForImports(DWORD timeoutMs);
+
+// Set by the main window when the program exits: StartImport then starts nothing, since the
+// exit waits for the imports it has stopped while it handles messages (a file handed over
+// meanwhile would start one that nobody stops). Any thread.
+void RefuseNewImports(bool refuse);

@@ -6,6 +6,7 @@
 
 #include "base/message.h"
 #include "base/resource_instance.h"
+#include "resources/resource_ids.h"
 #include "tours/import_job.h"
 #include "tours/kml_reader.h"
 #include "tours/open_tour.h"
@@ -13,8 +14,6 @@
 #include "tours/tour_format_ops.h"
 
 namespace {
-
-constexpr UINT kStringTourImport = 40089;
 
 class KmlImport final : public ImportRun, private KmlSink {
 public:
@@ -60,7 +59,7 @@ void KmlImport::ReadPasses(KmlReader &reader)
                                 L"KML Import", MB_OK);
             return;
         }
-        ui::ShowMessageText(L"Error KML file", LoadText(kStringTourImport), MB_OK);
+        ui::ShowMessageText(L"Error KML file", LoadText(IDS_TOUR_IMPORT), MB_OK);
     }
     if (Cancelled())
         return;

@@ -3,6 +3,7 @@
 
 #include "base/message.h"
 #include "base/resource_instance.h"
+#include "resources/resource_ids.h"
 #include "tours/import_job.h"
 #include "tours/loc_reader.h"
 #include "tours/open_tour.h"
@@ -11,8 +12,6 @@
 #include "tours/txt_reader.h"
 
 namespace {
-
-constexpr UINT kStringTourImport = 40089;
 
 class LocImport final : public ImportRun, private LocWaypointSink {
 public:
@@ -28,7 +27,7 @@ private:
         reader_ = &reader;
         // The points written before an error stay; the import then ends as usual.
         if (FeedSource(reader.Parser(), kGpxChunkBytes) == FeedEnd::Failed)
-            ui::ShowMessageText(L"Error LOC file", LoadText(kStringTourImport), MB_OK);
+            ui::ShowMessageText(L"Error LOC file", LoadText(IDS_TOUR_IMPORT), MB_OK);
         reader_ = nullptr;
     }
 
@@ -58,5 +57,8 @@ std::unique_ptr<ImportRun> NewLocImport(std::unique_ptr<OpenTour> target, const 
 {
     if (!target)
         return nullptr;
+    // LOC files hold caches only, whatever a list left under the name said before.
+    if (target->item)
+        target->item->type = kItemCacheList;
     return std::make_unique<LocImport>(std::move(target), source);
 }

@@ -17,6 +17,7 @@
 #include "geo/catalogue.h"
 #include "geo/catalogue_path.h"
 #include "gps/receiver_slot.h"
+#include "resources/resource_ids.h"
 #include "tours/tour_format.h"
 #include "tours/tour_format_ops.h"
 #include "tours/tour_parser_variants.h"
@@ -42,7 +43,7 @@ std::wstring NowDateTimeText()
 
 void ShowWriteError(const std::wstring &file)
 {
-    ui::ShowMessage(40209, 40091, MB_OK | MB_ICONEXCLAMATION, file.c_str());
+    ui::ShowMessage(IDS_WRITE_ERROR, IDS_TOUR_FILE, MB_OK | MB_ICONEXCLAMATION, file.c_str());
 }
 
 // Import targets (no GPS source) never are; their reader threads must not read the
@@ -519,7 +520,7 @@ bool AskCloseTour(HWND window)
     OpenTour *tour = CurrentOpenTour();
     if (!tour)
         return true;
-    int answer = ui::ShowMessage(40137, 40139, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION,
+    int answer = ui::ShowMessage(IDS_ASK_CLOSE_TOUR, IDS_CLOSE, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION,
                                  tour->item ? tour->item->name.c_str() : L"");
     if (answer != IDYES)
         return false;
@@ -535,8 +536,8 @@ bool StartNewTour(HWND owner)
     if (!AskCloseTour(owner))
         return false;
     std::wstring folder = GetAppConfig().folderCount > 0 ? GetAppConfig().folders[0] : std::wstring();
-    std::wstring chosen =
-        ui::ChooseSaveFile(owner, LoadText(61), LoadText(62), DefaultTourName(L"CL", L".TUR"), folder);
+    std::wstring chosen = ui::ChooseSaveFile(owner, LoadText(IDS_NEW_TOUR), LoadText(IDS_TOUR_FILTER),
+                                             DefaultTourName(L"CL", L".TUR"), folder);
     if (chosen.empty())
         return false;
     CreateFolders(path::FolderOf(chosen));
@@ -645,7 +646,7 @@ OpenTour *ContinueTourAtStartup()
     tour->cellOffset = lastCell;
     g_tourDistance = tour->state.distance;
     if (IsPaused())
-        ui::ShowMessageCaption(40228, item->name, MB_OK | MB_ICONINFORMATION);
+        ui::ShowMessageCaption(IDS_RECORDING_PAUSED, item->name, MB_OK | MB_ICONINFORMATION);
     return tour;
 }
 

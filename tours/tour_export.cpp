@@ -8,6 +8,7 @@
 #include "base/message.h"
 #include "base/resource_instance.h"
 #include "geo/poi_types.h"
+#include "resources/resource_ids.h"
 #include "tours/export_run.h"
 #include "tours/open_tour.h"
 #include "tours/tour_format.h"
@@ -16,9 +17,6 @@
 
 namespace {
 
-constexpr UINT kTextExported = 40108;   // "%ld points exported to %s!"
-constexpr UINT kTextWriteError = 40209;  // "Error while writing file %s!"
-constexpr UINT kCaptionExport = 40110;   // "Tour Export"
 // A POI text is read whole; the block's length and the file's end bound it.
 constexpr uint32_t kWholeText = 0x7FFFFFFF;
 
@@ -52,12 +50,12 @@ void *CreateOutput(const std::wstring &path)
 
 void ReportWriteError(const std::wstring &path)
 {
-    ui::ShowMessage(kTextWriteError, kCaptionExport, MB_OK | MB_ICONERROR, path.c_str());
+    ui::ShowMessage(IDS_WRITE_ERROR, IDS_TOUR_EXPORT, MB_OK | MB_ICONERROR, path.c_str());
 }
 
 void ReportCount(int32_t count, const std::wstring &path)
 {
-    ui::ShowMessage(kTextExported, kCaptionExport, MB_OK, static_cast<long>(count), path.c_str());
+    ui::ShowMessage(IDS_EXPORT_COUNT, IDS_TOUR_EXPORT, MB_OK, static_cast<long>(count), path.c_str());
 }
 
 // The end of every writer: the file closed, then the failure or (unless quiet) the count.
@@ -315,7 +313,7 @@ int TourParserKMLExport::OnPoi(const int32_t *words)
 
 std::string TourParserKMLExport::Head()
 {
-    return KmlHead(LoadText(1), TourName(item), GetTourNote(item));
+    return KmlHead(LoadText(IDS_APP_NAME), TourName(item), GetTourNote(item));
 }
 
 std::string TourParserKMLExport::Waypoint(const ExportWaypoint &waypoint)

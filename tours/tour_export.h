@@ -3,8 +3,8 @@
 // Constructing a writer creates the output file (the folder, the tour file's name without
 // folder and extension, and ".GPX", ".KML", ".LOC" or ".TXT"; an existing file is replaced),
 // writes the head and walks the tour; destroying it writes the tail, closes the file and
-// shows the count message (string 40108, caption 40110) unless quiet. An output file that
-// cannot be created, or a write that fails, is reported with string 40209 instead (also when
+// shows the count message (IDS_EXPORT_COUNT) unless quiet. An output file that
+// cannot be created, or a write that fails, is reported with IDS_WRITE_ERROR instead (also when
 // quiet); nothing is counted then.
 //
 // The XML writers write the waypoints in a first walk and then, in a second walk, the track:

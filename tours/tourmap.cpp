@@ -9,6 +9,7 @@
 #include "base/resource_instance.h"
 #include "base/settings.h"
 #include "geo/catalogue_path.h"
+#include "resources/resource_ids.h"
 #include "tours/open_tour.h"
 #include "tours/tour_format_ops.h"
 #include "tours/tour_parser.h"
@@ -70,7 +71,7 @@ void *OpenTourPath(const std::wstring &file, TourFileMode mode)
 
 std::wstring ItemSettingsKey(const std::wstring &itemName)
 {
-    return ui::FormatText(L"%ls\\%ls", LoadText(54).c_str(), itemName.c_str());
+    return ui::FormatText(L"%ls\\%ls", LoadText(IDS_TOUR).c_str(), itemName.c_str());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -104,7 +105,7 @@ bool TOURMAP::Rename(const std::wstring &newName)
 {
     // A typed name becomes a file name: nothing may lead it out of the folder.
     if (!path::IsValidFileName(newName)) {
-        ui::ShowMessage(40135, 40133, MB_OK | MB_ICONEXCLAMATION, newName.c_str());
+        ui::ShowMessage(IDS_RENAME_ERROR, IDS_ERROR_CAPTION, MB_OK | MB_ICONEXCLAMATION, newName.c_str());
         return false;
     }
     std::wstring newPath = path::FolderOf(path) + newName + L".TUR";
@@ -112,7 +113,7 @@ bool TOURMAP::Rename(const std::wstring &newName)
         auto guard = Lock();
         // MoveFileW refuses an existing target, so another tour is never overwritten.
         if (!MoveFileW(path.c_str(), newPath.c_str())) {
-            ui::ShowMessage(40135, 40133, MB_OK | MB_ICONEXCLAMATION, path.c_str());
+            ui::ShowMessage(IDS_RENAME_ERROR, IDS_ERROR_CAPTION, MB_OK | MB_ICONEXCLAMATION, path.c_str());
             return false;
         }
         path = newPath;
@@ -139,7 +140,7 @@ std::wstring TOURMAP::InfoText()
             CloseHandle(h);
         }
     }
-    return ui::FormatString(2061, path.c_str(), dateText.c_str(), static_cast<int>(size));
+    return ui::FormatString(IDS_FILE_INFO, path.c_str(), dateText.c_str(), static_cast<int>(size));
 }
 
 int TOURMAP::AddDisplay(int32_t)
@@ -203,8 +204,8 @@ bool DeletePoi(TOURMAP *item, int32_t pointOffset, const wchar_t *listName)
     // The list being recorded into stays: its OpenTour still writes through the item.
     if (listName && item->type == kItemCacheList && catalogue.FindByName(kItemCacheList, listName) &&
         item != catalogue.recordingItem) {
-        int answer = ui::ShowMessageCaption(40168, item->name, MB_YESNOCANCEL | MB_DEFBUTTON3 | MB_ICONQUESTION,
-                                            item->path.c_str());
+        int answer = ui::ShowMessageCaption(IDS_ASK_REMOVE_TOUR_FILE, item->name,
+                                            MB_YESNOCANCEL | MB_DEFBUTTON3 | MB_ICONQUESTION, item->path.c_str());
         if (answer == IDYES || answer == IDNO) {
             DeleteSubkey(ItemSettingsKey(item->name), TourSettings());
             if (answer == IDYES)

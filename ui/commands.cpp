@@ -3,6 +3,7 @@
 #include <map>
 
 #include "base/app_state.h"
+#include "resources/resource_ids.h"
 #include "tours/import_job.h"
 
 namespace {
@@ -18,8 +19,8 @@ void Exit(HWND window)
 const std::map<UINT, CommandHandler> &Commands()
 {
     static const std::map<UINT, CommandHandler> table = {
-        {40056, Exit},
-        {40128, ImportFiles},
+        {IDM_EXIT, Exit},
+        {IDM_IMPORT_CACHE_LIST, ImportFiles},
     };
     return table;
 }

@@ -13,6 +13,7 @@
 #include "gps/gps_messages.h"
 #include "gps/gps_receiver.h"
 #include "gps/receiver_slot.h"
+#include "resources/resource_ids.h"
 #include "tours/import_entry.h"
 #include "tours/open_tour.h"
 
@@ -37,12 +38,13 @@ protected:
         SetReceiverRestartStarter(nullptr);
         KillTimer(window_, kTickTimer);
         // Skip the shutdown step: it would store the test's state in the registry.
-        MainFlags().creationComplete = 0;
+        Context().creationComplete = 0;
         DestroyWindow(window_);
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         }
     }
+    MainWindowContext &Context() { return *MainContext(window_); }
     LRESULT SendCopyData(ULONG_PTR tag, const void *data, DWORD bytes)
     {
         COPYDATASTRUCT cds{tag, bytes, const_cast<void *>(data)};
@@ -107,8 +109,8 @@ TEST_F(MainWindowTest, TickWithoutSentencesRefreshesWithAnEmptyFix)
     snapshot.satellites.satellitesInView = 11;
     snapshot.smoothedSpeed = 250;
     GetAppState().oneTickFlag = 1;
-    MainFlags().startupPending = 1;
-    MainFlags().shownMinute = -1;
+    Context().startupPending = 1;
+    Context().shownMinute = -1;
     SYSTEMTIME before, after;
     GetLocalTime(&before);
     Tick(window_);
@@ -116,9 +118,9 @@ TEST_F(MainWindowTest, TickWithoutSentencesRefreshesWithAnEmptyFix)
     EXPECT_EQ(snapshot.position.satellitesUsed, 0);
     EXPECT_EQ(snapshot.satellites.satellitesInView, 0);
     EXPECT_EQ(snapshot.smoothedSpeed, 0);
-    EXPECT_EQ(MainFlags().startupPending, 0u) << "the refresh runs the GPS event";
+    EXPECT_EQ(Context().startupPending, 0u) << "the refresh runs the GPS event";
     EXPECT_EQ(GetAppState().oneTickFlag, 0u);
-    EXPECT_TRUE(MainFlags().shownMinute == before.wMinute || MainFlags().shownMinute == after.wMinute)
+    EXPECT_TRUE(Context().shownMinute == before.wMinute || Context().shownMinute == after.wMinute)
         << "the clock takes the new minute";
 }
 
@@ -127,7 +129,7 @@ TEST_F(MainWindowTest, ToolbarClockIsDrawnOnlyIntoItsItem)
     HWND toolbar = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 500, 24, window_, nullptr,
                                    GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(toolbar, nullptr);
-    MainFlags().toolbar = toolbar;
+    Context().toolbar = toolbar;
     HDC dc = GetDC(window_);
     struct Case {
         const char *name;
@@ -155,8 +157,53 @@ TEST_F(MainWindowTest, ToolbarClockIsDrawnOnlyIntoItsItem)
         EXPECT_EQ(SendMessageW(window_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&draw)), c.result) << c.name;
     }
     ReleaseDC(window_, dc);
-    MainFlags().toolbar = nullptr;
+    Context().toolbar = nullptr;
     DestroyWindow(toolbar);
+}
+
+// Each main window keeps its own context: what one window's handlers change stays in it.
+TEST_F(MainWindowTest, TwoMainWindowsDoNotShareTheirContext)
+{
+    HWND second = CreateWindowExW(0, L"Halvern", L"Halvern", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(second, nullptr);
+    MainWindowContext *other = MainContext(second);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, &Context());
+    EXPECT_EQ(MainContext(nullptr), nullptr);
+    HWND plain = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 10, 10, window_, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    SetWindowLongPtrW(plain, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&Context()));
+    EXPECT_EQ(MainContext(plain), nullptr) << "only a main window has a context";
+    DestroyWindow(plain);
+
+    Context().shownMinute = -1;
+    other->shownMinute = -1;
+    Context().startupPending = 1;
+    other->startupPending = 1;
+    Tick(window_);
+    EXPECT_NE(Context().shownMinute, -1);
+    EXPECT_EQ(Context().startupPending, 0u);
+    EXPECT_EQ(other->shownMinute, -1) << "the tick of one window does not take the other's clock";
+    EXPECT_EQ(other->startupPending, 1u);
+
+    // The toolbar of one window is not the other's.
+    HWND toolbar = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 500, 24, window_, nullptr,
+                                   GetModuleHandleW(nullptr), nullptr);
+    Context().toolbar = toolbar;
+    NMTBCUSTOMDRAW draw{};
+    draw.nmcd.hdr.hwndFrom = toolbar;
+    draw.nmcd.hdr.code = NM_CUSTOMDRAW;
+    draw.nmcd.dwDrawStage = CDDS_PREPAINT;
+    EXPECT_EQ(SendMessageW(window_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&draw)), CDRF_NOTIFYITEMDRAW);
+    EXPECT_EQ(SendMessageW(second, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&draw)), 0);
+    Context().toolbar = nullptr;
+    DestroyWindow(toolbar);
+
+    KillTimer(second, kTickTimer);
+    other->creationComplete = 0;
+    DestroyWindow(second);
+    EXPECT_NE(MainContext(window_), nullptr) << "the first window keeps its context";
 }
 
 COLORREF BitmapPixel(HBITMAP bitmap, int x, int y)
@@ -172,7 +219,7 @@ COLORREF BitmapPixel(HBITMAP bitmap, int x, int y)
 // The owner-drawn "Dim" item shows bitmap 227 while the display is at the dim level, else 226.
 TEST_F(MainWindowTest, DimItemIsMeasuredAndDrawnWithTheBitmapOfTheLevel)
 {
-    MEASUREITEMSTRUCT measure{ODT_MENU, 0, kDimItem, 0, 0, 0};
+    MEASUREITEMSTRUCT measure{ODT_MENU, 0, IDM_DIM, 0, 0, 0};
     EXPECT_EQ(SendMessageW(window_, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure)), 1);
     EXPECT_EQ(measure.itemWidth, 30u);
     EXPECT_EQ(measure.itemHeight, 20u);
@@ -200,9 +247,9 @@ TEST_F(MainWindowTest, DimItemIsMeasuredAndDrawnWithTheBitmapOfTheLevel)
         HBITMAP shown;        // null: nothing drawn
     };
     const Case cases[] = {
-        {"at the dim level", kDimItem, ODA_DRAWENTIRE, 3, 1, dimmed},
-        {"above the dim level", kDimItem, ODA_DRAWENTIRE, 6, 1, bright},
-        {"selection change only", kDimItem, ODA_SELECT, 3, 1, nullptr},
+        {"at the dim level", IDM_DIM, ODA_DRAWENTIRE, 3, 1, dimmed},
+        {"above the dim level", IDM_DIM, ODA_DRAWENTIRE, 6, 1, bright},
+        {"selection change only", IDM_DIM, ODA_SELECT, 3, 1, nullptr},
         {"another item", 40018, ODA_DRAWENTIRE, 3, 0, nullptr},
     };
     AppState &app = GetAppState();
@@ -329,7 +376,8 @@ TEST(MenuAdjustment, FollowsTheProgramState)
         app.viewFlags = c.viewFlags;
         app.backlightOptions = c.brightness << 24;
         app.dimLevel = 4;
-        MainFlags().command2079 = c.flag2079;
+        MainWindowContext context;
+        context.command2079 = c.flag2079;
         if (c.tour != Tour::None) {
             auto tour = std::make_unique<OpenTour>();
             tour->state.active = c.tour == Tour::Recording;
@@ -337,7 +385,7 @@ TEST(MenuAdjustment, FollowsTheProgramState)
         }
         HMENU menu = AdjustablePopup();
         CheckMenuItem(menu, 40031, MF_BYCOMMAND | MF_CHECKED);
-        AdjustMenu(menu);
+        AdjustMenu(menu, context);
 
         for (UINT id : {40003u, 40004u, 40027u, 219u, 229u, 220u, 40232u, 40183u})
             EXPECT_FALSE(HasItem(menu, id)) << id << " is removed";
@@ -356,18 +404,18 @@ TEST(MenuAdjustment, FollowsTheProgramState)
     }
     config.storageRoot = savedRoot;
     GetAppState() = savedState;
-    MainFlags().command2079 = 0;
 }
 
 // Records the commands that reach a window, then hands the message on to the procedure kept
-// in the window's user data (the default procedure when there is none).
+// in the window's property (the default procedure when there is none).
 std::vector<std::pair<HWND, UINT>> g_commands;
+constexpr wchar_t kNextProc[] = L"HalvernTestNextProc";
 
 LRESULT CALLBACK RecordCommands(HWND w, UINT m, WPARAM wp, LPARAM lp)
 {
     if (m == WM_COMMAND)
         g_commands.emplace_back(w, LOWORD(wp));
-    auto next = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(w, GWLP_USERDATA));
+    auto next = reinterpret_cast<WNDPROC>(GetPropW(w, kNextProc));
     return next ? CallWindowProcW(next, w, m, wp, lp) : DefWindowProcW(w, m, wp, lp);
 }
 
@@ -382,7 +430,7 @@ TEST_F(MainWindowTest, AcceleratorsAreTranslatedForTheWindowOfTheMessage)
                                  nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(other, nullptr);
     WNDPROC original = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window_, GWLP_WNDPROC));
-    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(original));
+    SetPropW(window_, kNextProc, reinterpret_cast<HANDLE>(original));
     SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordCommands));
     g_commands.clear();
 
@@ -393,10 +441,11 @@ TEST_F(MainWindowTest, AcceleratorsAreTranslatedForTheWindowOfTheMessage)
     PostMessageW(other, WM_KEYDOWN, VK_F9, 1);
     PostMessageW(window_, WM_KEYDOWN, VK_F9, 1);
     PostQuitMessage(0);
-    RunMessageLoop(table);
+    RunMessageLoop(window_, table);
 
     EXPECT_EQ(g_commands, (std::vector<std::pair<HWND, UINT>>{{other, 40099}, {window_, 40099}}));
     SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+    RemovePropW(window_, kNextProc);
     DestroyAcceleratorTable(table);
     DestroyWindow(other);
 }

@@ -12,40 +12,50 @@
 #include <vector>
 
 #include "tests/export/export_support.h"
+#include "tours/formats.h"
 
 using namespace exporttest;
 
 namespace {
 
-using WriterRun = std::function<void(const std::wstring &folder, TOURMAP *tour, bool quiet)>;
+using WriterRun = std::function<void(const std::wstring &folder, TOURMAP *tour)>;
 
 struct WriterKind {
-    const char *name;
-    const wchar_t *extension;
+    std::string name;
+    std::wstring extension;
     WriterRun run;
 };
 
-const WriterKind kWriters[] = {
-    {"GPX", L".GPX", [](const std::wstring &f, TOURMAP *t, bool) { TourParserGPXExport w(f, t); }},
-    {"KML", L".KML", [](const std::wstring &f, TOURMAP *t, bool q) { TourParserKMLExport w(f, t, q); }},
-    {"LOC", L".LOC", [](const std::wstring &f, TOURMAP *t, bool) { TourParserLOCExport w(f, t); }},
-    {"TXT", L".TXT", [](const std::wstring &f, TOURMAP *t, bool q) { TourParserExport w(f, t, q); }},
-};
+// Every writer of the format table as RunExports runs it, and the quiet ones as the
+// manager's folder export runs them.
+std::vector<WriterKind> Writers()
+{
+    std::vector<WriterKind> writers;
+    for (const FileFormat &f : FileFormats()) {
+        if (!f.writer)
+            continue;
+        const std::wstring ext = f.extension;
+        writers.push_back({std::string(ext.begin(), ext.end()), L"." + ext, f.writer});
+    }
+    writers.push_back(
+        {"KML quiet", L".KML", [](const std::wstring &f, TOURMAP *t) { TourParserKMLExport w(f, t, true); }});
+    writers.push_back(
+        {"TXT quiet", L".TXT", [](const std::wstring &f, TOURMAP *t) { TourParserExport w(f, t, true); }});
+    return writers;
+}
 
 TEST_F(ExportFixture, OutputFileThatCannotBeCreatedIsReportedNotCounted)
 {
     auto tour = Tour(CacheListImage(), L"Caches", L"Caches");
     const std::wstring missing = dir.Path() + L"\\no such folder\\";
-    for (const WriterKind &k : kWriters) {
-        for (bool quiet : {false, true}) {
-            messages.messages.clear();
-            k.run(missing, tour.get(), quiet);
-            const std::wstring path = missing + L"Caches" + k.extension;
-            ASSERT_EQ(messages.messages.size(), 1u) << k.name << " quiet " << quiet;
-            EXPECT_EQ(messages.messages[0].text, L"Error while writing file " + path + L"!") << k.name;
-            EXPECT_EQ(messages.messages[0].caption, L"Tour Export") << k.name;
-            EXPECT_FALSE(FileExists(path)) << k.name;
-        }
+    for (const WriterKind &k : Writers()) {
+        messages.messages.clear();
+        k.run(missing, tour.get());
+        const std::wstring path = missing + L"Caches" + k.extension;
+        ASSERT_EQ(messages.messages.size(), 1u) << k.name;
+        EXPECT_EQ(messages.messages[0].text, L"Error while writing file " + path + L"!") << k.name;
+        EXPECT_EQ(messages.messages[0].caption, L"Tour Export") << k.name;
+        EXPECT_FALSE(FileExists(path)) << k.name;
     }
     // The tour file is closed again: it can be opened without sharing.
     FileHandle own(OpenTourPath(tour->path, TourFileMode::Exclusive));
@@ -63,10 +73,10 @@ TEST_F(ExportFixture, FailedWriteIsReportedNotCounted)
         DWORD put = 0;
         return WriteFile(handle, data, static_cast<DWORD>(bytes), &put, nullptr) && put == bytes;
     });
-    for (const WriterKind &k : kWriters) {
+    for (const WriterKind &k : Writers()) {
         writes = 0;
         messages.messages.clear();
-        k.run(out, tour.get(), true);
+        k.run(out, tour.get());
         const std::wstring path = out + L"Walk" + k.extension;
         ASSERT_EQ(messages.messages.size(), 1u) << k.name;
         EXPECT_EQ(messages.messages[0].text, L"Error while writing file " + path + L"!") << k.name;
@@ -145,6 +155,29 @@ TEST_F(ExportFixture, RunExportsWritesTheChosenKindsInOrder)
                 std::find(c.reported.begin(), c.reported.end(), std::wstring(ext)) != c.reported.end();
             EXPECT_EQ(FileExists(folder + L"Walk" + ext), chosen) << c.name;
         }
+    }
+
+    // Every writer of the format table is reached through its own option, and only then.
+    for (const FileFormat &f : FileFormats()) {
+        if (!f.writer)
+            continue;
+        const std::wstring ext = f.extension;
+        SCOPED_TRACE(std::string(ext.begin(), ext.end()));
+        ASSERT_NE(f.option, nullptr) << "a writer that no option switches on";
+        const std::wstring folder = dir.Path() + L"\\only " + ext + L"\\";
+        ASSERT_TRUE(CreateFolders(folder));
+        GetExportOptions() = ExportOptions{};
+        ExportOptions &o = GetExportOptions();
+        for (const FileFormat &other : FileFormats())
+            if (other.option)
+                o.*other.option = 0;
+        o.*f.option = 1;
+        messages.messages.clear();
+        RunExports(tour.get(), folder);
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].text.substr(messages.messages[0].text.size() - 5, 4), L"." + ext);
+        for (const FileFormat &other : FileFormats())
+            EXPECT_EQ(FileExists(folder + L"Walk." + other.extension), &other == &f) << std::wstring(other.extension);
     }
 }
 

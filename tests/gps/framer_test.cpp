@@ -55,7 +55,7 @@ TEST_P(LineFramer, CutsCompleteLines)
     ReceiveRing ring;
     ring.readIndex = ring.writeIndex = c.startIndex;
     ScriptedSource source;
-    volatile uint32_t stop = 0;
+    std::atomic<uint32_t> stop{0};
     for (size_t i = 0; i < c.reads.size(); ++i) {
         source.chunks.push_back(c.reads[i]);
         while (!source.chunks.empty())
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LineFramer, BurstStopsAfter64BytesUnlessReadingUntilEmpty)
 {
-    volatile uint32_t stop = 0;
+    std::atomic<uint32_t> stop{0};
     ReceiveRing ring;
     ScriptedSource source;
     source.chunks.push_back(std::string(200, 'x'));
@@ -101,7 +101,7 @@ TEST(LineFramer, BurstStopsAfter64BytesUnlessReadingUntilEmpty)
 
 TEST(LineFramer, FullRingWithoutLineFeedStaysInBoundsAndRecovers)
 {
-    volatile uint32_t stop = 0;
+    std::atomic<uint32_t> stop{0};
     ReceiveRing ring;
     ScriptedSource source;
     source.chunks.push_back("$" + std::string(6000, 'A'));

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -157,7 +158,7 @@ TEST_F(ReceiverTest, ReaderParsesPortLinesIntoTheFix)
     g_silenceTicks = 5;
     g_validSentenceFlag = 0;
     line->Send(std::string("garbage") + kExampleGga + "\r\n$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\n");
-    auto r = OpenReceiver(nullptr, 9600, L"COM6:");
+    auto r = OpenReceiver(nullptr, 9600, L"COM6:", ProgramReceiverSettings());
     ASSERT_TRUE(r);
     EXPECT_EQ(opened, std::vector<std::wstring>{L"COM6:"});
     EXPECT_EQ(openedBaud, 9600u);
@@ -177,7 +178,7 @@ TEST_F(ReceiverTest, ReaderParsesPortLinesIntoTheFix)
 
 TEST_F(ReceiverTest, CapturedTextHoldsTheLinesOfTheLastRound)
 {
-    auto r = OpenReceiver(nullptr, 4800, L"COM6:");
+    auto r = OpenReceiver(nullptr, 4800, L"COM6:", ProgramReceiverSettings());
     ASSERT_TRUE(r);
     r->captureText = 1;
     r->textShown = 1;
@@ -193,17 +194,46 @@ TEST_F(ReceiverTest, CapturedTextHoldsTheLinesOfTheLastRound)
     EXPECT_EQ(*t, 0);
 }
 
+// The reader works with the settings it was handed; a change of the option words reaches it
+// when the user-interface side hands them over.
+TEST_F(ReceiverTest, ChangedSettingsReachTheReaderWhenHandedOver)
+{
+    GetAppState().infoBarOptions = 3 | (20 << 8);  // window 3, bypass at 20 km/h, averaging off
+    ReceiverRestart(nullptr, 4800, L"COM6:", ProgramReceiverSettings());
+    auto r = CurrentReceiver();
+    ASSERT_TRUE(r);
+    const int32_t base = 83775804;  // 48 degrees
+    const int32_t minutes[] = {0, 29088, 58177, 87266};
+    auto smoothedAfter = [&](int minute) {
+        char body[96];
+        std::snprintf(body, sizeof body, "$GPGGA,1,48%02d.000,N,01100.000,E,1,08,,500.0,M,,,,", minute);
+        line->Send(WithChecksum(body) + "\r\n");
+        GpsFix fix;
+        EXPECT_TRUE(WaitUntil([&] {
+            r->CopyFix(fix);
+            return fix.position.latitude == base + minutes[minute];
+        })) << minute;
+        return fix.smoothedLatitude;
+    };
+    EXPECT_EQ(smoothedAfter(0), base);
+    EXPECT_EQ(smoothedAfter(1), base + minutes[1]);
+    GetAppState().infoBarOptions |= 0x80;  // averaging on, not yet handed over
+    EXPECT_EQ(smoothedAfter(2), base + minutes[2]);
+    ApplyReceiverSettings();
+    EXPECT_EQ(smoothedAfter(3), base + (minutes[1] + minutes[2] + minutes[3]) / 3);
+}
+
 TEST_F(ReceiverTest, PortThatCannotBeOpenedLeavesNoReceiver)
 {
     openFails = true;
-    ReceiverRestart(nullptr, 4800, L"COM12:");
+    ReceiverRestart(nullptr, 4800, L"COM12:", ProgramReceiverSettings());
     EXPECT_FALSE(ReceiverExists());
     EXPECT_EQ(opened, std::vector<std::wstring>{L"\\\\.\\COM12"});
 
     // The USB receiver is not a serial port: nothing is opened.
     openFails = false;
     opened.clear();
-    ReceiverRestart(nullptr, 4800, L"GARMIN USB");
+    ReceiverRestart(nullptr, 4800, L"GARMIN USB", ProgramReceiverSettings());
     EXPECT_FALSE(ReceiverExists());
     EXPECT_TRUE(opened.empty());
 }
@@ -211,7 +241,7 @@ TEST_F(ReceiverTest, PortThatCannotBeOpenedLeavesNoReceiver)
 TEST_F(ReceiverTest, StopOnAReaderStuckInAReadReturnsWithinItsBound)
 {
     line->blockReads = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    auto r = OpenReceiver(nullptr, 4800, L"COM6:");
+    auto r = OpenReceiver(nullptr, 4800, L"COM6:", ProgramReceiverSettings());
     ASSERT_TRUE(r);
     ASSERT_TRUE(WaitUntil([&] { return line->readers == 1; }));
     auto start = std::chrono::steady_clock::now();
@@ -234,7 +264,7 @@ TEST_F(ReceiverTest, StopOnAReaderStuckInAWriteReturnsWithinItsBound)
     // The reader itself writes when it leaves binary mode; a driver that never completes
     // that write must not hold Stop, and with it a replacement or the shutdown, for ever.
     RawAppConfig().deviceName = L"Windows PC";
-    auto r = OpenReceiver(nullptr, 4800, L"COM6:");
+    auto r = OpenReceiver(nullptr, 4800, L"COM6:", ProgramReceiverSettings());
     ASSERT_TRUE(r);
     r->PollStaticNavigation();
     line->blockWrites = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -260,7 +290,7 @@ TEST_F(ReceiverTest, StopOnAReaderStuckInAWriteReturnsWithinItsBound)
 TEST_F(ReceiverTest, ReplacementNeverFreesAReceiverInUse)
 {
     line->repeat = std::string(kExampleGga) + "\r\n";
-    ReceiverRestart(nullptr, 4800, L"COM6:");
+    ReceiverRestart(nullptr, 4800, L"COM6:", ProgramReceiverSettings());
     std::shared_ptr<GpsReceiver> held = CurrentReceiver();
     ASSERT_TRUE(held);
     ASSERT_TRUE(WaitUntil([&] { return held->Reading().sentenceSeen != 0; }));
@@ -268,9 +298,10 @@ TEST_F(ReceiverTest, ReplacementNeverFreesAReceiverInUse)
     // Replace the receiver while this thread keeps copying fixes, as the user-interface
     // thread does on every UM_GPSFIX and UM_GPSSATELLITES.
     std::atomic<bool> done{false};
+    const ReceiverSettings settings = ProgramReceiverSettings();  // built on this thread
     std::thread restarter([&] {
         for (int i = 0; i < 4; ++i)
-            ReceiverRestart(nullptr, 4800, L"COM6:");
+            ReceiverRestart(nullptr, 4800, L"COM6:", settings);
         done = true;
     });
     int copies = 0;
@@ -302,7 +333,7 @@ TEST_F(ReceiverTest, ReplacementNeverFreesAReceiverInUse)
 
 TEST_F(ReceiverTest, RefusedBaudRateIsReported)
 {
-    ReceiverRestart(nullptr, 4800, L"COM6:");
+    ReceiverRestart(nullptr, 4800, L"COM6:", ProgramReceiverSettings());
     ASSERT_TRUE(ReceiverExists());
     SetBaudRate(19200);
     EXPECT_TRUE(messages.empty());
@@ -319,7 +350,7 @@ TEST_F(ReceiverTest, StaticNavigationPollWaitsForTheBinaryReply)
 {
     RawAppConfig().deviceName = L"Windows PC";
     RawAppConfig().sirfStaticNavigation = 0;
-    ReceiverRestart(nullptr, 4800, L"COM6:");
+    ReceiverRestart(nullptr, 4800, L"COM6:", ProgramReceiverSettings());
     ASSERT_TRUE(ReceiverExists());
     auto r = CurrentReceiver();
     PollStaticNavigation();
@@ -351,7 +382,7 @@ TEST_F(ReceiverTest, StaticNavigationPollWaitsForTheBinaryReply)
 TEST_F(ReceiverTest, CentralityHandheldGetsNoSirfByte)
 {
     RawAppConfig().deviceName = L"Centrality Titan";
-    ReceiverRestart(nullptr, 4800, L"COM6:");
+    ReceiverRestart(nullptr, 4800, L"COM6:", ProgramReceiverSettings());
     ASSERT_TRUE(ReceiverExists());
     SetStaticNavigation(true);
     PollStaticNavigation();
@@ -373,7 +404,7 @@ TEST_F(ReceiverTest, ClockIsSetOnceFromTrustedTimeWithTheOffset)
     for (int i = 0; i < 11; ++i)
         rmc += "$GPRMC,120000,A,4807.038,N,01131.000,E,010.0,000.0,180326,,*13\r\n";
     line->Send(rmc);
-    ReceiverRestart(nullptr, 4800, L"COM6:");
+    ReceiverRestart(nullptr, 4800, L"COM6:", ProgramReceiverSettings());
     auto r = CurrentReceiver();
     ASSERT_TRUE(r);
     ASSERT_TRUE(WaitUntil([&] { return r->Reading().utcSeconds != 0; }));

@@ -115,8 +115,9 @@ TEST(GpsRobustness, MegabytesOfWildInputKeepTheFixConsistent)
     SirfBinaryState binary;
     NullPort port;
     SirfTarget target{port, 4800, L"Windows PC"};
-    volatile uint32_t stop = 0;
-    uint32_t staticNav = 0, now = 1000;
+    std::atomic<uint32_t> stop{0};
+    std::atomic<uint32_t> staticNav{0};
+    uint32_t now = 1000;
     int lines = 0;
     while (!source.Done()) {
         ReadBurst(ring, source, rng() % 2 == 0, stop);

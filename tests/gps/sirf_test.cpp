@@ -119,8 +119,8 @@ TEST_P(SirfPacketSearch, FindsCompletePacketsWithGoodChecksums)
     ring.readIndex = 4000;  // packets cross the end of the ring
     Put(ring, c.bytes);
     const uint32_t before = ring.unread;
-    volatile uint32_t stop = 0;
-    uint32_t staticNav = 7;
+    std::atomic<uint32_t> stop{0};
+    std::atomic<uint32_t> staticNav{7};
     EXPECT_EQ(FindSirfPacket(ring, stop, staticNav), c.result);
     EXPECT_EQ(ring.unread, c.consumed ? 0u : before);
     EXPECT_EQ(staticNav, c.result == SirfSearch::NavigationParameters ? 1u : 7u);
@@ -174,8 +174,8 @@ protected:
 
     RecordingPort port;
     SirfTarget t{port, 4800, L"Windows PC"};
-    volatile uint32_t stop = 0;
-    uint32_t staticNav = 0;
+    std::atomic<uint32_t> stop{0};
+    std::atomic<uint32_t> staticNav{0};
     ReceiveRing ring;
     SirfBinaryState s{1, 0};
 };

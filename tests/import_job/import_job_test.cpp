@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cwctype>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "app/main_window.h"
 #include "base/app_state.h"
 #include "base/progress.h"
 #include "geo/catalogue.h"
+#include "resources/resource_ids.h"
 #include "tests/support/import_support.h"
+#include "tours/formats.h"
 #include "tours/import_entry.h"
 #include "tours/open_tour.h"
 
@@ -138,6 +142,24 @@ TEST_F(ImportJobTest, UnreadableSourceIsReportedAndLeavesAnEmptyClosedTarget)
     }
 }
 
+// The extension with every second letter in the other case, starting with lower case:
+// "GPX" becomes "gPx".
+std::wstring MixedCase(const wchar_t *extension)
+{
+    std::wstring out;
+    for (size_t i = 0; extension[i]; ++i)
+        out += static_cast<wchar_t>(i % 2 ? std::towupper(extension[i]) : std::towlower(extension[i]));
+    return out;
+}
+
+std::wstring LowerCase(const wchar_t *extension)
+{
+    std::wstring out;
+    for (size_t i = 0; extension[i]; ++i)
+        out += static_cast<wchar_t>(std::towlower(extension[i]));
+    return out;
+}
+
 TEST_F(ImportJobTest, TargetRules)
 {
     struct Case {
@@ -155,12 +177,17 @@ TEST_F(ImportJobTest, TargetRules)
     }
     EXPECT_FALSE(FileExists(folder.File(L"notes.TUR")));
 
-    // A list that is not there is reported, not made anew.
-    const std::wstring ghost = folder.File(L"ghost.tur");
-    EXPECT_FALSE(StartImport(ghost));
-    EXPECT_EQ(MessageTexts(), std::vector<std::wstring>{L"Cannot read the file " + ghost + L"!"});
-    EXPECT_FALSE(FileExists(folder.File(L"ghost.TUR")));
-    EXPECT_EQ(GetCatalogue().counts[kItemCacheList] + GetCatalogue().counts[kItemTour], 0);
+    // A list that is not there is reported, not made anew: every kind that is a list itself.
+    for (const FileFormat &format : FileFormats()) {
+        if (format.reader)
+            continue;
+        messages.messages.clear();
+        const std::wstring ghost = folder.File(L"ghost." + LowerCase(format.extension));
+        EXPECT_FALSE(StartImport(ghost));
+        EXPECT_EQ(MessageTexts(), std::vector<std::wstring>{L"Cannot read the file " + ghost + L"!"});
+        EXPECT_FALSE(FileExists(folder.File(L"ghost.TUR")));
+        EXPECT_EQ(GetCatalogue().counts[kItemCacheList] + GetCatalogue().counts[kItemTour], 0);
+    }
 }
 
 TEST_F(ImportJobTest, EveryKindIsTakenWhateverTheCaseOfItsExtension)
@@ -168,27 +195,36 @@ TEST_F(ImportJobTest, EveryKindIsTakenWhateverTheCaseOfItsExtension)
     const uint32_t options = GetAppState().navigationOptions;
     const int colour = (DefaultTrackColourIndex() + 4) % kPaletteSize;
     GetAppState().navigationOptions = (options & ~0xFu) | static_cast<uint32_t>(colour);
-    struct Case {
-        const wchar_t *name;
-        const char *bytes;
-    } cases[] = {
-        {L"Mixed.GpX", "<gpx><wpt lat=\"48.1\" lon=\"11.5\"><name>A</name></wpt></gpx>"},
-        {L"Upper.KML", "<kml><Folder><Placemark><name>A</name><Point><coordinates>11.5,48.1</coordinates></Point>"
-                       "</Placemark></Folder></kml>"},
-        {L"lower.lOC", "<loc><waypoint><name id=\"A\">A</name><coord lat=\"48.1\" lon=\"11.5\"/></waypoint></loc>"},
-        {L"Camel.Txt", "48.1, 11.5, 520, 0, 2026/12/18, 10:00:00, Geocache, A\r\n"
-                       "48.2, 11.6, 500, 0, 2026/12/18, 11:00:00\r\n"},
+    // One waypoint in a file of every kind that has a reader.
+    const std::map<std::wstring, const char *> oneWaypoint = {
+        {L"GPX", "<gpx><wpt lat=\"48.1\" lon=\"11.5\"><name>A</name></wpt></gpx>"},
+        {L"KML", "<kml><Folder><Placemark><name>A</name><Point><coordinates>11.5,48.1</coordinates></Point>"
+                 "</Placemark></Folder></kml>"},
+        {L"LOC", "<loc><waypoint><name id=\"A\">A</name><coord lat=\"48.1\" lon=\"11.5\"/></waypoint></loc>"},
+        {L"TXT", "48.1, 11.5, 520, 0, 2026/12/18, 10:00:00, Geocache, A\r\n"
+                 "48.2, 11.6, 500, 0, 2026/12/18, 11:00:00\r\n"},
     };
-    for (const Case &c : cases) {
-        const std::wstring file = Write(c.name, c.bytes);
-        ASSERT_TRUE(RunImport(file)) << c.name;
+    for (const FileFormat &format : FileFormats()) {
+        const std::wstring ext = format.extension;
+        SCOPED_TRACE(std::string(ext.begin(), ext.end()));
+        for (const std::wstring &variant : {ext, LowerCase(format.extension), MixedCase(format.extension)}) {
+            EXPECT_TRUE(IsImportableFile(L"C:\\a\\b." + variant));
+            EXPECT_EQ(FindFileFormat(variant), &format);
+        }
+        if (!format.reader)
+            continue;  // a list itself: see TurFileIsRegisteredWithItsOwnFile
+        EXPECT_NE(format.progressText, nullptr);
+        const auto bytes = oneWaypoint.find(ext);
+        ASSERT_NE(bytes, oneWaypoint.end()) << "no file of this kind to import";
+        const std::wstring file = Write(L"Mixed." + MixedCase(format.extension), bytes->second);
+        ASSERT_TRUE(RunImport(file));
         const MAP *item = GetCatalogue().FindByPath(kItemCacheList, TargetOf(file));
-        ASSERT_NE(item, nullptr) << c.name;
-        EXPECT_EQ(item->type, kItemCacheList) << c.name;
-        EXPECT_EQ(item->colourIndex, colour) << c.name << ": the default track colour";
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->type, kItemCacheList);
+        EXPECT_EQ(item->colourIndex, colour) << "the default track colour";
         const auto list = ReadImported(TargetOf(file));
-        EXPECT_EQ(list.waypoints.size(), 1u) << c.name;
-        EXPECT_EQ(list.timeMarks, 0) << c.name << ": imported points are not marked with the import's time";
+        EXPECT_EQ(list.waypoints.size(), 1u);
+        EXPECT_EQ(list.timeMarks, 0) << "imported points are not marked with the import's time";
     }
     GetAppState().navigationOptions = options;
 }
@@ -266,9 +302,9 @@ TEST_F(ImportJobTest, TargetThatCannotBeWrittenEndsTheImportWithOneMessage)
 TEST_F(ImportJobTest, NoImportStartsWhileTheProgramExits)
 {
     const std::wstring file = Write(L"late.txt", "48.1, 11.5, 520, 0, 2026/12/18, 10:00:00, Geocache, A\r\n");
-    MainFlags().shuttingDown = 1;
+    RefuseNewImports(true);
     const bool started = StartImport(file);
-    MainFlags().shuttingDown = 0;
+    RefuseNewImports(false);
     EXPECT_FALSE(started);
     EXPECT_FALSE(FileExists(TargetOf(file)));
     EXPECT_EQ(GetCatalogue().counts[kItemCacheList], 0);
@@ -338,6 +374,10 @@ TEST_F(ImportJobTest, ImportCommandImportsEveryChosenFile)
     EXPECT_EQ(seen.filter, L"TUR files\n*.tur\nTXT files\n*.txt\nGPX files\n*.gpx\nKML files\n*.kml\nLOC files\n*.loc\n"
                            L"All files\n*.*\n\n");
     EXPECT_EQ(GetImportJob().filterIndex, 2u) << "the filter is remembered for the next time";
+    // The dialog offers every kind of the format table.
+    for (const FileFormat &format : FileFormats())
+        EXPECT_NE(seen.filter.find(L"\n*." + LowerCase(format.extension) + L"\n"), std::wstring::npos)
+            << std::wstring(format.extension);
 
     const auto listA = ReadImported(TargetOf(a));
     ASSERT_EQ(listA.waypoints.size(), 1u);
@@ -420,7 +460,7 @@ TEST(ProgressWindowTest, BarTextAndClosing)
     EXPECT_EQ(record->text.size(), 259u) << "long texts are cut";
     EXPECT_EQ(record->templateId, 190u);
     EXPECT_EQ(FindProgress(record->window), record);
-    HWND bar = GetDlgItem(record->window, kProgressBar);
+    HWND bar = GetDlgItem(record->window, IDC_PROGRESS_BAR);
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 100);
 
@@ -464,7 +504,7 @@ TEST(ProgressWindowTest, EscapeAndClosingAskTheOwnerToStop)
 
     // Escape as the message loop sees it, on the bar that has the focus.
     MSG msg{};
-    msg.hwnd = GetDlgItem(record->window, kProgressBar);
+    msg.hwnd = GetDlgItem(record->window, IDC_PROGRESS_BAR);
     msg.message = WM_KEYDOWN;
     msg.wParam = VK_ESCAPE;
     EXPECT_TRUE(HandleProgressKeys(msg));

@@ -2,13 +2,17 @@
 // Each import must end, leave a cache list that can be walked, and keep what it wrote.
 #include <windows.h>
 
+#include <cctype>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/import_support.h"
+#include "tours/formats.h"
 
 using importtest::ImportTest;
 using importtest::ReadImported;
@@ -58,13 +62,30 @@ const char kTxt[] =
     "\r\n48.1010000, 11.5010000, 521.00, 3.5, 2026/12/18, 10:00:05, Geocache, Rathaus"
     "\r\n48.1020000, 11.5020000, 522.00, 0.0\r\n";
 
-struct Source {
-    const char *name;
-    const char *extension;
-    std::string bytes;
-};
+// A good file of every kind that has a reader; a new row of the format table without one
+// here fails below instead of going untested.
+const std::map<std::wstring, std::string> kGoodFiles = {
+    {L"GPX", kGpx}, {L"KML", kKml}, {L"LOC", kLoc}, {L"TXT", kTxt}};
 
-class DamagedFiles : public ImportTest, public ::testing::WithParamInterface<Source> {};
+// The rows of the format table whose files a reader reads.
+std::vector<const FileFormat *> ReaderRows()
+{
+    std::vector<const FileFormat *> rows;
+    for (const FileFormat &f : FileFormats())
+        if (f.reader)
+            rows.push_back(&f);
+    return rows;
+}
+
+std::string RowName(const FileFormat *row)
+{
+    std::string name;
+    for (const wchar_t *c = row->extension; *c; ++c)
+        name += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    return name;
+}
+
+class DamagedFiles : public ImportTest, public ::testing::WithParamInterface<const FileFormat *> {};
 
 // Cuts, flips and splices with a fixed seed, so that a failure can be replayed.
 std::string Damage(const std::string &good, std::mt19937 &random, int round)
@@ -96,33 +117,35 @@ std::string Damage(const std::string &good, std::mt19937 &random, int round)
 
 TEST_P(DamagedFiles, EveryImportEndsWithAListThatCanBeWalked)
 {
-    const Source &source = GetParam();
+    const FileFormat *row = GetParam();
+    const std::string kind = RowName(row);
+    const auto good = kGoodFiles.find(row->extension);
+    ASSERT_NE(good, kGoodFiles.end()) << "no good file of the kind " << kind << " to damage";
     std::mt19937 random(20261218);
     for (int round = 0; round < 48; ++round) {
-        const std::string bytes = Damage(source.bytes, random, round);
+        const std::string bytes = Damage(good->second, random, round);
         const std::wstring name = L"damaged" + std::to_wstring(round);
-        std::wstring ext(source.extension, source.extension + strlen(source.extension));
+        const std::wstring ext = std::wstring(L".") + row->extension;
         const std::wstring file = Write(name + ext, bytes);
         messages.messages.clear();
-        ASSERT_TRUE(RunImport(file)) << source.name << " round " << round;
+        ASSERT_TRUE(RunImport(file)) << kind << " round " << round;
         // Every import ends with its counts message, after any error message.
-        ASSERT_FALSE(messages.messages.empty()) << source.name << " round " << round;
+        ASSERT_FALSE(messages.messages.empty()) << kind << " round " << round;
         EXPECT_NE(messages.messages.back().text.find(L"imported!"), std::wstring::npos)
-            << source.name << " round " << round;
+            << kind << " round " << round;
         const auto list = ReadImported(TargetOf(file));
-        EXPECT_TRUE(list.walked) << source.name << " round " << round;
+        EXPECT_TRUE(list.walked) << kind << " round " << round;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DamagedFiles,
-                         ::testing::Values(Source{"gpx", ".gpx", kGpx}, Source{"kml", ".kml", kKml},
-                                           Source{"loc", ".loc", kLoc}, Source{"txt", ".txt", kTxt}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, DamagedFiles, ::testing::ValuesIn(ReaderRows()),
+                         [](const auto &info) { return RowName(info.param); });
 
-class HostileFiles : public ImportTest, public ::testing::WithParamInterface<const char *> {};
+class HostileFiles : public ImportTest, public ::testing::WithParamInterface<const FileFormat *> {};
 
-// Shapes that attack the parser rather than the data: the same for all three XML kinds.
-TEST_P(HostileFiles, XmlKindsSurviveThem)
+// Shapes that attack an XML parser rather than the data: every reader must survive them,
+// the XML ones and the others alike.
+TEST_P(HostileFiles, EveryReaderSurvivesThem)
 {
     std::string deep;
     for (int i = 0; i < 100000; ++i)
@@ -137,8 +160,8 @@ TEST_P(HostileFiles, XmlKindsSurviveThem)
     const std::string external =
         "<?xml version=\"1.0\"?>\r\n<!DOCTYPE gpx [<!ENTITY x SYSTEM \"file:///c:/windows/win.ini\">]>\r\n"
         "<gpx><wpt lat=\"1\" lon=\"2\"><name>&x;</name></wpt></gpx>\r\n";
-    const std::string ext = GetParam();
-    const std::wstring wext(ext.begin(), ext.end());
+    const std::string ext = RowName(GetParam());
+    const std::wstring wext = std::wstring(L".") + GetParam()->extension;
     int n = 0;
     for (const std::string &bytes : {std::string(), deep, bomb, external, std::string("\xFF\xFE<\0g\0p\0x", 9),
                                      std::string("<?xml version=\"1.0\" encoding=\"KOI8-Q\"?><gpx/>")}) {
@@ -154,7 +177,7 @@ TEST_P(HostileFiles, XmlKindsSurviveThem)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(XmlKinds, HostileFiles, ::testing::Values(".gpx", ".kml", ".loc"),
-                         [](const auto &info) { return std::string(info.param + 1); });
+INSTANTIATE_TEST_SUITE_P(Kinds, HostileFiles, ::testing::ValuesIn(ReaderRows()),
+                         [](const auto &info) { return RowName(info.param); });
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The English resources as the rest of the program reads them: texts whose escapes and
 // separators matter, the main menu and accelerator table 5.
-#include "resources/extra_ids.h"
-#include "resources/position_ids.h"
+#include "resources/resource_ids.h"
 #include "tests/resources/resource_reader.h"
 
 #include <gtest/gtest.h>

@@ -31,6 +31,13 @@ BOOL CALLBACK CollectName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param)
     return TRUE;
 }
 
+BOOL CALLBACK CollectTextName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param)
+{
+    if (!IS_INTRESOURCE(name))
+        reinterpret_cast<std::set<std::wstring> *>(param)->insert(name);
+    return TRUE;
+}
+
 // A bounded reader over a template: every read past the end sets the error flag.
 class Reader {
 public:
@@ -151,6 +158,13 @@ std::set<UINT> ResourceIds(HMODULE module, LPCWSTR type)
     std::set<UINT> ids;
     EnumResourceNamesW(module, type, CollectName, reinterpret_cast<LONG_PTR>(&ids));
     return ids;
+}
+
+std::set<std::wstring> ResourceTextNames(HMODULE module, LPCWSTR type)
+{
+    std::set<std::wstring> names;
+    EnumResourceNamesW(module, type, CollectTextName, reinterpret_cast<LONG_PTR>(&names));
+    return names;
 }
 
 std::vector<MenuEntry> ReadMenu(HMODULE module, UINT menuId)

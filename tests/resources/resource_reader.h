@@ -18,6 +18,10 @@ std::map<UINT, std::wstring> ReadStrings(HMODULE module);
 // The integer names of all resources of one type.
 std::set<UINT> ResourceIds(HMODULE module, LPCWSTR type);
 
+// The text names of the resources of one type. A resource script names a resource by
+// text when its id macro is misspelt or not defined, and the program never finds it.
+std::set<std::wstring> ResourceTextNames(HMODULE module, LPCWSTR type);
+
 struct MenuEntry {
     int depth = 0;          // 0 for the popups of the menu bar
     UINT id = 0;            // 0 for popups and separators

@@ -80,6 +80,10 @@ TEST_F(ResourceSets, OfferTheSameResourceIdsOfEveryKind)
         EXPECT_FALSE(en.empty()) << k.name;
         EXPECT_EQ(Minus(en, de), std::set<UINT>{}) << k.name << " missing in German: " << IdList(Minus(en, de));
         EXPECT_EQ(Minus(de, en), std::set<UINT>{}) << k.name << " only in German: " << IdList(Minus(de, en));
+        for (HMODULE module : {english_, german_})
+            for (const std::wstring &name : ResourceTextNames(module, k.type))
+                ADD_FAILURE() << k.name << ": " << Narrow(name) << " has no id"
+                              << (module == english_ ? " (English)" : " (German)");
     }
 }
 

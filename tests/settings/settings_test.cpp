@@ -449,19 +449,15 @@ TEST_F(SettingsTest, ImportPathsAndDestinationStayWhenMissing)
 TEST_F(SettingsTest, InstallMarkerIsDeletedOnlyAfterCreation)
 {
     EXPECT_FALSE(InstallMarkerPresent());
-    EXPECT_FALSE(ConsumeInstallMarker());
+    EXPECT_FALSE(ConsumeInstallMarker(true));
     uint8_t marker[4] = {1, 0, 0, 0};
     Raw(L"Install", REG_BINARY, marker, sizeof marker);
     EXPECT_TRUE(InstallMarkerPresent());
 
-    uint32_t saved = MainFlags().creationComplete;
-    MainFlags().creationComplete = 0;
-    EXPECT_TRUE(ConsumeInstallMarker());
+    EXPECT_TRUE(ConsumeInstallMarker(false));
     EXPECT_TRUE(InstallMarkerPresent());
-    MainFlags().creationComplete = 1;
-    EXPECT_TRUE(ConsumeInstallMarker());
+    EXPECT_TRUE(ConsumeInstallMarker(true));
     EXPECT_FALSE(InstallMarkerPresent());
-    MainFlags().creationComplete = saved;
 }
 
 TEST_F(SettingsTest, DeleteSubkeyRemovesACatalogueEntry)

@@ -162,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     NmeaProgramState program;
     auto receiver = std::make_unique<NmeaReceiverState>(settings);
     CountingSink sink;
-    volatile uint32_t stop = 0;
+    std::atomic<uint32_t> stop{0};
 
     bool replaced = false;
     int idleRounds = 0;

@@ -37,9 +37,9 @@ void Fill(ReceiveRing &ring, uint32_t readIndex, const std::vector<uint8_t> &byt
 }
 
 // Searches until nothing more is found; every find consumes a whole packet.
-void SearchAll(ReceiveRing &ring, uint32_t &staticNavigation)
+void SearchAll(ReceiveRing &ring, std::atomic<uint32_t> &staticNavigation)
 {
-    volatile uint32_t stop = 0;
+    std::atomic<uint32_t> stop{0};
     for (;;) {
         const uint32_t before = ring.unread;
         const SirfSearch r = FindSirfPacket(ring, stop, staticNavigation);
@@ -65,8 +65,8 @@ void RoundTrip(FuzzedDataProvider &in)
 
     auto ring = std::make_unique<ReceiveRing>();
     Fill(*ring, at, packet);
-    volatile uint32_t stop = 0;
-    uint32_t staticNavigation = 0xFFFFFFFFu;
+    std::atomic<uint32_t> stop{0};
+    std::atomic<uint32_t> staticNavigation{0xFFFFFFFFu};
     const SirfSearch r = FindSirfPacket(*ring, stop, staticNavigation);
     const bool navigation = id == kSirfNavigationParameters && data.size() > 12;
     FUZZ_CHECK(r == (navigation ? SirfSearch::NavigationParameters : SirfSearch::Consumed));
@@ -94,8 +94,8 @@ void BinaryStep(FuzzedDataProvider &in)
     const uint32_t now = in.ConsumeIntegral<uint32_t>();
     auto ring = std::make_unique<ReceiveRing>();
     Fill(*ring, in.ConsumeIntegral<uint16_t>(), in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, kRingSize)));
-    volatile uint32_t stop = 0;
-    uint32_t staticNavigation = 0;
+    std::atomic<uint32_t> stop{0};
+    std::atomic<uint32_t> staticNavigation{0};
     SirfBinaryStep(*ring, state, now, target, stop, staticNavigation);
     FUZZ_CHECK(ring->unread <= kRingSize && ring->readIndex < kRingSize);
     if (state.binaryMode) {
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         auto ring = std::make_unique<ReceiveRing>();
         const uint32_t at = in.ConsumeIntegral<uint16_t>();
         Fill(*ring, at, in.ConsumeRemainingBytes<uint8_t>());
-        uint32_t staticNavigation = 0;
+        std::atomic<uint32_t> staticNavigation{0};
         SearchAll(*ring, staticNavigation);
         break;
     }

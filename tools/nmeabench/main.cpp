@@ -68,7 +68,7 @@ int main(int argc, char **argv)
     ReceiveRing ring;
     NmeaLine line;
     MemorySource source(data);
-    volatile uint32_t stop = 0;
+    std::atomic<uint32_t> stop{0};
     unsigned long lines = 0;
 
     LARGE_INTEGER frequency, start, end;

@@ -1,0 +1,120 @@
+// String table ids. The numbers are fixed: other language libraries carry the same ids.
+#pragma once
+
+#define IDS_APP_NAME 1  // product name, also the main window's class name
+#define IDS_PROPERTIES 45
+#define IDS_IMPORT_FILTER 52  // file-dialog filter of the import
+#define IDS_TOUR 54  // also the registry subkey of the catalogued tours
+#define IDS_MAP 55
+#define IDS_POI 56  // also the folder of the POI symbols
+#define IDS_DEFAULT_SEARCH_PATHS 58
+#define IDS_NEW_TOUR 61
+#define IDS_TOUR_FILTER 62  // file-dialog filter of tour files
+#define IDS_SELECT_FILE 64
+
+// Captions of the six views.
+#define IDS_TRACKING_VIEW 250
+#define IDS_PROFILE_VIEW 251
+#define IDS_ROADBOOK_VIEW 252
+#define IDS_GEOCACHING_VIEW 253
+#define IDS_SATELLITES_VIEW 254
+#define IDS_NMEA_VIEW 255
+
+#define IDS_APP_VERSION 261  // product name and version
+#define IDS_FILE_INFO 2061   // path, date and size of a file
+
+#define IDS_CONTINUE 40064
+#define IDS_STOP 40065
+#define IDS_IMPORT_COUNT 40088
+#define IDS_TOUR_IMPORT 40089
+#define IDS_TOUR_FILE 40091
+#define IDS_EXPORT_COUNT 40108
+#define IDS_TOUR_EXPORT 40110
+#define IDS_RENAME 40112
+#define IDS_DELETE 40117
+#define IDS_DELETING 40120
+#define IDS_EXPORT 40124
+#define IDS_NO_FIX 40131
+#define IDS_ERROR_CAPTION 40133
+#define IDS_RENAME_ERROR 40135
+#define IDS_ASK_CLOSE_TOUR 40137
+#define IDS_CLOSE 40139
+#define IDS_POINT_OF_INTEREST 40147
+#define IDS_POI_NAME_MISSING 40148
+#define IDS_SET_DESTINATION 40149
+#define IDS_AUTO_CONFIG_GPS 40162
+#define IDS_GPS_FOUND 40163
+#define IDS_GPS_NOT_FOUND 40164
+#define IDS_SET_LOCAL_TIME 40166
+#define IDS_ASK_REMOVE_TOUR_FILE 40168
+#define IDS_VIEW 40169
+#define IDS_HELP_CALIBRATION_CAPTION 40170
+#define IDS_HELP_CALIBRATION 40171
+#define IDS_COORD_FORMAT_EXAMPLES 40173
+#define IDS_HELP_SETTINGS_CAPTION 40180
+#define IDS_HELP_SETTINGS 40181
+#define IDS_SETTINGS 40182
+#define IDS_POI_NAME_EXISTS 40200
+#define IDS_ASK_DELETE_POINTS 40202
+#define IDS_WRITE_ERROR 40209
+#define IDS_SORT 40214
+#define IDS_DESTINATION_LABEL 40216
+#define IDS_DESCRIPTION 40218
+#define IDS_SELECTED 40219
+#define IDS_DIM 40221
+#define IDS_HELP_MANAGER_CAPTION 40223
+#define IDS_HELP_MANAGER 40224
+#define IDS_ASK_DELETE_FOLDER 40226
+#define IDS_RECORDING_PAUSED 40228
+#define IDS_PRESENTATION 40230
+#define IDS_INFO_BAR 40231
+#define IDS_ACTIONS 40248
+#define IDS_NEW_CACHE_LIST 40252
+#define IDS_CLOSE_CACHE_LIST 40253
+#define IDS_MOVE 40254
+#define IDS_TOUR_OR_MAP_FILTER 40276  // file-dialog filter of tours and maps
+#define IDS_OPEN_TOUR_OR_MAP 40277
+
+// Tool tips of the toolbar buttons.
+#define IDS_TIP_CREATE_CACHE_LIST 40279
+#define IDS_TIP_OPEN_CACHE_LIST 40280
+#define IDS_TIP_CLOSE_CACHE_LIST 40281
+#define IDS_TIP_SAVE_CACHE_LIST 40282
+#define IDS_TIP_MANAGER 40287
+
+#define IDS_GEOCACHES 40319  // also the folder of the imports
+
+// GPS help: the caption and five pieces that are shown as one text.
+#define IDS_HELP_GPS_CAPTION 40324
+#define IDS_HELP_GPS_AUTO_CONFIG 40325
+#define IDS_HELP_GPS_BLUETOOTH 40326
+#define IDS_HELP_GPS_PORT 40327
+#define IDS_HELP_GPS_INTERNAL 40328
+#define IDS_HELP_GPS_STATIC_NAV 40329
+
+#define IDS_SAMPLE_MAP_CREDIT 40333
+
+// Topics of the user manual, in the order of the context help list.
+#define IDS_TOPIC_INSTALL 40400
+#define IDS_TOPIC_TRACKING_VIEW 40401
+#define IDS_TOPIC_PROFILE_VIEW 40402
+#define IDS_TOPIC_ROADBOOK_VIEW 40403
+#define IDS_TOPIC_GEOCACHING_VIEW 40404
+#define IDS_TOPIC_SATELLITES_VIEW 40405
+#define IDS_TOPIC_NMEA_VIEW 40406
+#define IDS_TOPIC_OPTIONS 40407
+#define IDS_TOPIC_GPS_SETUP 40408
+#define IDS_TOPIC_MANAGER 40409
+#define IDS_TOPIC_CALIBRATE_MAP 40410
+#define IDS_TOPIC_DESTINATION_GUIDE 40411
+#define IDS_TOPIC_WHEN_WHERE 40412
+#define IDS_TOPIC_GO_TO_POSITION 40413
+#define IDS_TOPIC_TRANSIT_SCHEDULE 40414
+#define IDS_TOPIC_TRANSIT_LIVE 40415
+#define IDS_TOPIC_RECORD_TOUR 40416
+#define IDS_TOPIC_PLAN_TOUR 40417
+
+// Import refusals.
+#define IDS_CANNOT_READ 41001
+#define IDS_TARGET_IS_RECORDING 41002
+#define IDS_TARGET_IN_USE 41003
