@@ -193,9 +193,9 @@ void GeoCachingView::DrawPushPin(HDC target)
 {
     const int size = pinRect.right - pinRect.left;
     if (!pushPin_) {
-        pushPin_ = LoadBitmapW(ResourceInstance(), MAKEINTRESOURCEW(kPushPinBitmap));
+        pushPin_ = LoadBitmapW(ResourceInstance(), MAKEINTRESOURCEW(IDB_PUSHPIN));
         if (!pushPin_)
-            pushPin_ = LoadBitmapW(ProgramInstance(), MAKEINTRESOURCEW(kPushPinBitmap));
+            pushPin_ = LoadBitmapW(ProgramInstance(), MAKEINTRESOURCEW(IDB_PUSHPIN));
     }
     if (!pushPin_ || size <= 0)
         return;

@@ -8,11 +8,11 @@
 
 #include "views/arrow.h"
 #include "views/geocaching_layout.h"
+#include "resources/resource_ids.h"
 #include "views/view.h"
 
 struct RoadbookEntry;
 
-constexpr UINT kPushPinBitmap = 243;
 constexpr COLORREF kPushPinKey = RGB(192, 192, 192);
 constexpr COLORREF kViewAreaBackground = RGB(224, 224, 224);
 

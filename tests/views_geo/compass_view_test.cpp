@@ -157,10 +157,10 @@ TEST(CompassView, UnknownHeightLeavesTheTopLineEmpty)
 TEST(CompassView, InvalidatesOnlyThePartsThatChange)
 {
     SetGuidance(true);
-    TestHost host(400, 240);
+    TestHost host(400, 240, true);
     GeoCachingView view(host.hwnd());
     host.SetView(&view);
-    view.SetPlacement({0, 0, 400, 240});
+    view.SetPlacement(host.Placement());
     host.PaintAndCapture();
 
     auto updated = [&](const RECT &r) {
@@ -352,10 +352,10 @@ TEST(CompassView, APaintOfTheChangedPartsLooksLikeAWholePaint)
 {
     SetGuidance(true);
     GetGuidanceState().arrowAngle = 200;
-    TestHost host(400, 240);
+    TestHost host(400, 240, true);
     GeoCachingView view(host.hwnd());
     host.SetView(&view);
-    view.SetPlacement({0, 0, 400, 240});
+    view.SetPlacement(host.Placement());
     const Pixels whole = host.PaintAndCapture();
     view.Invalidate(1);  // the text is shown now
     ValidateRect(host.hwnd(), nullptr);

@@ -87,7 +87,7 @@ int Pixels::CountColour(RECT r, COLORREF colour) const
     return Count(r, [colour](COLORREF c) { return c == colour; });
 }
 
-TestHost::TestHost(int width, int height)
+TestHost::TestHost(int width, int height, bool visible)
 {
     static bool registered = false;
     if (!registered) {
@@ -101,8 +101,16 @@ TestHost::TestHost(int width, int height)
         RegisterClassW(&wc);
         registered = true;
     }
-    hwnd_ = CreateWindowExW(WS_EX_TOOLWINDOW, kHostClass, L"view", WS_POPUP | WS_VISIBLE, 0, 0, width, height,
-                            nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    visible_ = visible;
+    int x = 0, y = 0;
+    if (visible) {
+        x = GetSystemMetrics(SM_CXSCREEN) - width;
+        y = GetSystemMetrics(SM_CYSCREEN) - height;
+    }
+    placement_ = {x, y, x + width, y + height};
+    hwnd_ = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kHostClass, L"view",
+                            WS_POPUP | (visible ? WS_VISIBLE : 0), x, y, width, height, nullptr, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
@@ -114,6 +122,16 @@ TestHost::~TestHost()
 LRESULT CALLBACK TestHost::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     auto *self = reinterpret_cast<TestHost *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (msg == WM_PRINTCLIENT) {
+        // What PrintWindow asks for: the whole view drawn into the given dc.
+        if (self && self->view_) {
+            RECT all;
+            GetClientRect(hwnd, &all);
+            self->view_->SetDC(reinterpret_cast<HDC>(wParam));
+            self->view_->Draw(all, hwnd);
+        }
+        return 0;
+    }
     if (msg == WM_PAINT) {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
@@ -127,17 +145,13 @@ LRESULT CALLBACK TestHost::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-Pixels TestHost::PaintAndCapture()
-{
-    InvalidateRect(hwnd_, nullptr, TRUE);
-    UpdateWindow(hwnd_);
-    return Capture();
-}
+namespace {
 
-Pixels TestHost::Capture() const
+// A 32-bit top-down DIB of the client size, filled by `fill`.
+Pixels CaptureWith(HWND hwnd, const std::function<void(HDC mem, HDC window, int w, int h)> &fill)
 {
     RECT client;
-    GetClientRect(hwnd_, &client);
+    GetClientRect(hwnd, &client);
     Pixels p;
     p.width = client.right;
     p.height = client.bottom;
@@ -149,11 +163,11 @@ Pixels TestHost::Capture() const
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
     void *bits = nullptr;
-    HDC window = GetDC(hwnd_);
+    HDC window = GetDC(hwnd);
     HBITMAP dib = CreateDIBSection(window, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HDC mem = CreateCompatibleDC(window);
     HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, p.width, p.height, window, 0, 0, SRCCOPY);
+    fill(mem, window, p.width, p.height);
     GdiFlush();
     const auto *src = static_cast<const uint32_t *>(bits);
     p.data.assign(src, src + static_cast<size_t>(p.width) * p.height);
@@ -162,8 +176,25 @@ Pixels TestHost::Capture() const
     SelectObject(mem, old);
     DeleteDC(mem);
     DeleteObject(dib);
-    ReleaseDC(hwnd_, window);
+    ReleaseDC(hwnd, window);
     return p;
+}
+
+}  // namespace
+
+Pixels TestHost::PaintAndCapture()
+{
+    if (visible_) {
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        UpdateWindow(hwnd_);
+        return Capture();
+    }
+    return CaptureWith(hwnd_, [this](HDC mem, HDC, int, int) { PrintWindow(hwnd_, mem, PW_CLIENTONLY); });
+}
+
+Pixels TestHost::Capture() const
+{
+    return CaptureWith(hwnd_, [](HDC mem, HDC window, int w, int h) { BitBlt(mem, 0, 0, w, h, window, 0, 0, SRCCOPY); });
 }
 
 std::wstring SavePng(const Pixels &pixels, const std::string &name)

@@ -22,25 +22,32 @@ struct Pixels {
     int CountColour(RECT r, COLORREF c) const;   // exactly that colour
 };
 
-// A visible top-level window at (0, 0) whose paint draws one view, like the host windows
-// of the program do.
+// A top-level window whose paint draws one view, like the host windows of the program do.
+// It stays hidden and is captured with PrintWindow, so that it never covers the screen that
+// other tests look at; a visible one (for tests of the update region) sits in the lower
+// right corner of the screen.
 class TestHost {
 public:
-    TestHost(int width, int height);
+    TestHost(int width, int height, bool visible = false);
     ~TestHost();
     TestHost(const TestHost &) = delete;
     TestHost &operator=(const TestHost &) = delete;
 
     HWND hwnd() const { return hwnd_; }
+    // Where the window is, for the view's SetPlacement.
+    RECT Placement() const { return placement_; }
     void SetView(View *view) { view_ = view; }
-    // Invalidates everything, paints it and reads the window's pixels back.
+    // Paints the whole view into the window's client area and reads its pixels back.
     Pixels PaintAndCapture();
+    // The window's pixels as they are (a visible window after its own paint).
     Pixels Capture() const;
 
 private:
     static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
     HWND hwnd_ = nullptr;
     View *view_ = nullptr;
+    bool visible_ = false;
+    RECT placement_ = {0, 0, 0, 0};
 };
 
 // Writes build/screenshots/<name>.png; returns the path (empty on failure).
