@@ -10,6 +10,7 @@
 #include "manager/guidance_state.h"
 #include "views/view.h"
 #include "views/view_registry.h"
+#include "views/proximity_sound.h"
 
 namespace {
 
@@ -131,6 +132,7 @@ void HandleGpsEvent()
         if (r.arrowUpdated)
             guidance.arrowAngle = r.arrowAngle;
         guidance.distance = r.distance;
+        UpdateProximitySound(guidance.distance);
     }
 
     snapshot.newPosition = 0;

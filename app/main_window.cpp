@@ -22,6 +22,7 @@
 #include "ui/commands.h"
 #include "views/view_registry.h"
 #include "views/view_set.h"
+#include "views/proximity_sound.h"
 
 namespace {
 
@@ -334,6 +335,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_TIMER:
         if (wParam == kTickTimer)
             Tick(window);
+        else if (IsProximityTimer(static_cast<unsigned>(wParam)))
+            ProximitySoundTick(static_cast<unsigned>(wParam));
         return 0;
     case WM_INITMENUPOPUP:
         AdjustMenu(reinterpret_cast<HMENU>(wParam), *context);

@@ -1,0 +1,215 @@
+#include "tests/views_geo/screenshot.h"
+
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "views/view.h"
+
+namespace {
+
+const wchar_t kHostClass[] = L"VgeoTestHost";
+
+// GDI+ for the PNG encoder, started once for the whole run.
+struct GdiplusSession {
+    ULONG_PTR token = 0;
+    GdiplusSession()
+    {
+        Gdiplus::GdiplusStartupInput input;
+        Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    }
+    ~GdiplusSession() { Gdiplus::GdiplusShutdown(token); }
+};
+
+bool PngEncoder(CLSID &clsid)
+{
+    UINT count = 0, bytes = 0;
+    Gdiplus::GetImageEncodersSize(&count, &bytes);
+    if (!bytes)
+        return false;
+    std::vector<char> buffer(bytes);
+    auto *codecs = reinterpret_cast<Gdiplus::ImageCodecInfo *>(buffer.data());
+    Gdiplus::GetImageEncoders(count, bytes, codecs);
+    for (UINT i = 0; i < count; ++i) {
+        if (std::wstring(codecs[i].MimeType) == L"image/png") {
+            clsid = codecs[i].Clsid;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::wstring ScreenshotFolder()
+{
+    const char *bin = std::getenv("HALVERN_BIN");
+    std::string path = bin ? bin : ".";
+    if (!path.empty() && path[0] == '/')
+        path = "Z:" + path;
+    path += "/../screenshots";
+    std::wstring wide(path.begin(), path.end());
+    for (wchar_t &c : wide)
+        if (c == L'/')
+            c = L'\\';
+    CreateDirectoryW(wide.c_str(), nullptr);
+    return wide;
+}
+
+}  // namespace
+
+COLORREF Pixels::At(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return CLR_INVALID;
+    const uint32_t p = data[static_cast<size_t>(y) * width + x];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+int Pixels::Count(RECT r, const std::function<bool(COLORREF)> &test) const
+{
+    int n = 0;
+    for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, height); ++y)
+        for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, width); ++x)
+            if (test(At(x, y)))
+                ++n;
+    return n;
+}
+
+int Pixels::CountDark(RECT r) const
+{
+    return Count(r, [](COLORREF c) { return GetRValue(c) < 80 && GetGValue(c) < 80 && GetBValue(c) < 80; });
+}
+
+int Pixels::CountColour(RECT r, COLORREF colour) const
+{
+    return Count(r, [colour](COLORREF c) { return c == colour; });
+}
+
+TestHost::TestHost(int width, int height, bool visible)
+{
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSW wc = {};
+        wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = CreateSolidBrush(RGB(224, 224, 224));
+        wc.lpszClassName = kHostClass;
+        RegisterClassW(&wc);
+        registered = true;
+    }
+    visible_ = visible;
+    int x = 0, y = 0;
+    if (visible) {
+        x = GetSystemMetrics(SM_CXSCREEN) - width;
+        y = GetSystemMetrics(SM_CYSCREEN) - height;
+    }
+    placement_ = {x, y, x + width, y + height};
+    hwnd_ = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kHostClass, L"view",
+                            WS_POPUP | (visible ? WS_VISIBLE : 0), x, y, width, height, nullptr, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+TestHost::~TestHost()
+{
+    DestroyWindow(hwnd_);
+}
+
+LRESULT CALLBACK TestHost::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto *self = reinterpret_cast<TestHost *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (msg == WM_PRINTCLIENT) {
+        // What PrintWindow asks for: the whole view drawn into the given dc.
+        if (self && self->view_) {
+            RECT all;
+            GetClientRect(hwnd, &all);
+            self->view_->SetDC(reinterpret_cast<HDC>(wParam));
+            self->view_->Draw(all, hwnd);
+        }
+        return 0;
+    }
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        if (self && self->view_) {
+            self->view_->SetDC(dc);
+            self->view_->Draw(ps.rcPaint, hwnd);
+        }
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+namespace {
+
+// A 32-bit top-down DIB of the client size, filled by `fill`.
+Pixels CaptureWith(HWND hwnd, const std::function<void(HDC mem, HDC window, int w, int h)> &fill)
+{
+    RECT client;
+    GetClientRect(hwnd, &client);
+    Pixels p;
+    p.width = client.right;
+    p.height = client.bottom;
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = p.width;
+    bi.bmiHeader.biHeight = -p.height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    HDC window = GetDC(hwnd);
+    HBITMAP dib = CreateDIBSection(window, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC mem = CreateCompatibleDC(window);
+    HGDIOBJ old = SelectObject(mem, dib);
+    fill(mem, window, p.width, p.height);
+    GdiFlush();
+    const auto *src = static_cast<const uint32_t *>(bits);
+    p.data.assign(src, src + static_cast<size_t>(p.width) * p.height);
+    for (uint32_t &v : p.data)
+        v &= 0xFFFFFF;
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(dib);
+    ReleaseDC(hwnd, window);
+    return p;
+}
+
+}  // namespace
+
+Pixels TestHost::PaintAndCapture()
+{
+    if (visible_) {
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        UpdateWindow(hwnd_);
+        return Capture();
+    }
+    return CaptureWith(hwnd_, [this](HDC mem, HDC, int, int) { PrintWindow(hwnd_, mem, PW_CLIENTONLY); });
+}
+
+Pixels TestHost::Capture() const
+{
+    return CaptureWith(hwnd_, [](HDC mem, HDC window, int w, int h) { BitBlt(mem, 0, 0, w, h, window, 0, 0, SRCCOPY); });
+}
+
+std::wstring SavePng(const Pixels &pixels, const std::string &name)
+{
+    static GdiplusSession session;
+    CLSID png;
+    if (!PngEncoder(png))
+        return {};
+    std::vector<uint32_t> argb(pixels.data);
+    for (uint32_t &v : argb)
+        v |= 0xFF000000u;
+    Gdiplus::Bitmap bitmap(pixels.width, pixels.height, pixels.width * 4, PixelFormat32bppARGB,
+                           reinterpret_cast<BYTE *>(argb.data()));
+    const std::wstring path = ScreenshotFolder() + L"\\" + std::wstring(name.begin(), name.end()) + L".png";
+    if (bitmap.Save(path.c_str(), &png, nullptr) != Gdiplus::Ok)
+        return {};
+    return path;
+}

@@ -1,0 +1,317 @@
+#include "views/geocaching_view.h"
+
+#include <algorithm>
+
+#include "base/app_state.h"
+#include "base/resource_instance.h"
+#include "geo/coord_text.h"
+#include "gps/receiver_slot.h"
+#include "manager/guidance_state.h"
+#include "views/point_details.h"
+#include "views/roadbook.h"
+
+namespace {
+
+constexpr size_t kDestinationPrefixChars = 6;  // "Dest: "
+
+RECT ToRect(const CompassRect &r)
+{
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+int Scale()
+{
+    return static_cast<int>(GetAppState().drawScale);
+}
+
+HFONT ArialBold(int height)
+{
+    return CreateFontW(height, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial");
+}
+
+bool Touches(const RECT &a, const RECT &b)
+{
+    RECT r;
+    return IntersectRect(&r, &a, &b) != FALSE;
+}
+
+}  // namespace
+
+GeoCachingView::GeoCachingView(HWND host) : View(host)
+{
+    arrow.greenMode = 1;
+    arrow.blinkEnabled = 0;
+    arrow.noData = 0;
+    PlaceParts();
+}
+
+GeoCachingView::~GeoCachingView()
+{
+    if (valueFont_)
+        DeleteObject(valueFont_);
+    if (descriptionFont_)
+        DeleteObject(descriptionFont_);
+    if (pushPin_)
+        DeleteObject(pushPin_);
+}
+
+void GeoCachingView::PlaceParts()
+{
+    const CompassLayout l = ComputeCompassLayout(width, height, Scale());
+    ringRect = ToRect(l.ring);
+    textRect = ToRect(l.text);
+    distanceRect = ToRect(l.distance);
+    pinRect = ToRect(l.pin);
+}
+
+void GeoCachingView::Activate()
+{
+    shownDestination.clear();
+    fontsStale = 1;
+}
+
+void GeoCachingView::SetPlacement(const RECT &rect)
+{
+    Activate();
+    View::SetPlacement(rect);
+    PlaceParts();
+}
+
+void GeoCachingView::Invalidate(int erase)
+{
+    // Every part is drawn into a buffer and copied in one piece, so erasing first would
+    // only make it flicker.
+    (void)erase;
+    if (!hostWindow)
+        return;
+    PlaceParts();
+    const std::wstring &text = GetGuidanceState().destinationText;
+    if (!text.empty() && text != shownDestination) {
+        shownDestination = text;
+        InvalidateRect(hostWindow, &textRect, FALSE);
+    }
+    // The ring's pen reaches beyond its box.
+    RECT ring = ringRect;
+    InflateRect(&ring, 3 * Scale(), 3 * Scale());
+    InvalidateRect(hostWindow, &ring, FALSE);
+    InvalidateRect(hostWindow, &distanceRect, FALSE);
+}
+
+void GeoCachingView::SetPinned(bool on, bool byUser)
+{
+    const bool changed = pinned != static_cast<uint32_t>(on);
+    pinned = on;
+    if (byUser && !on) {
+        // The automatic choice starts again with the nearest entry of the list.
+        if (RoadbookList *targets = GetGuidanceState().targetList)
+            ResetReferencePosition(*targets);
+    }
+    if (changed && hostWindow)
+        InvalidateRect(hostWindow, &pinRect, FALSE);
+}
+
+bool GeoCachingView::PinHit(POINT p) const
+{
+    return p.x >= pinRect.left && p.x <= pinRect.right && p.y >= pinRect.top && p.y <= pinRect.bottom;
+}
+
+bool GeoCachingView::TextHit(POINT p) const
+{
+    return PtInRect(&textRect, p) != FALSE;
+}
+
+GeoCachingView::Click GeoCachingView::OnClickReleased(POINT point, const RoadbookEntry *currentEntry)
+{
+    if (PinHit(point)) {
+        SetPinned(!pinned, true);
+        return Click::PinToggled;
+    }
+    if (currentEntry && TextHit(point) && OpenEntryDetails(hostWindow, *currentEntry))
+        return Click::DetailsOpened;
+    return Click::None;
+}
+
+void GeoCachingView::Draw(const RECT &paintRect, HWND window)
+{
+    (void)window;
+    if (!dc || width <= 0 || height <= 0)
+        return;
+    // The buffer covers only the rectangle being painted; a fix repaints the ring and the
+    // distance band, not the whole view.
+    const RECT all = {0, 0, width, height};
+    RECT copy;
+    if (!IntersectRect(&copy, &paintRect, &all))
+        return;
+    const int w = copy.right - copy.left;
+    const int h = copy.bottom - copy.top;
+    HDC buffer = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
+    HGDIOBJ oldBitmap = SelectObject(buffer, bitmap);
+    SetViewportOrgEx(buffer, -copy.left, -copy.top, nullptr);
+    HBRUSH background = CreateSolidBrush(kViewAreaBackground);
+    FillRect(buffer, &copy, background);
+    DeleteObject(background);
+
+    DrawContent(buffer, copy);
+
+    SetViewportOrgEx(buffer, 0, 0, nullptr);
+    BitBlt(dc, copy.left, copy.top, w, h, buffer, 0, 0, SRCCOPY);
+    SelectObject(buffer, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(buffer);
+}
+
+void GeoCachingView::DrawDescription(HDC target, const std::wstring &text, int F)
+{
+    const wchar_t *body = text.size() > kDestinationPrefixChars ? text.c_str() + kDestinationPrefixChars : L"";
+    const UINT format = DT_WORDBREAK | DT_CENTER | DT_NOPREFIX;
+    const int boxWidth = textRect.right - textRect.left;
+    const int boxHeight = textRect.bottom - textRect.top;
+    const bool fitted = descriptionFont_ && fittedText_ == body && EqualRect(&fittedRect_, &textRect) && fittedSize_ == F;
+    for (int d = 10; !fitted && d <= 40; d += 5) {
+        if (descriptionFont_)
+            DeleteObject(descriptionFont_);
+        descriptionFont_ = ArialBold((-40 * F / d) / 2);
+        HGDIOBJ old = SelectObject(target, descriptionFont_);
+        RECT measured = textRect;
+        DrawTextW(target, body, -1, &measured, format | DT_CALCRECT);
+        SelectObject(target, old);
+        if (measured.right - measured.left <= boxWidth && measured.bottom - measured.top <= boxHeight)
+            break;
+    }
+    fittedText_ = body;
+    fittedRect_ = textRect;
+    fittedSize_ = F;
+    HGDIOBJ old = SelectObject(target, descriptionFont_);
+    RECT r = textRect;
+    DrawTextW(target, body, -1, &r, format);
+    SelectObject(target, old);
+}
+
+void GeoCachingView::DrawPushPin(HDC target)
+{
+    const int size = pinRect.right - pinRect.left;
+    if (!pushPin_) {
+        pushPin_ = LoadBitmapW(ResourceInstance(), MAKEINTRESOURCEW(IDB_PUSHPIN));
+        if (!pushPin_)
+            pushPin_ = LoadBitmapW(ProgramInstance(), MAKEINTRESOURCEW(IDB_PUSHPIN));
+    }
+    if (!pushPin_ || size <= 0)
+        return;
+    BITMAP info = {};
+    GetObjectW(pushPin_, sizeof info, &info);
+
+    // A transparent blit by hand: a mask of the key colour, the picture with the key made
+    // black, then AND the mask and OR the picture into the target.
+    HDC picture = CreateCompatibleDC(target);
+    HDC colour = CreateCompatibleDC(target);
+    HDC mask = CreateCompatibleDC(target);
+    HBITMAP colourBitmap = CreateCompatibleBitmap(target, info.bmWidth, info.bmHeight);
+    HBITMAP maskBitmap = CreateBitmap(info.bmWidth, info.bmHeight, 1, 1, nullptr);
+    HGDIOBJ oldPicture = SelectObject(picture, pushPin_);
+    HGDIOBJ oldColour = SelectObject(colour, colourBitmap);
+    HGDIOBJ oldMask = SelectObject(mask, maskBitmap);
+
+    BitBlt(colour, 0, 0, info.bmWidth, info.bmHeight, picture, 0, 0, SRCCOPY);
+    SetBkColor(colour, kPushPinKey);
+    BitBlt(mask, 0, 0, info.bmWidth, info.bmHeight, colour, 0, 0, SRCCOPY);
+    SetBkColor(colour, RGB(0, 0, 0));
+    SetTextColor(colour, RGB(255, 255, 255));
+    BitBlt(colour, 0, 0, info.bmWidth, info.bmHeight, mask, 0, 0, SRCAND);
+
+    const COLORREF oldBk = SetBkColor(target, RGB(255, 255, 255));
+    const COLORREF oldText = SetTextColor(target, RGB(0, 0, 0));
+    const int oldMode = SetStretchBltMode(target, COLORONCOLOR);
+    StretchBlt(target, pinRect.left, pinRect.top, size, size, mask, 0, 0, info.bmWidth, info.bmHeight, SRCAND);
+    StretchBlt(target, pinRect.left, pinRect.top, size, size, colour, 0, 0, info.bmWidth, info.bmHeight, SRCPAINT);
+    SetStretchBltMode(target, oldMode);
+    SetTextColor(target, oldText);
+    SetBkColor(target, oldBk);
+
+    SelectObject(mask, oldMask);
+    SelectObject(colour, oldColour);
+    SelectObject(picture, oldPicture);
+    DeleteObject(maskBitmap);
+    DeleteObject(colourBitmap);
+    DeleteDC(mask);
+    DeleteDC(colour);
+    DeleteDC(picture);
+}
+
+void GeoCachingView::DrawContent(HDC target, const RECT &paintRect)
+{
+    const AppState &app = GetAppState();
+    const GuidanceState &guidance = GetGuidanceState();
+    const int scale = Scale();
+    const CompassLayout layout = ComputeCompassLayout(width, height, scale);
+    ringRect = ToRect(layout.ring);
+    textRect = ToRect(layout.text);
+    distanceRect = ToRect(layout.distance);
+    const int F = layout.fontSize;
+
+    if (app.viewFlags & opt::kViewDestinationGuide) {
+        if (fontsStale) {
+            if (valueFont_)
+                DeleteObject(valueFont_);
+            if (descriptionFont_)
+                DeleteObject(descriptionFont_);
+            valueFont_ = descriptionFont_ = nullptr;
+            fontsStale = 0;
+        }
+        if (!valueFont_)
+            valueFont_ = ArialBold(-F);
+        SetBkMode(target, TRANSPARENT);
+        SetTextColor(target, RGB(0, 0, 0));
+
+        if (!guidance.destinationText.empty() && Touches(paintRect, textRect))
+            DrawDescription(target, guidance.destinationText, F);
+
+        HGDIOBJ old = SelectObject(target, valueFont_);
+        const CoordTextSettings coords = CurrentCoordTextSettings();
+        if (guidance.heightDifference != kNoHeightDifference) {
+            const std::wstring h = FormatHeight(guidance.heightDifference / 100, coords);
+            RECT r = distanceRect;
+            DrawTextW(target, h.c_str(), -1, &r, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+        }
+        const std::wstring d = FormatDistance(L" %.3f uu ", guidance.distance, coords);
+        RECT r = distanceRect;
+        DrawTextW(target, d.c_str(), -1, &r, DT_CENTER | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(target, old);
+    }
+
+    const GpsFix &fix = GpsSnapshot();
+    const bool slow = SlowMarkWanted(app.guidanceOptions, fix.smoothedSpeed, fix.position.speed);
+    const int16_t length = static_cast<int16_t>(layout.arrowLength);
+    arrow.Draw(target, {layout.arrowX, layout.arrowY}, length, guidance.arrowAngle, length / 2, slow);
+
+    pinRect = ToRect(layout.pin);
+    DrawPushPin(target);
+
+    // The ring as the band between two ellipses: the same pixels as an ellipse outlined with
+    // a wide pen, which costs many times more to draw.
+    const int ringWidth = 5 * scale;
+    const int out = ringWidth / 2;
+    const int in = ringWidth - out;
+    HRGN ring = CreateEllipticRgn(ringRect.left - out, ringRect.top - out, ringRect.right + in, ringRect.bottom + in);
+    HRGN hole = CreateEllipticRgn(ringRect.left + in, ringRect.top + in, ringRect.right - out, ringRect.bottom - out);
+    CombineRgn(ring, ring, hole, RGN_DIFF);
+    FillRgn(target, ring, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    DeleteObject(hole);
+    DeleteObject(ring);
+
+    HPEN ringPen = CreatePen(PS_SOLID, ringWidth, RGB(0, 0, 0));
+    HGDIOBJ oldPen = SelectObject(target, ringPen);
+    HGDIOBJ oldBrush = SelectObject(target, GetStockObject(NULL_BRUSH));
+    if (!pinned) {
+        RECT c = pinRect;
+        InflateRect(&c, -2 * scale, -2 * scale);
+        MoveToEx(target, c.left, c.top, nullptr);
+        LineTo(target, c.right, c.bottom);
+        MoveToEx(target, c.right, c.top, nullptr);
+        LineTo(target, c.left, c.bottom);
+    }
+    SelectObject(target, oldBrush);
+    SelectObject(target, oldPen);
+    DeleteObject(ringPen);
+}

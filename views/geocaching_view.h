@@ -1,0 +1,63 @@
+// The compass view: ring, direction arrow, destination description, distance and height
+// difference, and the push-pin that tells whether the destination is pinned.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "views/arrow.h"
+#include "views/geocaching_layout.h"
+#include "resources/resource_ids.h"
+#include "views/view.h"
+
+struct RoadbookEntry;
+
+constexpr COLORREF kPushPinKey = RGB(192, 192, 192);
+constexpr COLORREF kViewAreaBackground = RGB(224, 224, 224);
+
+class GeoCachingView : public View {
+public:
+    explicit GeoCachingView(HWND host);
+    ~GeoCachingView() override;
+
+    const wchar_t *GetName() const override { return L"GeoCaching View"; }
+    void SetPlacement(const RECT &rect) override;
+    // Only the parts that change: the text when the destination text is new, always the
+    // ring and the distance band.
+    void Invalidate(int erase) override;
+    void Activate() override;
+    void Draw(const RECT &paintRect, HWND window) override;
+
+    void SetPinned(bool on, bool byUser);
+    bool PinHit(POINT point) const;
+    bool TextHit(POINT point) const;
+
+    enum class Click { None, PinToggled, DetailsOpened };
+    // A released click in the view area: the pin first, then the text, which opens the
+    // current roadbook entry's details when there is one.
+    Click OnClickReleased(POINT point, const RoadbookEntry *currentEntry);
+
+    RECT pinRect = {0, 0, 0, 0};
+    CompassArrow arrow;
+    uint32_t fontsStale = 0;
+    RECT distanceRect = {0, 0, 0, 0};
+    RECT ringRect = {0, 0, 0, 0};
+    RECT textRect = {0, 0, 0, 0};
+    std::wstring shownDestination;
+    uint32_t pinned = 0;
+
+private:
+    void PlaceParts();
+    void DrawContent(HDC target, const RECT &paintRect);
+    void DrawDescription(HDC target, const std::wstring &text, int fontSize);
+    void DrawPushPin(HDC target);
+
+    HFONT valueFont_ = nullptr;
+    HFONT descriptionFont_ = nullptr;
+    // What the description font was fitted to; the fit is measured again only when one changes.
+    std::wstring fittedText_;
+    RECT fittedRect_ = {0, 0, 0, 0};
+    int fittedSize_ = 0;
+    HBITMAP pushPin_ = nullptr;
+};
