@@ -7,10 +7,16 @@
 #include "gps/gps_receiver.h"
 #include "gps/nmea.h"
 #include "gps/receiver_slot.h"
+#include "base/resource_instance.h"
 #include "manager/guidance_state.h"
+#include "resources/resource_ids.h"
+#include "views/geocaching_view.h"
+#include "views/navigation_view.h"
+#include "views/proximity_sound.h"
+#include "views/roadbook.h"
+#include "views/target_choice.h"
 #include "views/view.h"
 #include "views/view_registry.h"
-#include "views/proximity_sound.h"
 
 namespace {
 
@@ -26,6 +32,25 @@ std::function<bool(const SYSTEMTIME &)> &ClockSetter()
 int CMod(int a, int b)
 {
     return a % b;
+}
+
+// The next target of the navigated list into the working copy of the destination, and the
+// roadbook following it.
+void FollowNextTarget(GuidanceState &guidance, const GpsFix &snapshot, TourPointRecord &destination)
+{
+    if (!guidance.navigatedList || !guidance.targetList)
+        return;
+    int t = -1;
+    const auto *compass = dynamic_cast<const GeoCachingView *>(Views().geoCaching);
+    if (!compass || !compass->pinned)
+        t = ChooseNextTarget(*guidance.targetList, snapshot.smoothedLongitude, snapshot.smoothedLatitude,
+                             destination, LoadText(IDS_DESTINATION_LABEL));
+    if (auto *roadbook = dynamic_cast<NavigationView *>(Views().navigation)) {
+        roadbook->FollowTarget(t, destination);
+    } else if (t != -1) {
+        destination.flags = 1;
+        SetDestination(destination, false);
+    }
 }
 
 }  // namespace
@@ -117,6 +142,8 @@ void HandleGpsEvent()
     const AppState &app = GetAppState();
     if (app.viewFlags & opt::kViewDestinationGuide) {
         GuidanceState &guidance = GetGuidanceState();
+        TourPointRecord destination = guidance.destination;
+        FollowNextTarget(guidance, snapshot, destination);
         GuidanceInput in;
         in.smoothedLongitude = snapshot.smoothedLongitude;
         in.smoothedLatitude = snapshot.smoothedLatitude;
@@ -126,7 +153,7 @@ void HandleGpsEvent()
         in.receiverExists = receiver != nullptr;
         in.courseAverage = reading.courseAverage;
         in.guidanceOptions = app.guidanceOptions;
-        in.destination = guidance.destination;
+        in.destination = destination;
         GuidanceResult r = ComputeGuidance(in);
         guidance.heightDifference = r.heightDifference;
         if (r.arrowUpdated)

@@ -1,50 +1,5 @@
 #include "views/arrow_geometry.h"
 
-#include <cmath>
-
-namespace {
-
-struct CosTable {
-    int16_t entry[360];
-    CosTable()
-    {
-        for (int i = 0; i < 360; ++i)
-            entry[i] = static_cast<int16_t>(std::lround(10000.0 * std::cos(i * 3.14159265358979323846 / 180.0)));
-    }
-};
-
-const CosTable &Table()
-{
-    static const CosTable table;
-    return table;
-}
-
-}  // namespace
-
-int16_t CosTableEntry(int degrees)
-{
-    return Table().entry[ReduceAngle(degrees)];
-}
-
-int ReduceAngle(int angle)
-{
-    int t = angle;
-    if (t < 0)
-        t += 360 * ((-t + 359) / 360);
-    t %= 720;
-    return t % 360;
-}
-
-int16_t CosDegrees(int angle)
-{
-    return Table().entry[ReduceAngle(angle)];
-}
-
-int16_t SinDegrees(int angle)
-{
-    return Table().entry[(ReduceAngle(angle) + 270) % 360];
-}
-
 int16_t ScaledByTable(int length, int16_t entry)
 {
     return static_cast<int16_t>(static_cast<int64_t>(length) * entry / 10000);

@@ -1,23 +1,17 @@
-// The arrow shapes in whole pixels: the cosine table of whole degrees and the points of the
-// compass arrow and of the outline arrow. Pure code, no windows.h.
+// The arrow shapes in whole pixels: the points of the compass arrow and of the outline arrow,
+// on the cosine table of whole degrees. Pure code, no windows.h.
 #pragma once
 
 #include <array>
 #include <cstdint>
+
+#include "views/cosine_table.h"
 
 struct ArrowPoint {
     int32_t x = 0;
     int32_t y = 0;
     bool operator==(const ArrowPoint &) const = default;
 };
-
-// 10000 * cos(i degrees), rounded, for i = 0..359.
-int16_t CosTableEntry(int degrees);
-// An angle in degrees (the callers hand signed 16-bit ones) made 0..359: made non-negative by whole turns, then
-// taken modulo 720 and used modulo 360.
-int ReduceAngle(int angle);
-int16_t CosDegrees(int angle);
-int16_t SinDegrees(int angle);
 
 // One product of a length and a table entry over 10000, cut toward zero to 16 bits.
 int16_t ScaledByTable(int length, int16_t entry);

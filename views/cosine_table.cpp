@@ -18,10 +18,21 @@ const std::array<int16_t, 360> &Table()
 
 }  // namespace
 
-int16_t CosineEntry(int degrees)
+int ReduceAngle(int angle)
 {
-    int i = degrees % 360;
-    if (i < 0)
-        i += 360;
-    return Table()[static_cast<size_t>(i)];
+    int t = angle;
+    if (t < 0)
+        t += 360 * ((-t + 359) / 360);
+    t %= 720;
+    return t % 360;
+}
+
+int16_t CosDegrees(int angle)
+{
+    return Table()[static_cast<size_t>(ReduceAngle(angle))];
+}
+
+int16_t SinDegrees(int angle)
+{
+    return Table()[static_cast<size_t>((ReduceAngle(angle) + 270) % 360)];
 }

@@ -1,8 +1,12 @@
-// The drawing's angle table: entry i = 10000 * cos(i degrees), rounded, for i = 0..359.
+// The drawing's angle table: entry i = 10000 * cos(i degrees), rounded, for i = 0..359. The
+// arrows and the sky plot take their directions from it. Pure code, no windows.h.
 #pragma once
 
 #include <cstdint>
 
-int16_t CosineEntry(int degrees);  // any integer angle, taken modulo 360
-inline int16_t TableCos(int degrees) { return CosineEntry(degrees); }
-inline int16_t TableSin(int degrees) { return CosineEntry(degrees + 270); }
+// An angle in degrees (the callers hand signed 16-bit ones) made 0..359: made non-negative by
+// whole turns, then taken modulo 720 and used modulo 360.
+int ReduceAngle(int angle);
+// The table entry of any integer angle, and the sine a quarter turn later.
+int16_t CosDegrees(int angle);
+int16_t SinDegrees(int angle);

@@ -7,10 +7,12 @@
 
 #include <functional>
 
+#include "resources/resource_ids.h"
+
 constexpr int kInfoWindowId = 16;
 constexpr int kChildWindowId = 21;
 constexpr int kInfoWindowHeight = 40;
-constexpr int kNmeaButtonId = 300;
+constexpr int kNmeaButtonId = IDC_NMEA_BUTTON;  // the NMEA view's Stop/Continue button
 
 // Registers both classes and creates both hosts as visible children of main.
 bool CreateHostWindows(HWND main, HWND &viewArea, HWND &infoBar);

@@ -6,9 +6,8 @@
 #include "base/app_state.h"
 #include "base/settings.h"
 #include "manager/guidance_state.h"
-#include "tours/tour_format_ops.h"
 #include "tours/tourmap.h"
-#include "views/poi_sheet_entry.h"
+#include "views/point_details.h"
 
 namespace {
 
@@ -285,16 +284,8 @@ void NavigationView::OnColumnClick(int column)
 void NavigationView::OnRowClick(int item)
 {
     userClicked = 1;
-    const RoadbookEntry *entry = RoadbookEntryAt(list, item);
-    if (!entry || !entry->source)
-        return;
-    PoiSheetRequest request;
-    request.source = entry->source;
-    request.offset = entry->sourceOffset;
-    request.window = hostWindow;
-    // ReadPointRecordAt holds the list's file lock while it reads.
-    if (ReadPointRecordAt(entry->source, entry->sourceOffset, request.point))
-        OpenPoiSheetAt(request);
+    if (const RoadbookEntry *entry = RoadbookEntryAt(list, item))
+        OpenEntryDetails(hostWindow, *entry);
 }
 
 void NavigationView::OnGetDispInfo(NMLVDISPINFOW &info)

@@ -3,13 +3,12 @@
 #pragma once
 
 #include "views/back_buffer.h"
+#include "views/host_windows.h"
 #include "views/nmea_rows.h"
 #include "views/view.h"
 #include "resources/resource_ids.h"
 
 struct CaptureText;
-
-constexpr int kNmeaButtonId = IDC_NMEA_BUTTON;
 
 class NMEAView : public View {
 public:

@@ -1,35 +1,29 @@
 #include "views/point_details.h"
 
-#include "geo/catalogue.h"
+#include <utility>
+
 #include "tours/tour_format_ops.h"
-#include "tours/tourmap.h"
 #include "views/roadbook.h"
 
 namespace {
 
-PointDetailsOpener g_opener = nullptr;
+PointDetailsOpener &Opener()
+{
+    static PointDetailsOpener opener;
+    return opener;
+}
 
 }  // namespace
 
 void SetPointDetailsOpener(PointDetailsOpener opener)
 {
-    g_opener = opener;
+    Opener() = std::move(opener);
 }
 
 bool ReadEntryPointRecord(const RoadbookEntry &entry, TourPointRecord &record)
 {
-    TOURMAP *item = entry.source;
-    if (!item)
-        return false;
-    auto guard = item->Lock();
-    void *handle = item->file.valid() ? item->file.get() : OpenTourPath(item->path, TourFileMode::ReadOnly);
-    const bool owned = !item->file.valid();
-    if (handle == FileHandle::Invalid())
-        return false;
-    const bool ok = TourReadAt(handle, entry.sourceOffset, &record, sizeof record) == sizeof record;
-    if (owned)
-        CloseHandle(static_cast<HANDLE>(handle));
-    return ok;
+    // ReadPointRecordAt holds the list's lock while it reads.
+    return entry.source && ReadPointRecordAt(entry.source, entry.sourceOffset, record);
 }
 
 bool OpenEntryDetails(HWND owner, const RoadbookEntry &entry)
@@ -37,7 +31,7 @@ bool OpenEntryDetails(HWND owner, const RoadbookEntry &entry)
     TourPointRecord record;
     if (!ReadEntryPointRecord(entry, record))
         return false;
-    if (g_opener)
-        g_opener(owner, entry.source, entry.sourceOffset, record);
+    if (Opener())
+        Opener()(owner, entry.source, entry.sourceOffset, record);
     return true;
 }

@@ -1,22 +1,24 @@
-// Opening the details of a roadbook entry's geocache: the entry's full point record is read
-// from its list's file and handed to the one entry point of the point sheet. The sheet
-// itself lives in a higher room, which installs the entry point at start-up.
+// The one way into the point's sheet from the views: a click on a roadbook row and on the
+// compass view's text read the entry's full point record from its list's file and hand it
+// over. The sheet itself lives in a higher room, which installs the opener at start-up.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "tours/tour_types.h"
 
 class TOURMAP;
 struct RoadbookEntry;
 
-using PointDetailsOpener = void (*)(HWND owner, TOURMAP *source, int32_t offset, const TourPointRecord &record);
-// Null removes it; until one is installed a click opens nothing.
+using PointDetailsOpener =
+    std::function<void(HWND owner, TOURMAP *source, int32_t offset, const TourPointRecord &record)>;
+// Empty removes it; until one is installed a click opens nothing.
 void SetPointDetailsOpener(PointDetailsOpener opener);
 
 // Reads the record under the list's lock; false (nothing opened) when the entry has no
-// source or the record cannot be read.
+// source or the record cannot be read. Opening with no opener installed reads but opens nothing.
 bool ReadEntryPointRecord(const RoadbookEntry &entry, TourPointRecord &record);
 bool OpenEntryDetails(HWND owner, const RoadbookEntry &entry);

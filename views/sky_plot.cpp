@@ -22,7 +22,7 @@ SkyPoint SatellitePosition(const SkyPlotGeometry &g, int azimuth, int elevation)
     const int theta = (azimuth + 31416) / 175;
     const int rho = g.outerRadius - g.outerRadius * elevation / 15708;
     SkyPoint p;
-    p.x = g.cx - static_cast<int16_t>(rho * TableSin(theta) / 10000);
-    p.y = g.cy + static_cast<int16_t>(rho * TableCos(theta) / 10000);
+    p.x = g.cx - static_cast<int16_t>(rho * SinDegrees(theta) / 10000);
+    p.y = g.cy + static_cast<int16_t>(rho * CosDegrees(theta) / 10000);
     return p;
 }

@@ -12,6 +12,7 @@
 #include "views/arrow.h"
 #include "views/geocaching_layout.h"
 #include "views/geocaching_view.h"
+#include "views/view_registry.h"
 
 namespace {
 
@@ -88,13 +89,7 @@ HFONT CurrentRowFont()
 
 bool GeoCachingViewActive()
 {
-    for (const ViewRegistryEntry &e : GetAppState().viewRegistry) {
-        if (!e.view)
-            break;
-        if (e.active && dynamic_cast<const GeoCachingView *>(e.view))
-            return true;
-    }
-    return false;
+    return IsViewActive(Views().geoCaching);
 }
 
 int CurrentUnit()

@@ -4,8 +4,13 @@
 #include "geo/catalogue.h"
 #include "manager/guidance_state.h"
 #include "tours/tourmap.h"
+#include "views/geocaching_view.h"
 #include "views/host_windows.h"
+#include "views/navigation_view.h"
+#include "views/nmea_view.h"
 #include "views/roadbook.h"
+#include "views/satellites_view.h"
+#include "views/small_info_view.h"
 #include "views/view.h"
 #include "views/view_select.h"
 
@@ -30,6 +35,25 @@ RoadbookList *RebuildTargetList(MAP *item)
     return &TargetList();
 }
 
+// The roadbook's current entry: the row the guidance follows, counted in the target list,
+// which the view keeps in its own order.
+const RoadbookEntry *CurrentRoadbookEntry(const NavigationView &navigation)
+{
+    if (navigation.currentIndex < 0)
+        return nullptr;
+    if (const RoadbookList *targets = GetGuidanceState().targetList)
+        if (const RoadbookEntry *entry = RoadbookEntryAt(*targets, navigation.currentIndex))
+            return entry;
+    return RoadbookEntryAt(navigation.list, navigation.currentIndex);
+}
+
+// A POI deleted from the first cache list: the roadbook shows that list's points again.
+void RebuildRoadbookAfterPoiChange(TOURMAP *firstCacheList)
+{
+    if (auto *navigation = dynamic_cast<NavigationView *>(Views().navigation))
+        navigation->Rebuild(firstCacheList);
+}
+
 void HookGuidance()
 {
     GuidanceViewHooks hooks;
@@ -47,18 +71,51 @@ void HookGuidance()
             Views().refreshNavigationView();
     };
     SetGuidanceViewHooks(std::move(hooks));
+    SetRoadbookRebuildHook(RebuildRoadbookAfterPoiChange);
 }
 
 }  // namespace
 
 DataViews CreateDataViews(HWND childWindow, HWND infoWindow)
 {
-    // The data view classes join here as they land: the info bar on infoWindow; NMEA,
-    // GeoCaching, Satellites and Roadbook-Navi on childWindow. Until then the host windows
-    // stay empty and every framework operation skips the missing views.
-    (void)childWindow;
-    (void)infoWindow;
-    return {};
+    // Registered later in this order; each view is owned by the registry from then on.
+    auto *info = new SmallInfoView(infoWindow);
+    auto *nmea = new NMEAView(childWindow);
+    auto *satellites = new VisSatView(childWindow);
+    auto *navigation = new NavigationView(childWindow);
+    auto *compass = new GeoCachingView(childWindow);
+
+    DataViews views;
+    views.infoBar = info;
+    views.nmea = nmea;
+    views.satellites = satellites;
+    views.navigation = navigation;
+    views.geoCaching = compass;
+
+    views.nmeaPaused = [nmea] { return nmea->IsPaused(); };
+    views.setNmeaPaused = [nmea](bool paused) { nmea->SetPaused(paused); };
+    views.nmeaScroll = [nmea](WPARAM wParam, LPARAM) { nmea->OnHorizontalScroll(wParam); };
+
+    views.navigationList = [navigation] { return navigation->Active() ? navigation->ListControl() : nullptr; };
+    views.navigationNotify = [navigation](const NMHDR *header) -> LRESULT {
+        return header ? navigation->OnNotify(*header) : 0;
+    };
+    views.resetNavigationRow = [navigation] { navigation->OnNavigatedListChanged(); };
+    views.refreshNavigationView = [navigation] {
+        navigation->Rebuild(dynamic_cast<TOURMAP *>(GetGuidanceState().selectedList));
+    };
+
+    views.pinHit = [compass](POINT at) { return compass->PinHit(at); };
+    views.togglePin = [compass] {
+        compass->SetPinned(compass->pinned == 0, true);
+        if (compass->hostWindow)
+            InvalidateRect(compass->hostWindow, &compass->pinRect, TRUE);
+    };
+    views.clearPin = [compass] { compass->SetPinned(false, false); };
+    views.textClick = [compass, navigation](POINT at) {
+        compass->OnClickReleased(at, CurrentRoadbookEntry(*navigation));
+    };
+    return views;
 }
 
 void SetDataViewFactory(std::function<DataViews(HWND, HWND)> factory)
@@ -97,6 +154,7 @@ bool StartViews(HWND mainWindow, MainWindowLink link)
 void EndViews()
 {
     SetGuidanceViewHooks({});
+    SetRoadbookRebuildHook(nullptr);
     GuidanceState &g = GetGuidanceState();
     g.targetList = nullptr;
     ClearRoadbook(TargetList());

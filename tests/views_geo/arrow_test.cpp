@@ -31,7 +31,7 @@ ArrowPoint Expected(ArrowPoint centre, int u, int w, int degrees)
 TEST(CosTable, EntriesAreRoundedCosinesAndSinIsAQuarterTurnLater)
 {
     for (int i = 0; i < 360; ++i)
-        ASSERT_EQ(CosTableEntry(i), TableCos(i)) << i;
+        ASSERT_EQ(CosDegrees(i), TableCos(i)) << i;
     EXPECT_EQ(CosDegrees(0), 10000);
     EXPECT_EQ(CosDegrees(90), 0);
     EXPECT_EQ(SinDegrees(90), 10000);

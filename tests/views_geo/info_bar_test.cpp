@@ -13,6 +13,7 @@
 #include "tours/open_tour.h"
 #include "views/geocaching_view.h"
 #include "views/small_info_view.h"
+#include "views/view_registry.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ protected:
         app.infoBarOptions = 0;
         for (ViewRegistryEntry &e : app.viewRegistry)
             e = {};
+        SetViews({});
     }
     Pixels Paint(const Bar &b, const std::string &name)
     {
@@ -167,6 +169,9 @@ TEST_F(InfoBar, GuideInTheBarWhileTheCompassViewIsNotShown)
     TestHost other(100, 100);
     GeoCachingView compass(other.hwnd());
     GetAppState().viewRegistry[0] = {&compass, 1};
+    DataViews views;
+    views.geoCaching = &compass;
+    SetViews(std::move(views));
     const Pixels p = Paint({800, 1, kMetric, true, true}, "infobar_compass_active_x1");
     EXPECT_EQ(p.CountColour({0, 0, 800, 36}, kGreen), 0);
 }

@@ -22,12 +22,12 @@ TEST(SkyPlot, LayoutOfALandscapeView)
 
 TEST(SkyPlot, TableEntries)
 {
-    EXPECT_EQ(TableCos(0), 10000);
-    EXPECT_EQ(TableCos(89), 175);
-    EXPECT_EQ(TableCos(179), -9998);
-    EXPECT_EQ(TableSin(90), 10000);
-    EXPECT_EQ(TableSin(-90), -10000);
-    EXPECT_EQ(TableCos(720 + 60), 5000);
+    EXPECT_EQ(CosDegrees(0), 10000);
+    EXPECT_EQ(CosDegrees(89), 175);
+    EXPECT_EQ(CosDegrees(179), -9998);
+    EXPECT_EQ(SinDegrees(90), 10000);
+    EXPECT_EQ(SinDegrees(-90), -10000);
+    EXPECT_EQ(CosDegrees(720 + 60), 5000);
 }
 
 struct SatCase {

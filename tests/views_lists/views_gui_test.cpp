@@ -26,7 +26,7 @@
 #include "tests/views_lists/picture.h"
 #include "views/navigation_view.h"
 #include "views/nmea_view.h"
-#include "views/poi_sheet_entry.h"
+#include "views/point_details.h"
 #include "views/satellites_view.h"
 #include "views/sky_plot.h"
 
@@ -277,14 +277,17 @@ TEST_P(NmeaPicture, ThreeGsvRowsOneGgaRowAndARedBadLine)
     Picture pic(w, h);
     view.SetDC(pic.dc());
     view.DrawSentences(text);
-    // The button is a child window: print it where it sits.
+    // The button is a child window: print it on its own and copy it where it sits (a themed
+    // button erases through its parent, which would cover the rows).
     RECT b;
     GetWindowRect(view.Button(), &b);
     MapWindowPoints(nullptr, host.hwnd, reinterpret_cast<POINT *>(&b), 2);
-    POINT old;
-    SetViewportOrgEx(pic.dc(), b.left, b.top, &old);
-    SendMessageW(view.Button(), WM_PRINT, reinterpret_cast<WPARAM>(pic.dc()), PRF_CLIENT | PRF_NONCLIENT | PRF_ERASEBKGND);
-    SetViewportOrgEx(pic.dc(), old.x, old.y, nullptr);
+    {
+        Picture button(b.right - b.left, b.bottom - b.top);
+        SendMessageW(view.Button(), WM_PRINT, reinterpret_cast<WPARAM>(button.dc()),
+                     PRF_CLIENT | PRF_NONCLIENT | PRF_ERASEBKGND);
+        BitBlt(pic.dc(), b.left, b.top, button.width(), button.height(), button.dc(), 0, 0, SRCCOPY);
+    }
     pic.Save(Scaled(L"nmea_rows", scale));
 
     const int line = 16 * scale;
@@ -439,7 +442,7 @@ protected:
         GuidanceState &g = GetGuidanceState();
         g.selectedList = g.navigatedList = nullptr;
         g.targetList = nullptr;
-        SetPoiSheetOpener({});
+        SetPointDetailsOpener({});
         ScaleTest::TearDown();
     }
     std::wstring Cell(HWND list, int row, int column)
@@ -521,8 +524,16 @@ TEST_P(RoadbookFixture, ColumnsTextsSortingClicksAndTheFollowedTarget)
     EXPECT_EQ(view.sortKey, 1);
 
     // A row click reads the point record from the file and hands it to the POI sheet.
-    std::vector<PoiSheetRequest> requests;
-    SetPoiSheetOpener([&](const PoiSheetRequest &r) { requests.push_back(r); });
+    struct Request {
+        HWND owner;
+        TOURMAP *source;
+        int32_t offset;
+        TourPointRecord point;
+    };
+    std::vector<Request> requests;
+    SetPointDetailsOpener([&](HWND owner, TOURMAP *source, int32_t offset, const TourPointRecord &point) {
+        requests.push_back({owner, source, offset, point});
+    });
     NMITEMACTIVATE click = {};
     click.hdr.hwndFrom = list;
     click.hdr.code = NM_CLICK;
@@ -530,6 +541,7 @@ TEST_P(RoadbookFixture, ColumnsTextsSortingClicksAndTheFollowedTarget)
     SendMessageW(host.hwnd, WM_NOTIFY, kRoadbookListId, reinterpret_cast<LPARAM>(&click));
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].source, item.get());
+    EXPECT_EQ(requests[0].owner, host.hwnd);
     EXPECT_EQ(requests[0].offset, static_cast<int32_t>(offsets[0]));
     EXPECT_EQ(requests[0].point.longitude, 200000);
     EXPECT_EQ(requests[0].point.altitude, 52349);
