@@ -4,6 +4,8 @@
 #include <dbt.h>
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "app/gps_event.h"
 #include "base/app_state.h"
@@ -11,6 +13,7 @@
 #include "base/resource_instance.h"
 #include "base/settings.h"
 #include "geo/catalogue.h"
+#include "manager/guidance_state.h"
 #include "gps/gps_messages.h"
 #include "gps/gps_receiver.h"
 #include "gps/receiver_slot.h"
@@ -68,6 +71,42 @@ MainWindowLink LinkOf(HWND window)
     return link;
 }
 
+// Lists whose import has ended, handed over by the reader threads.
+struct ImportedLists {
+    std::mutex lock;
+    std::vector<std::wstring> paths;
+};
+
+ImportedLists &Imported()
+{
+    static ImportedLists lists;
+    return lists;
+}
+
+void HookImportedLists(HWND window)
+{
+    SetImportedListHook([window](const std::wstring &path) {
+        {
+            std::lock_guard<std::mutex> guard(Imported().lock);
+            Imported().paths.push_back(path);
+        }
+        PostMessageW(window, UM_LISTIMPORTED, 0, 0);
+    });
+}
+
+// A finished import's list becomes the selected list, and so the one the guidance follows.
+void OnListImported()
+{
+    std::vector<std::wstring> paths;
+    {
+        std::lock_guard<std::mutex> guard(Imported().lock);
+        paths.swap(Imported().paths);
+    }
+    for (const std::wstring &path : paths)
+        if (MAP *item = GetCatalogue().FindByPath(kItemCacheList, path))
+            SelectList(item);
+}
+
 // Creation step of the main window.
 void OnCreate(HWND window, MainWindowContext &context)
 {
@@ -84,6 +123,7 @@ void OnCreate(HWND window, MainWindowContext &context)
     SendMessageW(window, UM_GPSFIX, 0, 0);
     RestoreWindowRect();
     RegisterImporters();
+    HookImportedLists(window);
 }
 
 void OnDestroy(HWND window, MainWindowContext &context)
@@ -93,6 +133,7 @@ void OnDestroy(HWND window, MainWindowContext &context)
     KillTimer(window, kTickTimer);
     SaveAll(GetAppConfig());
     RefuseNewImports(true);
+    SetImportedListHook({});
     // Running imports write items of the catalogue: they end before it goes.
     AbortImports(true);
     WaitForImports(INFINITE);
@@ -353,6 +394,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     case UM_NMEATEXT:
         OnNmeaTextMessage();
+        return 0;
+    case UM_LISTIMPORTED:
+        OnListImported();
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);

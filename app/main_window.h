@@ -10,6 +10,8 @@
 
 constexpr ULONG_PTR kCopyDataImport = 12836;  // dwData of a second instance's hand-over
 constexpr UINT kTickTimer = 1;
+// Posted when an import has finished its list: the list becomes the selected one.
+constexpr UINT UM_LISTIMPORTED = WM_USER + 17;
 constexpr UINT kTickPeriodMs = 500;
 
 // What belongs to one main window. CreateMainWindow makes it and hands it to the window,

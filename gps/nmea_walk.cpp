@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "gps/nmea.h"
 
@@ -48,8 +49,66 @@ NmeaWalk::NmeaWalk(const WalkSettings &settings)
         s_.satellites = 0;
 }
 
+void NmeaWalk::FollowRoute(std::vector<RoutePoint> points, bool loop)
+{
+    route_ = std::move(points);
+    next_ = 0;
+    loop_ = loop;
+}
+
+namespace {
+
+// Course in degrees and distance in metres from a to b, on a sphere: plenty for a walk.
+void Leg(double lat, double lon, const RoutePoint &to, double &course, double &metres)
+{
+    const double north = (to.latitude - lat) * kPi / 180 * kEarthRadius;
+    const double east = (to.longitude - lon) * kPi / 180 * kEarthRadius * std::cos(lat * kPi / 180);
+    metres = std::sqrt(north * north + east * east);
+    course = std::atan2(east, north) * 180 / kPi;
+    if (course < 0)
+        course += 360;
+}
+
+}  // namespace
+
+void NmeaWalk::Walk(double metres)
+{
+    if (route_.empty()) {
+        const double course = s_.courseDegrees * kPi / 180;
+        lat_ += metres * std::cos(course) / kEarthRadius * 180 / kPi;
+        lon_ += metres * std::sin(course) / (kEarthRadius * std::cos(lat_ * kPi / 180)) * 180 / kPi;
+        return;
+    }
+    if (next_ >= route_.size())
+        return;
+    double course = 0, left = 0;
+    Leg(lat_, lon_, route_[next_], course, left);
+    if (left <= metres) {
+        lat_ = route_[next_].latitude;
+        lon_ = route_[next_].longitude;
+        ++next_;
+        if (next_ >= route_.size() && loop_)
+            next_ = 0;
+        return;
+    }
+    const double c = course * kPi / 180;
+    lat_ += metres * std::cos(c) / kEarthRadius * 180 / kPi;
+    lon_ += metres * std::sin(c) / (kEarthRadius * std::cos(lat_ * kPi / 180)) * 180 / kPi;
+}
+
 std::vector<std::string> NmeaWalk::Step()
 {
+    // Along a route the reported course is the one toward the next point; standing at the
+    // route's end, the speed is 0.
+    double speedKnots = s_.speedKnots;
+    if (!route_.empty()) {
+        if (next_ < route_.size()) {
+            double metres = 0;
+            Leg(lat_, lon_, route_[next_], s_.courseDegrees, metres);
+        } else {
+            speedKnots = 0;
+        }
+    }
     TimeParts t = DecodeTimeCount(time_);
     char clock[16], date[16];
     std::snprintf(clock, sizeof clock, "%02d%02d%02d.00", t.hour, t.minute, t.second);
@@ -60,7 +119,7 @@ std::vector<std::string> NmeaWalk::Step()
     std::vector<std::string> out;
 
     std::snprintf(buf, sizeof buf, "$GPRMC,%s,A,%s,%s,%.1f,%.1f,%s,,,A", clock, lat.c_str(), lon.c_str(),
-                  s_.speedKnots, s_.courseDegrees, date);
+                  speedKnots, s_.courseDegrees, date);
     out.push_back(WithNmeaChecksum(buf));
     std::snprintf(buf, sizeof buf, "$GPGGA,%s,%s,%s,1,%02d,0.9,%.1f,M,46.9,M,,", clock, lat.c_str(), lon.c_str(),
                   s_.satellites < 8 ? s_.satellites : 8, s_.altitude);
@@ -87,10 +146,7 @@ std::vector<std::string> NmeaWalk::Step()
         out.push_back(WithNmeaChecksum(gsv));
     }
 
-    const double metres = s_.speedKnots * 1852.0 / 3600.0;
-    const double course = s_.courseDegrees * kPi / 180;
-    lat_ += metres * std::cos(course) / kEarthRadius * 180 / kPi;
-    lon_ += metres * std::sin(course) / (kEarthRadius * std::cos(lat_ * kPi / 180)) * 180 / kPi;
+    Walk(speedKnots * 1852.0 / 3600.0);
     ++time_;
     return out;
 }

@@ -1,5 +1,6 @@
-// A simulated receiver: a straight walk written as NMEA sentences, one set per second.
-// Used by the NMEA simulator, the end-to-end serial test and the benchmark.
+// A simulated receiver: a straight walk, or a walk along a route, written as NMEA
+// sentences, one set per second. Used by the NMEA simulator, the end-to-end serial test and
+// the benchmark.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +21,20 @@ struct WalkSettings {
 // "$body*HH\r\n".
 std::string WithNmeaChecksum(const std::string &body);
 
+struct RoutePoint {
+    double latitude = 0;   // degrees
+    double longitude = 0;  // degrees
+};
+
 class NmeaWalk {
 public:
     explicit NmeaWalk(const WalkSettings &settings);
+    // From here on the walk heads for each point in turn at the set speed; a step that would
+    // pass a point ends on it, and the next step turns to the next one. With `loop` the walk
+    // goes on with the first point after the last, otherwise it stands still at the last.
+    void FollowRoute(std::vector<RoutePoint> points, bool loop);
+    // The route point the walk heads for (route size when it has ended).
+    size_t nextRoutePoint() const { return next_; }
     // $GPRMC, $GPGGA, $GPGSA and the $GPGSV cycle of the current second, then one
     // second of walking.
     std::vector<std::string> Step();
@@ -30,7 +42,12 @@ public:
     double longitude() const { return lon_; }
 
 private:
+    void Walk(double metres);
+
     WalkSettings s_;
     double lat_, lon_;
     uint32_t time_;
+    std::vector<RoutePoint> route_;
+    size_t next_ = 0;
+    bool loop_ = false;
 };

@@ -222,6 +222,34 @@ DWORD WINAPI ImportRun::ThreadMain(void *parameter)
     return 0;
 }
 
+static std::atomic<bool> &ImportsRefused()
+{
+    static std::atomic<bool> refused{false};
+    return refused;
+}
+
+// Set on the user-interface thread, called on the readers'.
+struct ImportedListHookSlot {
+    std::mutex lock;
+    std::function<void(const std::wstring &)> hook;
+};
+
+static ImportedListHookSlot &ImportedListHook()
+{
+    static ImportedListHookSlot slot;
+    return slot;
+}
+
+static void ReportImportedList(const std::wstring &targetPath)
+{
+    if (ImportsRefused())
+        return;
+    ImportedListHookSlot &slot = ImportedListHook();
+    std::lock_guard<std::mutex> guard(slot.lock);
+    if (slot.hook)
+        slot.hook(targetPath);
+}
+
 void ImportRun::Finish()
 {
     if (progress_)
@@ -233,12 +261,16 @@ void ImportRun::Finish()
     if (!quiet_)
         ui::ShowMessage(IDS_IMPORT_COUNT, IDS_TOUR_IMPORT, MB_OK, static_cast<long>(trackPoints),
                         static_cast<long>(waypoints));
+    std::wstring imported;
     if (TOURMAP *item = TargetItem()) {
         item->kept = 1;
         // The one sync of the import: CloseTour hands the file to the disk before closing it.
         CloseTour(*target_);
+        imported = item->path;
     }
     target_.reset();
+    if (!imported.empty())
+        ReportImportedList(imported);
     SetEvent(GetImportJob().finishedEvent);
 }
 
@@ -316,12 +348,6 @@ void ImportFiles(HWND owner)
     SetCursor(previous);
 }
 
-static std::atomic<bool> &ImportsRefused()
-{
-    static std::atomic<bool> refused{false};
-    return refused;
-}
-
 bool StartImport(const std::wstring &file)
 {
     const FileFormat *format = FindFileFormat(ImportExtension(file));
@@ -376,8 +402,10 @@ bool StartImport(const std::wstring &file)
     if (!tour || !tour->item)
         return false;
     tour->timeMarks = 0;
-    if (ownList)
-        return true;  // registered; the manager selects it
+    if (ownList) {
+        ReportImportedList(target);  // registered; it becomes the selected list
+        return true;
+    }
     if (!tour->item->file.valid())
         return false;  // the open tour has reported the file it could not create
 
@@ -389,6 +417,13 @@ bool StartImport(const std::wstring &file)
         return false;
     }
     return StartImportRun(std::move(run), format->progressText);
+}
+
+void SetImportedListHook(std::function<void(const std::wstring &)> hook)
+{
+    ImportedListHookSlot &slot = ImportedListHook();
+    std::lock_guard<std::mutex> guard(slot.lock);
+    slot.hook = std::move(hook);
 }
 
 void RegisterImporters()

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -126,6 +127,11 @@ void RegisterImporters();
 // Stops every running import; each then ends as usual. Quiet (at exit): without the counts
 // message, which would keep the reader waiting for a click.
 void AbortImports(bool quiet = false);
+
+// Called with the target list's path when an import has ended with its list closed and kept
+// (on the reader thread) and when a cache list file was registered as it stands (on the
+// caller's); the list then becomes the selected one. Not called for imports stopped at exit.
+void SetImportedListHook(std::function<void(const std::wstring &targetPath)> hook);
 
 // Number of imports whose reader threads have not ended.
 int RunningImports();

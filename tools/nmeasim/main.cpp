@@ -1,10 +1,13 @@
-// NMEA simulator: writes a straight walk as $GPRMC/$GPGGA/$GPGSA/$GPGSV sentences, one
-// set per interval, to standard output or to a file or port.
+// NMEA simulator: writes a walk as $GPRMC/$GPGGA/$GPGSA/$GPGSV sentences, one set per
+// interval, to standard output or to a file or port.
 //
 //   nmeasim [--out PATH] [--interval-ms N] [--count N] [--lat DEG] [--lon DEG]
-//           [--speed KNOTS] [--course DEG] [--satellites N]
+//           [--speed KNOTS] [--course DEG] [--satellites N] [--route FILE] [--loop 0|1]
 //
-// --count 0 (the default) runs until the output goes away.
+// --count 0 (the default) runs until the output goes away. Without --route the walk is a
+// straight line along --course; with it the walk goes from --lat/--lon to each point of the
+// file in turn: the waypoints of a GPX file (<wpt lat=".." lon="..">), or lines of
+// "latitude longitude" in degrees. --loop 1 starts again with the first point after the last.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -13,7 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "gps/nmea_walk.h"
 
@@ -23,7 +29,53 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: nmeasim [--out PATH] [--interval-ms N] [--count N] [--lat DEG] [--lon DEG]\n"
-                 "               [--speed KNOTS] [--course DEG] [--satellites N]\n");
+                 "               [--speed KNOTS] [--course DEG] [--satellites N] [--route FILE] [--loop 0|1]\n");
+}
+
+// The number in attribute `name` ("lat", "lon") of the tag that starts at `tag`.
+bool Attribute(const std::string &text, size_t tag, const char *name, double &value)
+{
+    const size_t end = text.find('>', tag);
+    const std::string key = std::string(" ") + name + "=\"";
+    const size_t at = text.find(key, tag);
+    if (at == std::string::npos || at > end)
+        return false;
+    value = std::strtod(text.c_str() + at + key.size(), nullptr);
+    return true;
+}
+
+// The waypoints of a GPX file in file order, or the "latitude longitude" lines of a text file.
+std::vector<RoutePoint> ReadRoute(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    std::vector<RoutePoint> points;
+    if (text.find("<wpt") != std::string::npos) {
+        for (size_t at = text.find("<wpt"); at != std::string::npos; at = text.find("<wpt", at + 4)) {
+            RoutePoint p;
+            if (Attribute(text, at, "lat", p.latitude) && Attribute(text, at, "lon", p.longitude))
+                points.push_back(p);
+        }
+        return points;
+    }
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        RoutePoint p;
+        char *end = nullptr;
+        p.latitude = std::strtod(line.c_str(), &end);
+        if (end == line.c_str())
+            continue;
+        const char *rest = end;
+        while (*rest == ' ' || *rest == ',' || *rest == '\t')
+            ++rest;
+        p.longitude = std::strtod(rest, &end);
+        if (end != rest)
+            points.push_back(p);
+    }
+    return points;
 }
 
 }  // namespace
@@ -34,6 +86,8 @@ int main(int argc, char **argv)
     std::string out;
     long intervalMs = 1000;
     long count = 0;
+    std::string route;
+    bool loop = false;
     for (int i = 1; i < argc; ++i) {
         const char *a = argv[i];
         const char *v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -57,6 +111,10 @@ int main(int argc, char **argv)
             s.courseDegrees = std::strtod(v, nullptr);
         else if (!std::strcmp(a, "--satellites"))
             s.satellites = static_cast<int>(std::strtol(v, nullptr, 10));
+        else if (!std::strcmp(a, "--route"))
+            route = v;
+        else if (!std::strcmp(a, "--loop"))
+            loop = std::strtol(v, nullptr, 10) != 0;
         else {
             Usage();
             return 2;
@@ -82,6 +140,14 @@ int main(int argc, char **argv)
     }
 
     NmeaWalk walk(s);
+    if (!route.empty()) {
+        std::vector<RoutePoint> points = ReadRoute(route);
+        if (points.empty()) {
+            std::fprintf(stderr, "nmeasim: no route points in %s\n", route.c_str());
+            return 1;
+        }
+        walk.FollowRoute(std::move(points), loop);
+    }
     for (long n = 0; count == 0 || n < count; ++n) {
         std::string block;
         for (const std::string &sentence : walk.Step())

@@ -1,0 +1,242 @@
+// The demo as a newcomer sees it: the whole program (its entry, main window, views, serial
+// reader and import thread) with the sample cache list on its command line and the
+// simulator walking the list's caches on COM6. The walk runs ten times faster than life.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/entry.h"
+#include "base/app_state.h"
+#include "geo/geo_distance.h"
+#include "manager/guidance_state.h"
+#include "views/roadbook.h"
+#include "tests/views_geo/screenshot.h"
+#include "tools/process_windows.h"
+
+namespace {
+
+constexpr const wchar_t *kSettingsKey = L"SOFTWARE\\Torvane\\Halvern";
+constexpr DWORD kDeadlineMs = 60000;
+
+void WriteDword(const wchar_t *name, DWORD value)
+{
+    RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey, name, REG_DWORD, &value, sizeof value);
+}
+
+void WriteText(const wchar_t *name, const std::wstring &value)
+{
+    RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey, name, REG_SZ, value.c_str(),
+                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+std::wstring Wide(const char *text)
+{
+    return text ? std::wstring(text, text + std::strlen(text)) : std::wstring();
+}
+
+// A Unix path of the environment as Wine sees it.
+std::wstring WinePath(const char *unixPath)
+{
+    std::wstring w = L"Z:" + Wide(unixPath);
+    for (wchar_t &c : w)
+        if (c == L'/')
+            c = L'\\';
+    return w;
+}
+
+int32_t Units(double degrees)
+{
+    return static_cast<int32_t>(degrees * 1745329.2519943295);
+}
+
+struct Cache {
+    double latitude, longitude;
+    bool IsDestinationOf(const GuidanceState &g) const
+    {
+        return std::abs(g.destination.latitude - Units(latitude)) <= 2 &&
+               std::abs(g.destination.longitude - Units(longitude)) <= 2;
+    }
+};
+// The first two caches of samples/demo-caches.gpx, in the order the walk meets them.
+const Cache kFirst = {48.138132, 11.576159};
+const Cache kSecond = {48.138427, 11.577811};
+
+// What the observer saw of the guidance, sampled on the program's own thread.
+struct Observation {
+    DWORD start = 0;
+    bool titleNamesTheList = false;
+    std::vector<uint32_t> distancesToFirst;  // while the first cache was the destination
+    bool firstChosen = false;
+    bool secondChosen = false;
+    std::wstring secondText;
+    bool importAnswered = false;
+    std::wstring screenshot;
+    bool timedOut = false;
+    bool closing = false;
+    std::wstring lastText;  // for the failure messages
+    uint32_t lastDistance = 0;
+    int targets = -1;
+};
+Observation g_seen;
+
+// The main window's pixels as they stand on the screen (the views paint only on WM_PAINT,
+// so a print of the window would show empty hosts).
+Pixels CaptureScreenOf(HWND window)
+{
+    RECT r;
+    GetWindowRect(window, &r);
+    Pixels p;
+    p.width = r.right - r.left;
+    p.height = r.bottom - r.top;
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = p.width;
+    bi.bmiHeader.biHeight = -p.height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC mem = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(mem, dib);
+    BitBlt(mem, 0, 0, p.width, p.height, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    const auto *src = static_cast<const uint32_t *>(bits);
+    p.data.assign(src, src + static_cast<size_t>(p.width) * p.height);
+    for (uint32_t &v : p.data)
+        v &= 0xFFFFFF;
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(dib);
+    ReleaseDC(nullptr, screen);
+    return p;
+}
+
+void CALLBACK Observe(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND main = GetAppState().mainWindow;
+    if (!main || g_seen.closing)
+        return;
+    // The import's counts message, shown by its reader thread, is answered as a user would.
+    if (HWND box = FindProcessWindow(GetCurrentProcessId(), L"#32770", L"Tour Import")) {
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        g_seen.importAnswered = true;
+    }
+    wchar_t title[256] = {};
+    GetWindowTextW(main, title, 256);
+    if (std::wstring(title).find(L"demo-caches") != std::wstring::npos)
+        g_seen.titleNamesTheList = true;
+
+    const GuidanceState &g = GetGuidanceState();
+    g_seen.lastText = g.destinationText;
+    g_seen.lastDistance = g.distance;
+    g_seen.targets = g.targetList ? g.targetList->count : -1;
+    if (g.navigatedList && kFirst.IsDestinationOf(g)) {
+        g_seen.firstChosen = true;
+        g_seen.distancesToFirst.push_back(g.distance);
+        // Half-way to the first cache: the picture of the compass under guidance.
+        if (g_seen.screenshot.empty() && g.distance < 120 && g.distance > 40) {
+            UpdateWindow(main);
+            g_seen.screenshot = SavePng(CaptureScreenOf(main), "demo_compass_guiding");
+        }
+    }
+    if (g_seen.firstChosen && kSecond.IsDestinationOf(g)) {
+        g_seen.secondChosen = true;
+        g_seen.secondText = g.destinationText;
+    }
+    const bool done = g_seen.secondChosen && !g_seen.screenshot.empty();
+    g_seen.timedOut = GetTickCount() - g_seen.start > kDeadlineMs;
+    if (done || g_seen.timedOut) {
+        g_seen.closing = true;
+        PostMessageW(main, WM_CLOSE, 0, 0);
+    }
+}
+
+// The simulator walking the sample list's caches from 150 m south-west of the first.
+class Simulator {
+public:
+    bool Start(const std::wstring &route)
+    {
+        const char *exe = std::getenv("HALVERN_NMEASIM");
+        if (!exe)
+            return false;
+        std::wstring cmd = L"\"" + Wide(exe) + L"\" --out COM7: --interval-ms 100 --lat 48.137 --lon 11.5745" +
+                           L" --speed 10 --satellites 9 --route \"" + route + L"\"";
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_))
+            return false;
+        CloseHandle(pi_.hThread);
+        return true;
+    }
+    ~Simulator()
+    {
+        if (pi_.hProcess) {
+            TerminateProcess(pi_.hProcess, 0);
+            WaitForSingleObject(pi_.hProcess, 5000);
+            CloseHandle(pi_.hProcess);
+        }
+    }
+
+private:
+    PROCESS_INFORMATION pi_{};
+};
+
+}  // namespace
+
+TEST(Demo, GuidesToTheFirstCacheThenChoosesTheNextAndExitsCleanly)
+{
+    const char *source = std::getenv("HALVERN_SOURCE");
+    const char *bin = std::getenv("HALVERN_BIN");
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(bin, nullptr);
+    // The sample list is imported from a copy, so that its cache list is written there.
+    const std::wstring folder = WinePath(bin) + L"\\..\\e2e_serial";
+    const std::wstring gpx = folder + L"\\demo-caches.gpx";
+    ASSERT_TRUE(CopyFileW((WinePath(source) + L"\\samples\\demo-caches.gpx").c_str(), gpx.c_str(), FALSE));
+    DeleteFileW((folder + L"\\demo-caches.TUR").c_str());
+
+    // The demo's settings, before the program reads them.
+    RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
+    WriteText(L"LAN", L"");  // English texts
+    WriteText(L"COM Port", L"COM6:");
+    WriteDword(L"Baudrate", 4800);
+    WriteDword(L"cfg4", 0x18065C00);  // the usual view flags with the GeoCaching view first
+    WriteDword(L"cfg7", 0xC810);      // the proximity sound on
+
+    Simulator sim;
+    ASSERT_TRUE(sim.Start(gpx)) << "run through run_serial_e2e.sh";
+    g_seen = {};
+    g_seen.start = GetTickCount();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, Observe);
+    const int code = Entry(GetModuleHandleW(nullptr), L"\"" + gpx + L"\"", SW_SHOWNORMAL);
+    KillTimer(nullptr, timer);
+
+    EXPECT_FALSE(g_seen.timedOut) << "the walk did not reach the second cache in time";
+    EXPECT_TRUE(g_seen.importAnswered);
+    EXPECT_TRUE(g_seen.titleNamesTheList) << "the imported list became the selected one";
+    ASSERT_TRUE(g_seen.firstChosen) << "the nearest cache is the first target; the last destination was \""
+                                    << testing::PrintToString(g_seen.lastText) << "\" at " << g_seen.lastDistance
+                                    << " m of " << g_seen.targets << " targets";
+    ASSERT_GE(g_seen.distancesToFirst.size(), 3u);
+    const uint32_t first = g_seen.distancesToFirst.front();
+    uint32_t nearest = first;
+    for (uint32_t d : g_seen.distancesToFirst)
+        nearest = std::min(nearest, d);
+    EXPECT_GT(first, 100u) << "the walk starts some 150 m away";
+    EXPECT_LT(nearest, 30u) << "the distance fell on the way to the cache";
+    EXPECT_TRUE(g_seen.secondChosen) << "after the first cache the next one is chosen";
+    // The compass view names it by the imported description.
+    EXPECT_NE(g_seen.secondText.find(L"coats of arms"), std::wstring::npos) << testing::PrintToString(g_seen.secondText);
+    EXPECT_FALSE(g_seen.screenshot.empty());
+    EXPECT_EQ(code, 0) << "the program's message loop ended with WM_QUIT";
+    RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
+}
