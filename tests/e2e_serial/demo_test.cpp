@@ -86,40 +86,6 @@ struct Observation {
 };
 Observation g_seen;
 
-// The main window's pixels as they stand on the screen (the views paint only on WM_PAINT,
-// so a print of the window would show empty hosts).
-Pixels CaptureScreenOf(HWND window)
-{
-    RECT r;
-    GetWindowRect(window, &r);
-    Pixels p;
-    p.width = r.right - r.left;
-    p.height = r.bottom - r.top;
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = p.width;
-    bi.bmiHeader.biHeight = -p.height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void *bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC mem = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, p.width, p.height, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
-    const auto *src = static_cast<const uint32_t *>(bits);
-    p.data.assign(src, src + static_cast<size_t>(p.width) * p.height);
-    for (uint32_t &v : p.data)
-        v &= 0xFFFFFF;
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    DeleteObject(dib);
-    ReleaseDC(nullptr, screen);
-    return p;
-}
-
 void CALLBACK Observe(HWND, UINT, UINT_PTR, DWORD)
 {
     HWND main = GetAppState().mainWindow;
@@ -145,7 +111,11 @@ void CALLBACK Observe(HWND, UINT, UINT_PTR, DWORD)
         // Half-way to the first cache: the picture of the compass under guidance.
         if (g_seen.screenshot.empty() && g.distance < 120 && g.distance > 40) {
             UpdateWindow(main);
-            g_seen.screenshot = SavePng(CaptureScreenOf(main), "demo_compass_guiding");
+            // From the screen: the views paint only on WM_PAINT, so a print of the window
+            // would show empty hosts.
+            RECT area;
+            GetWindowRect(main, &area);
+            g_seen.screenshot = SavePng(CaptureScreenArea(area), "demo_compass_guiding");
         }
     }
     if (g_seen.firstChosen && kSecond.IsDestinationOf(g)) {

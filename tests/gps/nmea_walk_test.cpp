@@ -9,23 +9,24 @@
 
 namespace {
 
-// The course field of the walk's $GPRMC sentence.
-double RmcCourse(const std::vector<std::string> &sentences)
+// Field `n` of the walk's $GPRMC sentence as a number (7 speed, 8 course).
+double RmcField(const std::vector<std::string> &sentences, int n)
 {
     const std::string &rmc = sentences.at(0);
     size_t at = 0;
-    for (int field = 0; field < 8; ++field)
+    for (int field = 0; field < n; ++field)
         at = rmc.find(',', at) + 1;
     return std::strtod(rmc.c_str() + at, nullptr);
 }
 
+double RmcCourse(const std::vector<std::string> &sentences)
+{
+    return RmcField(sentences, 8);
+}
+
 double RmcSpeed(const std::vector<std::string> &sentences)
 {
-    const std::string &rmc = sentences.at(0);
-    size_t at = 0;
-    for (int field = 0; field < 7; ++field)
-        at = rmc.find(',', at) + 1;
-    return std::strtod(rmc.c_str() + at, nullptr);
+    return RmcField(sentences, 7);
 }
 
 }  // namespace

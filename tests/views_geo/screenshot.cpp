@@ -148,13 +148,12 @@ LRESULT CALLBACK TestHost::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 namespace {
 
 // A 32-bit top-down DIB of the client size, filled by `fill`.
-Pixels CaptureWith(HWND hwnd, const std::function<void(HDC mem, HDC window, int w, int h)> &fill)
+// A DIB of w x h compatible with `like`, filled by `fill`, read back.
+Pixels CaptureSized(HDC like, int w, int h, const std::function<void(HDC mem)> &fill)
 {
-    RECT client;
-    GetClientRect(hwnd, &client);
     Pixels p;
-    p.width = client.right;
-    p.height = client.bottom;
+    p.width = w;
+    p.height = h;
     BITMAPINFO bi = {};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
     bi.bmiHeader.biWidth = p.width;
@@ -163,11 +162,10 @@ Pixels CaptureWith(HWND hwnd, const std::function<void(HDC mem, HDC window, int 
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
     void *bits = nullptr;
-    HDC window = GetDC(hwnd);
-    HBITMAP dib = CreateDIBSection(window, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC mem = CreateCompatibleDC(window);
+    HBITMAP dib = CreateDIBSection(like, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC mem = CreateCompatibleDC(like);
     HGDIOBJ old = SelectObject(mem, dib);
-    fill(mem, window, p.width, p.height);
+    fill(mem);
     GdiFlush();
     const auto *src = static_cast<const uint32_t *>(bits);
     p.data.assign(src, src + static_cast<size_t>(p.width) * p.height);
@@ -176,6 +174,16 @@ Pixels CaptureWith(HWND hwnd, const std::function<void(HDC mem, HDC window, int 
     SelectObject(mem, old);
     DeleteDC(mem);
     DeleteObject(dib);
+    return p;
+}
+
+Pixels CaptureWith(HWND hwnd, const std::function<void(HDC mem, HDC window, int w, int h)> &fill)
+{
+    RECT client;
+    GetClientRect(hwnd, &client);
+    HDC window = GetDC(hwnd);
+    Pixels p = CaptureSized(window, client.right, client.bottom,
+                            [&](HDC mem) { fill(mem, window, client.right, client.bottom); });
     ReleaseDC(hwnd, window);
     return p;
 }
@@ -195,6 +203,16 @@ Pixels TestHost::PaintAndCapture()
 Pixels TestHost::Capture() const
 {
     return CaptureWith(hwnd_, [](HDC mem, HDC window, int w, int h) { BitBlt(mem, 0, 0, w, h, window, 0, 0, SRCCOPY); });
+}
+
+Pixels CaptureScreenArea(const RECT &area)
+{
+    HDC screen = GetDC(nullptr);
+    Pixels p = CaptureSized(screen, area.right - area.left, area.bottom - area.top, [&](HDC mem) {
+        BitBlt(mem, 0, 0, area.right - area.left, area.bottom - area.top, screen, area.left, area.top, SRCCOPY);
+    });
+    ReleaseDC(nullptr, screen);
+    return p;
 }
 
 std::wstring SavePng(const Pixels &pixels, const std::string &name)

@@ -50,5 +50,9 @@ private:
     RECT placement_ = {0, 0, 0, 0};
 };
 
+// What the screen shows in `area` (screen coordinates): a whole program window with its
+// children as they painted themselves.
+Pixels CaptureScreenArea(const RECT &area);
+
 // Writes build/screenshots/<name>.png; returns the path (empty on failure).
 std::wstring SavePng(const Pixels &pixels, const std::string &name);
