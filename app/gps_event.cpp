@@ -8,9 +8,9 @@
 #include "gps/nmea.h"
 #include "gps/receiver_slot.h"
 #include "manager/guidance_state.h"
+#include "views/proximity_sound.h"
 #include "views/view.h"
 #include "views/view_registry.h"
-#include "views/proximity_sound.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "base/resource_instance.h"
 #include "gps/gps_receiver.h"
 #include "gps/receiver_slot.h"
+#include "resources/resource_ids.h"
 #include "views/sky_plot.h"
 
 namespace {
 
-constexpr UINT kNoFixText = 40131;  // "No Fix"
 constexpr COLORREF kMarkerPen = RGB(7, 0, 0);
 constexpr COLORREF kUsedFill = RGB(0, 223, 0);
 
@@ -80,7 +80,7 @@ void VisSatView::DrawPlot(HDC target, const GpsFix &fix, bool receiverRunning, i
         r.top += lineHeight;
         std::wstring dimension;
         if (fix.position.fixMode == 0) {
-            dimension = LoadText(kNoFixText);
+            dimension = LoadText(IDS_NO_FIX);
         } else {
             std::swprintf(line, 64, L"%dD", fix.position.fixMode);
             dimension = line;
