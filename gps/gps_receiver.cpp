@@ -191,10 +191,12 @@ void GpsReceiver::RunGarmin()
         if (StartGarminSession(*garmin_, host))
             RunGarminReader(*garmin_, host);
     }
+    // Without a stop request the reader only ends when the device has gone away.
+    const bool gone = stopRequest == 0;
     stopRequest = 0;
     std::lock_guard<std::mutex> g(portMutex_);
     threadEnded_ = true;
-    if (closeOnExit_) {
+    if (closeOnExit_ || gone) {
         garmin_.reset();
         portOpen_ = false;
     }

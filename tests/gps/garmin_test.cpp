@@ -103,6 +103,11 @@ public:
         std::lock_guard<std::mutex> g(m_);
         bulk_.push_back(packet);
     }
+    void SetAfterScript(AfterScript after)
+    {
+        std::lock_guard<std::mutex> g(m_);
+        after_ = after;
+    }
     void SendChunk(const Bytes &chunk)
     {
         std::lock_guard<std::mutex> g(m_);
@@ -675,6 +680,21 @@ TEST_F(GarminReceiverTest, DeviceThatNeverAnswersOnlyGetsTheSessionStart)
     EXPECT_EQ(device->SentPackets().size(), 1u);
     EXPECT_EQ(MessageCount(), 0u);
     EXPECT_EQ(Posted(UM_GPSFIX), 0);
+}
+
+TEST_F(GarminReceiverTest, DeviceThatGoesAwayClosesThePort)
+{
+    auto device = std::make_shared<ScriptedDevice>(64, AfterScript::Block);
+    UseDevice(device);
+    auto r = OpenReceiver(window, 4800, L"GARMIN USB", ProgramReceiverSettings());
+    ASSERT_TRUE(r);
+    device->Send(Packet(0, 6));
+    device->Send(Packet(20, 255, ProductData(7, 250, "x")));
+    device->SetAfterScript(AfterScript::Gone);
+    ASSERT_TRUE(WaitUntil([&] { return !r->PortValid(); }));
+    EXPECT_FALSE(r->Running());
+    EXPECT_EQ(device->SentPackets(), (std::vector<std::vector<int>>{kStartSession, kProductRequest, kProductRequest}));
+    EXPECT_EQ(MessageCount(), 0u);
 }
 
 TEST_F(GarminReceiverTest, NoDeviceEndsTheReaderSilently)
