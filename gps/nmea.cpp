@@ -168,16 +168,7 @@ void Smooth(NmeaContext &ctx)
         rx.latitudeRing.Push(pos.latitude);
     rx.speedRing.Push(pos.speed);
 
-    if (pos.course != 0 && (Kmh(pos.speed) >= s.courseSpeed() || rx.courseRing.count() == 0)) {
-        // Keep the ring continuous across north so that its average stays meaningful.
-        int last = ctx.program.lastCourse;
-        if (pos.course < last - 3142)
-            rx.courseRing.Shift(-6283);
-        if (pos.course > last + 3142)
-            rx.courseRing.Shift(6283);
-        rx.courseRing.Push(pos.course);
-        ctx.program.lastCourse = pos.course;
-    }
+    PushCourse(rx.courseRing, pos.course, pos.speed, s, ctx.program.lastCourse);
 
     fix.smoothedLongitude = static_cast<int32_t>(rx.longitudeRing.Average());
     fix.smoothedLatitude = static_cast<int32_t>(rx.latitudeRing.Average());
@@ -214,6 +205,21 @@ NmeaProgramState &ProgramParserState()
 {
     static NmeaProgramState state;
     return state;
+}
+
+void PushCourse(AveragingRing<int32_t> &ring, uint16_t course, int32_t speed, const NmeaSettings &settings,
+                uint16_t &lastCourse)
+{
+    if (course != 0 && (Kmh(speed) >= settings.courseSpeed() || ring.count() == 0)) {
+        // Keep the ring continuous across north so that its average stays meaningful.
+        int last = lastCourse;
+        if (course < last - 3142)
+            ring.Shift(-6283);
+        if (course > last + 3142)
+            ring.Shift(6283);
+        ring.Push(course);
+        lastCourse = course;
+    }
 }
 
 NmeaReceiverState::NmeaReceiverState(const NmeaSettings &settings)

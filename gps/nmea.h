@@ -66,6 +66,12 @@ struct NmeaContext {
     NmeaSink &sink;
 };
 
+// The course step of the smoothing: a course that is not 0 goes into the ring when the
+// speed reaches the course speed or the ring is empty; the ring is shifted by a full turn
+// when the course crosses north from `lastCourse`, which then takes the course.
+void PushCourse(AveragingRing<int32_t> &ring, uint16_t course, int32_t speed, const NmeaSettings &settings,
+                uint16_t &lastCourse);
+
 // True when the line carries "*" and the hexadecimal number after it equals the
 // exclusive-or of the characters between "$" and the first "*", CR or end.
 bool NmeaChecksumOk(const char *line);
