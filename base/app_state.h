@@ -64,6 +64,9 @@ struct AppState {
     // Backlight description from the device profile (-1 = none / never given).
     int32_t backlightCapability = -1;
     int32_t backlightMinimum = -1;
+    int32_t backlightRegister = -1;
+    uint32_t backlightRegisterValue = 0;
+    std::wstring backlightFunction;
     // Set by the GeoCaching view, cleared by every tick.
     uint32_t oneTickFlag = 0;
 

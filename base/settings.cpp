@@ -64,9 +64,17 @@ std::wstring CommonDocumentsFolder()
     return path;
 }
 
-// Removes a folder with everything in it; links are removed, never followed.
+// Removes a folder with everything in it; links are removed, never followed, so nothing
+// outside the folder is touched, even when the folder itself is a link.
 void RemoveFolderTree(const std::wstring &folder)
 {
+    DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        RemoveDirectoryW(folder.c_str());
+        return;
+    }
     WIN32_FIND_DATAW found;
     HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
     if (find != INVALID_HANDLE_VALUE) {
