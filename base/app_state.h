@@ -101,6 +101,8 @@ struct AppConfig {
     std::wstring storageRoot = L"\\";
     std::wstring comPort = L"COM6:";
     uint32_t baudRate = 4800;
+    // Our own switch "CombinedGNSS": read the GN and constellation talkers too. Off unless stored.
+    bool combinedGnss = false;
     float clockOffset = 255.0f;
     std::wstring languageCode = L"DEU";
     // Options property sheet state (served by the message loop).

@@ -38,6 +38,7 @@ constexpr uint32_t kDefaultBaudRate = 4800;
 constexpr const wchar_t *kDefaultLanguage = L"DEU";
 constexpr const wchar_t *kDefaultSelectedList = L"Tour Innenstadt";
 constexpr float kClockOff = 255.0f;
+constexpr const wchar_t *kCombinedGnssValue = L"CombinedGNSS";
 
 struct SelectedListName {
     std::function<std::wstring()> source;
@@ -131,6 +132,7 @@ void LoadPortAndLanguage(AppConfig &config, SettingsStore &store)
     if (!store.ReadText(L"COM Port", kPortBytes, config.comPort))
         config.comPort = kDefaultPort;
     config.baudRate = WordOr(store, L"Baudrate", kDefaultBaudRate);
+    config.combinedGnss = WordOr(store, kCombinedGnssValue, 0) != 0;
 
     std::wstring language;
     if (!store.ReadText(L"LAN", kLanguageBytes, language) || !IsLanguageCode(language))
@@ -217,6 +219,7 @@ void LoadSettings(AppConfig &config, SettingsStore &store)
     AppState &app = GetAppState();
     config.comPort = kDefaultPort;
     config.baudRate = kDefaultBaudRate;
+    config.combinedGnss = false;
     for (std::wstring &path : config.programPaths)
         path = config.moduleDirectory;
     ApplyEditionStartup(config);
@@ -273,6 +276,11 @@ void SavePort(const AppConfig &config, SettingsStore &store)
 {
     store.WriteText(L"COM Port", config.comPort);
     store.WriteWord(L"Baudrate", config.baudRate);
+}
+
+void SaveCombinedGnss(const AppConfig &config, SettingsStore &store)
+{
+    store.WriteWord(kCombinedGnssValue, config.combinedGnss ? 1 : 0);
 }
 
 void SaveFolders(const AppConfig &config, SettingsStore &store)

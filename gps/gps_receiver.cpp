@@ -254,7 +254,7 @@ void GpsReceiver::LineRound(const NmeaSettings &settings)
     int extracted = 0;
     while (!stopRequest && ExtractLine(*ring_, line)) {
         ++extracted;
-        if (capture && text.Append(line, NmeaLineRejected(line.text)))
+        if (capture && text.Append(line, NmeaLineRejected(line.text, settings.combinedGnss)))
             textShown = 0;
         std::lock_guard<std::mutex> g(lock_);
         NmeaContext ctx{state_, ProgramParserState(), settings, sink};

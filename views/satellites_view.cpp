@@ -14,17 +14,6 @@ namespace {
 constexpr COLORREF kMarkerPen = RGB(7, 0, 0);
 constexpr COLORREF kUsedFill = RGB(0, 223, 0);
 
-// Index of the used-list entry that marks the PRN as used in the fix, or 12.
-int UsedIndex(const GpsChannelBlock &channels, uint16_t prn)
-{
-    for (int k = 0; k < kMaxSatellites; ++k) {
-        const GpsChannel &c = channels.slots[k];
-        if ((c.state & 0x1) && (c.state & 0x4) && c.prn == prn)
-            return k;
-    }
-    return kMaxSatellites;
-}
-
 void Text(HDC dc, const wchar_t *text, RECT r, UINT format)
 {
     DrawTextW(dc, text, -1, &r, format);
@@ -102,10 +91,10 @@ void VisSatView::DrawPlot(HDC target, const GpsFix &fix, bool receiverRunning, i
     HPEN pen = CreatePen(PS_SOLID, 2 * drawScale, kMarkerPen);
     HBRUSH used = CreateSolidBrush(kUsedFill);
     HGDIOBJ oldPen = SelectObject(target, pen);
-    const int n = fix.satellites.satellitesInView < kMaxSatellites ? fix.satellites.satellitesInView : kMaxSatellites;
+    const int n = SatellitesShown(fix.satellites);
     for (int i = 0; i < n; ++i) {
         const GpsSatellite &sat = fix.satellites.satellites[i];
-        const bool isUsed = UsedIndex(fix.channels, sat.prn) < kMaxSatellites;
+        const bool isUsed = SatelliteUsed(fix.channels, sat);
         SelectObject(target, isUsed ? static_cast<HGDIOBJ>(used) : GetStockObject(WHITE_BRUSH));
         const SkyPoint p = SatellitePosition(g, sat.azimuth, sat.elevation);
         const int s = g.markerRadius;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "app/main_window.h"
@@ -387,6 +388,31 @@ TEST_F(SettingsTest, PortAndFoldersAreStoredForTheNextStart)
     EXPECT_EQ(again.comPort, L"COM5:");
     EXPECT_EQ(again.baudRate, 9600u);
     EXPECT_EQ(Folders(again), (std::vector<std::wstring>{L"D:\\A", L"D:\\B"}));
+}
+
+TEST_F(SettingsTest, CombinedGnssIsOffUnlessStoredOn)
+{
+    // Without a stored value, also in an existing key.
+    Text(L"Unrelated", L"x");
+    config.combinedGnss = true;
+    Load();
+    EXPECT_FALSE(config.combinedGnss);
+
+    config.combinedGnss = true;
+    SaveCombinedGnss(config);
+    EXPECT_EQ(Value(L"CombinedGNSS")->type, static_cast<DWORD>(REG_DWORD));
+    AppConfig again;
+    LoadSettings(again);
+    EXPECT_TRUE(again.combinedGnss);
+
+    again.combinedGnss = false;
+    SaveCombinedGnss(again);
+    LoadSettings(config);
+    EXPECT_FALSE(config.combinedGnss);
+    // The full save leaves it alone.
+    RecordingStore store;
+    SaveAll(config, store);
+    EXPECT_EQ(std::count(store.writes.begin(), store.writes.end(), L"CombinedGNSS"), 0);
 }
 
 TEST_F(SettingsTest, TourProgressRoundTrip)

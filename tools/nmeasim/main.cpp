@@ -2,9 +2,11 @@
 // set per interval, to standard output or to a file or port.
 //
 //   nmeasim [--out PATH] [--interval-ms N] [--count N] [--lat DEG] [--lon DEG]
-//           [--speed KNOTS] [--course DEG] [--satellites N]
+//           [--speed KNOTS] [--course DEG] [--satellites N] [--combined]
 //
-// --count 0 (the default) runs until the output goes away.
+// --count 0 (the default) runs until the output goes away. --combined sends what a
+// multi-constellation receiver sends: GN position sentences, one GSA per constellation and
+// the GSV cycles of GPS, GLONASS, Galileo and BeiDou (--satellites each).
 #include <windows.h>
 
 #include <fcntl.h>
@@ -23,7 +25,7 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: nmeasim [--out PATH] [--interval-ms N] [--count N] [--lat DEG] [--lon DEG]\n"
-                 "               [--speed KNOTS] [--course DEG] [--satellites N]\n");
+                 "               [--speed KNOTS] [--course DEG] [--satellites N] [--combined]\n");
 }
 
 }  // namespace
@@ -36,6 +38,10 @@ int main(int argc, char **argv)
     long count = 0;
     for (int i = 1; i < argc; ++i) {
         const char *a = argv[i];
+        if (!std::strcmp(a, "--combined")) {
+            s.combined = true;
+            continue;
+        }
         const char *v = i + 1 < argc ? argv[i + 1] : nullptr;
         if (!v) {
             Usage();
