@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "app/device_profile_load.h"
 #include "app/main_window.h"
 #include "base/app_state.h"
 #include "base/language.h"
@@ -98,6 +99,7 @@ int Entry(HINSTANCE instance, const std::wstring &commandLine, int showCommand)
 
     AppConfig &config = GetAppConfig();
     GetAppState();
+    LoadDeviceProfile(config);
     LanguageInfo &language = LanguageRecord();
     language.code = config.languageCode;
     ApplyLanguage(language);

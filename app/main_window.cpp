@@ -23,9 +23,9 @@
 #include "tours/open_tour.h"
 #include "tours/tourmap.h"
 #include "ui/commands.h"
+#include "views/proximity_sound.h"
 #include "views/view_registry.h"
 #include "views/view_set.h"
-#include "views/proximity_sound.h"
 
 namespace {
 

@@ -64,6 +64,9 @@ struct AppState {
     // Backlight description from the device profile (-1 = none / never given).
     int32_t backlightCapability = -1;
     int32_t backlightMinimum = -1;
+    int32_t backlightRegister = -1;
+    uint32_t backlightRegisterValue = 0;
+    std::wstring backlightFunction;
     // Set by the GeoCaching view, cleared by every tick.
     uint32_t oneTickFlag = 0;
 
@@ -98,6 +101,8 @@ struct AppConfig {
     std::wstring storageRoot = L"\\";
     std::wstring comPort = L"COM6:";
     uint32_t baudRate = 4800;
+    // Our own switch "CombinedGNSS": read the GN and constellation talkers too. Off unless stored.
+    bool combinedGnss = false;
     float clockOffset = 255.0f;
     std::wstring languageCode = L"DEU";
     // Options property sheet state (served by the message loop).

@@ -38,6 +38,7 @@ constexpr uint32_t kDefaultBaudRate = 4800;
 constexpr const wchar_t *kDefaultLanguage = L"DEU";
 constexpr const wchar_t *kDefaultSelectedList = L"Tour Innenstadt";
 constexpr float kClockOff = 255.0f;
+constexpr const wchar_t *kCombinedGnssValue = L"CombinedGNSS";
 
 struct SelectedListName {
     std::function<std::wstring()> source;
@@ -64,9 +65,17 @@ std::wstring CommonDocumentsFolder()
     return path;
 }
 
-// Removes a folder with everything in it; links are removed, never followed.
+// Removes a folder with everything in it; links are removed, never followed, so nothing
+// outside the folder is touched, even when the folder itself is a link.
 void RemoveFolderTree(const std::wstring &folder)
 {
+    DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        RemoveDirectoryW(folder.c_str());
+        return;
+    }
     WIN32_FIND_DATAW found;
     HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
     if (find != INVALID_HANDLE_VALUE) {
@@ -123,6 +132,7 @@ void LoadPortAndLanguage(AppConfig &config, SettingsStore &store)
     if (!store.ReadText(L"COM Port", kPortBytes, config.comPort))
         config.comPort = kDefaultPort;
     config.baudRate = WordOr(store, L"Baudrate", kDefaultBaudRate);
+    config.combinedGnss = WordOr(store, kCombinedGnssValue, 0) != 0;
 
     std::wstring language;
     if (!store.ReadText(L"LAN", kLanguageBytes, language) || !IsLanguageCode(language))
@@ -209,6 +219,7 @@ void LoadSettings(AppConfig &config, SettingsStore &store)
     AppState &app = GetAppState();
     config.comPort = kDefaultPort;
     config.baudRate = kDefaultBaudRate;
+    config.combinedGnss = false;
     for (std::wstring &path : config.programPaths)
         path = config.moduleDirectory;
     ApplyEditionStartup(config);
@@ -265,6 +276,11 @@ void SavePort(const AppConfig &config, SettingsStore &store)
 {
     store.WriteText(L"COM Port", config.comPort);
     store.WriteWord(L"Baudrate", config.baudRate);
+}
+
+void SaveCombinedGnss(const AppConfig &config, SettingsStore &store)
+{
+    store.WriteWord(kCombinedGnssValue, config.combinedGnss ? 1 : 0);
 }
 
 void SaveFolders(const AppConfig &config, SettingsStore &store)

@@ -25,6 +25,8 @@ void SaveAll(const AppConfig &config, SettingsStore &store = SettingsRegistry())
 
 // "COM Port" and "Baudrate".
 void SavePort(const AppConfig &config, SettingsStore &store = SettingsRegistry());
+// "CombinedGNSS" (1 on, 0 off), a value of our own; the GPS settings write it when it changes.
+void SaveCombinedGnss(const AppConfig &config, SettingsStore &store = SettingsRegistry());
 // "Folders": the folder list joined by ";".
 void SaveFolders(const AppConfig &config, SettingsStore &store = SettingsRegistry());
 

@@ -4,7 +4,17 @@
 #include <cstdint>
 #include <vector>
 
+// The satellite table and the used list of GP-talker receivers.
 constexpr int kMaxSatellites = 12;
+// Room in the fix record: combined-GNSS receivers fill the table from four or more
+// constellations.
+constexpr int kSatelliteSlots = 64;
+
+// The constellation of a satellite, numbered like the NMEA system ids; Unknown for a fix
+// record filled by hand or a number outside every range.
+enum class GnssSystem : uint8_t { Unknown = 0, Gps = 1, Glonass = 2, Galileo = 3, BeiDou = 4, Qzss = 5, NavIC = 6 };
+// The usual one-letter mark: G, R, E, C, J, I; "?" for Unknown.
+char GnssSystemLetter(GnssSystem system);
 
 // Units: latitude/longitude 1e-8 rad, altitude cm, speed cm/s, course mrad 0..6283,
 // satellite angles 1e-4 rad, dilution of precision in tenths.
@@ -24,6 +34,7 @@ struct GpsSatellite {
     uint16_t prn = 0;
     int16_t azimuth = 0;
     int16_t elevation = 0;
+    GnssSystem system{};  // Unknown
 
     bool operator==(const GpsSatellite &) const = default;
 };
@@ -31,19 +42,28 @@ struct GpsSatellite {
 struct GpsSatelliteBlock {
     int16_t pdop = 0, hdop = 0, vdop = 0;
     uint16_t satellitesInView = 0;
-    GpsSatellite satellites[kMaxSatellites] = {};
+    // Entries beyond the twelfth only with combined GNSS on.
+    GpsSatellite satellites[kSatelliteSlots] = {};
 };
 
 struct GpsChannel {
     uint16_t state = 0;  // 5: used in the fix, 0: empty slot
     uint16_t prn = 0;
     uint16_t unused = 0;
+    GnssSystem system{};  // Unknown
 };
 
 struct GpsChannelBlock {
     uint32_t header = 0;  // not used by the NMEA path
-    GpsChannel slots[kMaxSatellites] = {};
+    // Slots beyond the twelfth only with combined GNSS on (the merged GSA lists).
+    GpsChannel slots[kSatelliteSlots] = {};
 };
+
+// Whether the table entry is marked used in the fix: a slot with bits 0x1 and 0x4, the same
+// number and the same constellation (PRNs repeat across constellations).
+bool SatelliteUsed(const GpsChannelBlock &channels, const GpsSatellite &satellite);
+// Entries of the table to show: satellitesInView, bounded by the table's room.
+int SatellitesShown(const GpsSatelliteBlock &satellites);
 
 struct GpsFix {
     // Update flags; not copied by CopyFix, cleared after each GPS event.

@@ -1,8 +1,10 @@
 #include "gps/gps_receiver.h"
 
+#include <algorithm>
 #include <new>
 
 #include "base/message.h"
+#include "gps/garmin_transport.h"
 #include "gps/gps_messages.h"
 #include "gps/port_name.h"
 
@@ -48,6 +50,50 @@ private:
 
 }  // namespace
 
+// The Garmin reader's view of its receiver.
+class GarminReceiverHost : public GarminHost {
+public:
+    explicit GarminReceiverHost(GpsReceiver &r) : r_(r) {}
+
+    bool StopRequested() override { return r_.stopRequest != 0; }
+    void Message(const std::wstring &text, const std::wstring &caption) override
+    {
+        ui::ShowMessageText(text, caption, MB_OK | MB_TOPMOST);
+    }
+    void WithFix(const std::function<void(NmeaReceiverState &, const NmeaSettings &)> &update) override
+    {
+        std::lock_guard<std::mutex> g(r_.lock_);
+        update(r_.state_, r_.settings_.nmea);
+    }
+    bool CaptureText() override { return r_.captureText != 0; }
+    void ShowText(const std::wstring &line) override
+    {
+        ::CaptureText &text = *r_.text_;
+        const size_t n = std::min<size_t>(line.size(), kTextChars - 2);
+        std::copy(line.begin(), line.begin() + n, text.text);
+        text.text[n] = 0;
+        text.text[n + 1] = 0;
+        text.position = static_cast<uint32_t>(n + 1);
+        r_.textShown = 0;
+    }
+    void SentenceAccepted() override
+    {
+        g_validSentenceFlag = 1;
+        g_silenceTicks = 0;
+    }
+    void PostFix() override { PostReceiverMessage(r_.owner_, UM_GPSFIX); }
+    void PostText() override { PostReceiverMessage(r_.owner_, UM_NMEATEXT); }
+    void Wait(uint32_t milliseconds) override
+    {
+        // In steps, so that a stop does not wait for the pause to end.
+        for (uint32_t waited = 0; waited < milliseconds && !StopRequested(); waited += 50)
+            ::Sleep(std::min<uint32_t>(50, milliseconds - waited));
+    }
+
+private:
+    GpsReceiver &r_;
+};
+
 void PostReceiverMessage(HWND owner, unsigned message)
 {
     if (owner)
@@ -86,12 +132,6 @@ std::shared_ptr<GpsReceiver> GpsReceiver::Create(HWND ownerWindow, uint32_t baud
     }
     r->text_->Reset();
 
-    if (r->portName_ == L"GARMIN USB") {
-        // The USB reader is not part of this receiver: nothing is opened.
-        r->threadEnded_ = true;
-        r->openAttempted = 1;
-        return r;
-    }
     auto *param = new std::shared_ptr<GpsReceiver>(r);
     r->thread_ = CreateThread(nullptr, 0, ThreadMain, param, CREATE_SUSPENDED, &r->threadId_);
     if (!r->thread_) {
@@ -108,7 +148,10 @@ std::shared_ptr<GpsReceiver> GpsReceiver::Create(HWND ownerWindow, uint32_t baud
 DWORD WINAPI GpsReceiver::ThreadMain(LPVOID param)
 {
     std::unique_ptr<std::shared_ptr<GpsReceiver>> self(static_cast<std::shared_ptr<GpsReceiver> *>(param));
-    (*self)->Run();
+    if ((*self)->portName_ == L"GARMIN USB")
+        (*self)->RunGarmin();
+    else
+        (*self)->Run();
     return 0;
 }
 
@@ -128,6 +171,33 @@ void GpsReceiver::Run()
     threadEnded_ = true;
     if (closeOnExit_) {
         port_.reset();
+        portOpen_ = false;
+    }
+}
+
+void GpsReceiver::RunGarmin()
+{
+    std::unique_ptr<GarminTransport> device = CurrentGarminOpener()();
+    {
+        std::lock_guard<std::mutex> g(portMutex_);
+        garmin_ = std::move(device);
+        portOpen_ = garmin_ != nullptr;
+    }
+    // Only now: whoever waits for the open attempt reads the port's state next. No device
+    // ends the reader without a word.
+    openAttempted = 1;
+    if (portOpen_) {
+        GarminReceiverHost host(*this);
+        if (StartGarminSession(*garmin_, host))
+            RunGarminReader(*garmin_, host);
+    }
+    // Without a stop request the reader only ends when the device has gone away.
+    const bool gone = stopRequest == 0;
+    stopRequest = 0;
+    std::lock_guard<std::mutex> g(portMutex_);
+    threadEnded_ = true;
+    if (closeOnExit_ || gone) {
+        garmin_.reset();
         portOpen_ = false;
     }
 }
@@ -184,7 +254,7 @@ void GpsReceiver::LineRound(const NmeaSettings &settings)
     int extracted = 0;
     while (!stopRequest && ExtractLine(*ring_, line)) {
         ++extracted;
-        if (capture && text.Append(line, NmeaLineRejected(line.text)))
+        if (capture && text.Append(line, NmeaLineRejected(line.text, settings.combinedGnss)))
             textShown = 0;
         std::lock_guard<std::mutex> g(lock_);
         NmeaContext ctx{state_, ProgramParserState(), settings, sink};
@@ -197,17 +267,25 @@ void GpsReceiver::LineRound(const NmeaSettings &settings)
 void GpsReceiver::Stop()
 {
     stopRequest = 1;
+    {
+        // A USB read waits for the device without a time-out; break it at once.
+        std::lock_guard<std::mutex> g(portMutex_);
+        if (garmin_)
+            garmin_->Cancel();
+    }
     for (int i = 0; i < 100 && PortValid() && stopRequest == 1; ++i)
         ::Sleep(100);
     {
         std::lock_guard<std::mutex> g(portMutex_);
         if (threadEnded_) {
             port_.reset();
+            garmin_.reset();
             portOpen_ = false;
-        } else if (port_) {
+        } else if (port_ || garmin_) {
             // The reader still waits in a read: break it and let it close the port
             // itself, so that it never reads from a closed handle.
-            port_->Cancel();
+            if (port_)
+                port_->Cancel();
             closeOnExit_ = true;
         }
     }

@@ -1,4 +1,4 @@
-// One GPS data source: a serial port read by a reader thread of its own.
+// One GPS data source: a serial port or the Garmin USB device, read by a reader thread of its own.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "gps/garmin_usb.h"
 #include "gps/gps_fix.h"
 #include "gps/line_framer.h"
 #include "gps/nmea.h"
@@ -91,6 +92,8 @@ private:
     ReceiverSettings Settings();
     static DWORD WINAPI ThreadMain(LPVOID param);
     void Run();
+    // The reader for "GARMIN USB": the USB device instead of a serial port.
+    void RunGarmin();
     void ReaderLoop();
     void LineRound(const NmeaSettings &settings);
     bool WritePort(const void *data, uint32_t size);
@@ -125,6 +128,7 @@ private:
     // reader, which owns the port while it runs, reads and writes without it.
     std::mutex portMutex_;
     std::unique_ptr<ReceiverPort> port_;
+    std::unique_ptr<GarminTransport> garmin_;
     std::atomic<bool> portOpen_{false};
     std::atomic<bool> threadEnded_{false};
     bool closeOnExit_ = false;
@@ -135,6 +139,7 @@ private:
     uint32_t magic_ = kAlive;
 
     friend struct ReceiverTestAccess;
+    friend class GarminReceiverHost;
 };
 
 // Adapts the receiver thread's sink to the window messages and the program-wide words.

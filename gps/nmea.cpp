@@ -106,9 +106,27 @@ private:
     const char *end_ = nullptr;
 };
 
+bool CombinedTalker(const char *talker)
+{
+    static const char *const kTalkers[] = {"GP", "GN", "GL", "GA", "GB", "BD", "GQ", "GI"};
+    for (const char *t : kTalkers) {
+        if (talker[0] == t[0] && talker[1] == t[1])
+            return true;
+    }
+    return false;
+}
+
+// "$GPGGA" for the tag "$GPGGA"; with combined GNSS also "$GNGGA", "$GLGGA" and so on.
+bool TagMatches(const char *line, const char *tag, bool combined)
+{
+    if (!combined)
+        return std::strncmp(line, tag, 6) == 0;
+    return line[0] == '$' && line[1] && line[2] && CombinedTalker(line + 1) && std::strncmp(line + 3, tag + 3, 3) == 0;
+}
+
 bool Accept(const char *line, const char *tag, NmeaContext &ctx)
 {
-    if (std::strncmp(line, tag, 6) != 0)
+    if (!TagMatches(line, tag, ctx.settings.combinedGnss))
         return false;
     if (!NmeaChecksumOk(line)) {
         ++ctx.receiver.rejectedSentences;
@@ -168,16 +186,7 @@ void Smooth(NmeaContext &ctx)
         rx.latitudeRing.Push(pos.latitude);
     rx.speedRing.Push(pos.speed);
 
-    if (pos.course != 0 && (Kmh(pos.speed) >= s.courseSpeed() || rx.courseRing.count() == 0)) {
-        // Keep the ring continuous across north so that its average stays meaningful.
-        int last = ctx.program.lastCourse;
-        if (pos.course < last - 3142)
-            rx.courseRing.Shift(-6283);
-        if (pos.course > last + 3142)
-            rx.courseRing.Shift(6283);
-        rx.courseRing.Push(pos.course);
-        ctx.program.lastCourse = pos.course;
-    }
+    PushCourse(rx.courseRing, pos.course, pos.speed, s, ctx.program.lastCourse);
 
     fix.smoothedLongitude = static_cast<int32_t>(rx.longitudeRing.Average());
     fix.smoothedLatitude = static_cast<int32_t>(rx.latitudeRing.Average());
@@ -197,6 +206,238 @@ int16_t SatAngle(double degrees)
     return static_cast<int16_t>(Trunc32(degrees * kSatUnitsPerDegree));
 }
 
+// The satellite angles of one GSV group; an empty field keeps the previous group's value.
+struct GsvGroup {
+    int32_t prn = 0;
+    int16_t elevation = 0, azimuth = 0;
+    bool hasSignal = false;
+
+    void Read(FieldWalker &f)
+    {
+        if (!f.Empty())
+            prn = f.Int();
+        f.Next();
+        if (!f.Empty())
+            elevation = SatAngle(f.Double());
+        f.Next();
+        if (!f.Empty()) {
+            double a = f.Double();
+            azimuth = f.Int() <= 180 ? SatAngle(a) : static_cast<int16_t>(Trunc32((360 - a) * -kSatUnitsPerDegree));
+        }
+        f.Next();
+        hasSignal = !f.Empty();
+    }
+};
+
+uint32_t SystemBit(GnssSystem system)
+{
+    return system == GnssSystem::Unknown ? 0 : 1u << static_cast<unsigned>(system);
+}
+
+bool Listed(const GpsSatellite *table, size_t count, uint16_t prn, GnssSystem system)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (table[i].prn == prn && table[i].system == system)
+            return true;
+    }
+    return false;
+}
+
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return 0;
+}
+
+// The GSA sentences of one fix cycle (one per constellation) make one used list; the DOP
+// is the combined solution's, taken from the cycle's first sentence that lists a satellite.
+void ParseGsaCombined(const char *line, NmeaContext &ctx)
+{
+    NmeaReceiverState &rx = ctx.receiver;
+    GpsFix &fix = rx.fix;
+    FieldWalker f(line);
+    f.Next();  // mode
+    f.Next();
+    const uint16_t fixType = static_cast<uint16_t>(f.Int());
+    int32_t prns[kMaxSatellites];
+    int listed = 0;
+    for (int i = 0; i < kMaxSatellites; ++i) {
+        f.Next();
+        if (!f.Empty())
+            prns[listed++] = f.Int();
+    }
+    int16_t dops[3];
+    for (int16_t &dop : dops) {
+        f.Next();
+        dop = static_cast<int16_t>(Trunc32(f.Double() * 10));
+    }
+    GnssSystem system = TalkerSystem(line + 1);
+    if (f.Next() && !f.Empty()) {
+        int32_t id = f.Int();
+        if (id >= 1 && id <= 6)
+            system = static_cast<GnssSystem>(id);
+    }
+
+    const uint32_t bit = SystemBit(system);
+    const bool first = !rx.gsaCycleOpen || (bit & rx.gsaSystemsSeen) != 0;
+    if (first) {
+        rx.usedCount = 0;
+        rx.gsaSystemsSeen = 0;
+        rx.gsaCycleHasUsed = false;
+    }
+    rx.gsaCycleOpen = true;
+    rx.gsaSystemsSeen |= bit;
+
+    GpsChannel *slots = fix.channels.slots;
+    for (int i = 0; i < listed; ++i) {
+        const uint16_t prn = static_cast<uint16_t>(prns[i]);
+        const GnssSystem s = system != GnssSystem::Unknown ? system : SystemOfNumber(prns[i]);
+        bool again = false;
+        for (uint32_t k = 0; k < rx.usedCount && !again; ++k)
+            again = slots[k].prn == prn && slots[k].system == s;
+        if (again || rx.usedCount >= static_cast<uint32_t>(kSatelliteSlots))
+            continue;
+        slots[rx.usedCount++] = GpsChannel{5, prn, 0, s};
+    }
+    for (uint32_t k = rx.usedCount; k < static_cast<uint32_t>(kSatelliteSlots); ++k)
+        slots[k].state = 0;
+
+    if (first || fixType > fix.position.fixMode)
+        fix.position.fixMode = fixType;
+    if (first || (!rx.gsaCycleHasUsed && listed > 0)) {
+        fix.satellites.pdop = dops[0];
+        fix.satellites.hdop = dops[1];
+        fix.satellites.vdop = dops[2];
+    }
+    if (listed > 0)
+        rx.gsaCycleHasUsed = true;
+}
+
+// The combined table: every constellation's last complete cycles, in a fixed order of
+// constellations, each satellite once however many signals report it.
+void PublishCombinedTable(NmeaContext &ctx)
+{
+    static const GnssSystem kOrder[] = {GnssSystem::Gps,  GnssSystem::Glonass, GnssSystem::Galileo,
+                                        GnssSystem::BeiDou, GnssSystem::Qzss, GnssSystem::NavIC,
+                                        GnssSystem::Unknown};
+    NmeaReceiverState &rx = ctx.receiver;
+    NmeaProgramState &prog = ctx.program;
+    GpsSatellite table[kSatelliteSlots];
+    size_t count = 0;
+    for (GnssSystem system : kOrder) {
+        for (const GsvCycle &c : rx.gsvCycles) {
+            if (!c.completed)
+                continue;
+            for (const GpsSatellite &sat : c.last) {
+                if (sat.system == system && count < static_cast<size_t>(kSatelliteSlots) &&
+                    !Listed(table, count, sat.prn, sat.system))
+                    table[count++] = sat;
+            }
+        }
+    }
+
+    GpsSatelliteBlock &sats = rx.fix.satellites;
+    bool changed = count != sats.satellitesInView || count != prog.publishedCount;
+    for (size_t i = 0; i < count && !changed; ++i)
+        changed = !(table[i] == prog.published[i]) || !(table[i] == sats.satellites[i]);
+    if (!changed)
+        return;
+    for (size_t i = 0; i < count; ++i)
+        sats.satellites[i] = prog.published[i] = table[i];
+    sats.satellitesInView = static_cast<uint16_t>(count);
+    prog.publishedCount = static_cast<uint32_t>(count);
+    // The GP rule's running count follows, so that switching back starts from a sound value.
+    prog.gsvRunningCount = 0;
+    rx.fix.satellitesChanged = 1;
+    ctx.sink.PostSatellites();
+}
+
+// GSV of any talker: one cycle per talker and NMEA 4.10 signal id (a lone field after the
+// last group); a cycle that completes replaces that talker's and signal's satellites.
+void ParseGsvCombined(const char *line, NmeaContext &ctx)
+{
+    NmeaReceiverState &rx = ctx.receiver;
+    // Count the fields to tell the signal id from a satellite group.
+    int fields = 0;
+    {
+        FieldWalker count(line);
+        while (count.Next() && fields < 64)
+            ++fields;
+    }
+    int groupFields = fields > 3 ? fields - 3 : 0;
+    uint8_t signal = 0;
+    FieldWalker f(line);
+    f.Next();
+    const int32_t total = f.Int();
+    f.Next();
+    const int32_t number = f.Empty() ? 1 : f.Int();
+    f.Next();  // satellites in view: the table counts them itself
+    if (groupFields % 4 == 1) {
+        FieldWalker last(line);
+        for (int i = 0; i < fields; ++i)
+            last.Next();
+        signal = static_cast<uint8_t>(HexDigitValue(last.First()));
+        --groupFields;
+    }
+    const int groups = (groupFields + 3) / 4 < 4 ? (groupFields + 3) / 4 : 4;
+
+    GsvCycle *cycle = nullptr;
+    for (GsvCycle &c : rx.gsvCycles) {
+        if (c.talker[0] == line[1] && c.talker[1] == line[2] && c.signal == signal)
+            cycle = &c;
+    }
+    if (!cycle) {
+        if (rx.gsvCycles.size() >= 32)
+            return;  // far more talkers and signals than any receiver has
+        rx.gsvCycles.emplace_back();
+        cycle = &rx.gsvCycles.back();
+        cycle->talker[0] = line[1];
+        cycle->talker[1] = line[2];
+        cycle->signal = signal;
+    }
+
+    if (number == 1) {
+        if (cycle->completed && cycle->epoch == rx.gsvEpoch) {
+            // A new epoch: what did not complete in the last one has gone out of view.
+            ++rx.gsvEpoch;
+            for (GsvCycle &c : rx.gsvCycles) {
+                if (c.completed && c.epoch + 1 < rx.gsvEpoch) {
+                    c.completed = false;
+                    c.last.clear();
+                }
+            }
+        }
+        cycle->collecting.clear();
+    }
+
+    const GnssSystem talkerSystem = TalkerSystem(line + 1);
+    GsvGroup g;
+    for (int group = 0; group < groups; ++group) {
+        if (!f.Next())
+            break;
+        g.Read(f);
+        if (!g.hasSignal)
+            continue;
+        const uint16_t prn = static_cast<uint16_t>(g.prn);
+        const GnssSystem system = talkerSystem != GnssSystem::Unknown ? talkerSystem : SystemOfNumber(g.prn);
+        if (cycle->collecting.size() < static_cast<size_t>(kSatelliteSlots) &&
+            !Listed(cycle->collecting.data(), cycle->collecting.size(), prn, system))
+            cycle->collecting.push_back(GpsSatellite{prn, g.azimuth, g.elevation, system});
+    }
+
+    if (number != total)
+        return;
+    cycle->last = cycle->collecting;
+    cycle->completed = true;
+    cycle->epoch = rx.gsvEpoch;
+    PublishCombinedTable(ctx);
+}
+
 int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d)
 {
     y -= m <= 2;
@@ -214,6 +455,21 @@ NmeaProgramState &ProgramParserState()
 {
     static NmeaProgramState state;
     return state;
+}
+
+void PushCourse(AveragingRing<int32_t> &ring, uint16_t course, int32_t speed, const NmeaSettings &settings,
+                uint16_t &lastCourse)
+{
+    if (course != 0 && (Kmh(speed) >= settings.courseSpeed() || ring.count() == 0)) {
+        // Keep the ring continuous across north so that its average stays meaningful.
+        int last = lastCourse;
+        if (course < last - 3142)
+            ring.Shift(-6283);
+        if (course > last + 3142)
+            ring.Shift(6283);
+        ring.Push(course);
+        lastCourse = course;
+    }
 }
 
 NmeaReceiverState::NmeaReceiverState(const NmeaSettings &settings)
@@ -257,13 +513,47 @@ bool NmeaChecksumOk(const char *line)
     return given == sum;
 }
 
-bool NmeaLineRejected(const char *line)
+bool NmeaLineRejected(const char *line, bool combinedGnss)
 {
     if (!NmeaChecksumOk(line))
         return true;
     if (line[1] == 'P')
         return false;
+    if (combinedGnss)
+        return !line[1] || !CombinedTalker(line + 1);
     return line[1] != 'G' || line[2] != 'P';
+}
+
+GnssSystem TalkerSystem(const char *talker)
+{
+    static const struct {
+        char name[3];
+        GnssSystem system;
+    } kTalkers[] = {{"GP", GnssSystem::Gps},    {"GL", GnssSystem::Glonass}, {"GA", GnssSystem::Galileo},
+                    {"GB", GnssSystem::BeiDou}, {"BD", GnssSystem::BeiDou},  {"GQ", GnssSystem::Qzss},
+                    {"GI", GnssSystem::NavIC}};
+    if (!talker || !talker[0])
+        return GnssSystem::Unknown;
+    for (const auto &t : kTalkers) {
+        if (talker[0] == t.name[0] && talker[1] == t.name[1])
+            return t.system;
+    }
+    return GnssSystem::Unknown;
+}
+
+GnssSystem SystemOfNumber(int prn)
+{
+    if ((prn >= 1 && prn <= 64) || (prn >= 120 && prn <= 158))
+        return GnssSystem::Gps;  // with the augmentation satellites GPS receivers list
+    if (prn >= 65 && prn <= 96)
+        return GnssSystem::Glonass;
+    if (prn >= 193 && prn <= 200)
+        return GnssSystem::Qzss;
+    if ((prn >= 201 && prn <= 263) || (prn >= 401 && prn <= 463))
+        return GnssSystem::BeiDou;
+    if (prn >= 301 && prn <= 336)
+        return GnssSystem::Galileo;
+    return GnssSystem::Unknown;
 }
 
 void ParseGga(const char *line, NmeaContext &ctx)
@@ -308,6 +598,11 @@ void ParseGsv(const char *line, NmeaContext &ctx)
 {
     if (!Accept(line, "$GPGSV", ctx))
         return;
+    if (ctx.settings.combinedGnss) {
+        ParseGsvCombined(line, ctx);
+        return;
+    }
+    ctx.receiver.gsvCycles.clear();
     GpsSatelliteBlock &sats = ctx.receiver.fix.satellites;
     NmeaProgramState &prog = ctx.program;
     FieldWalker f(line);
@@ -347,7 +642,7 @@ void ParseGsv(const char *line, NmeaContext &ctx)
             if (snrEmpty) {
                 slot.prn = 0;
             } else {
-                slot = {static_cast<uint16_t>(prn), azimuth, elevation};
+                slot = {static_cast<uint16_t>(prn), azimuth, elevation, GnssSystem::Gps};
                 ++prog.gsvRunningCount;
             }
         }
@@ -380,6 +675,11 @@ void ParseGsa(const char *line, NmeaContext &ctx)
         return;
     GpsFix &fix = ctx.receiver.fix;
     ctx.receiver.gsaSeen = 1;
+    if (ctx.settings.combinedGnss) {
+        ParseGsaCombined(line, ctx);
+        return;
+    }
+    ctx.receiver.gsaCycleOpen = false;
     FieldWalker f(line);
 
     f.Next();  // mode
@@ -393,8 +693,12 @@ void ParseGsa(const char *line, NmeaContext &ctx)
         } else {
             slot.prn = static_cast<uint16_t>(f.Int());
             slot.state = 5;
+            slot.system = GnssSystem::Gps;
         }
     }
+    // Left from a time with combined GNSS on.
+    for (int i = kMaxSatellites; i < kSatelliteSlots; ++i)
+        fix.channels.slots[i].state = 0;
     int16_t *dops[3] = {&fix.satellites.pdop, &fix.satellites.hdop, &fix.satellites.vdop};
     for (int16_t *dop : dops) {
         f.Next();
@@ -448,6 +752,8 @@ void ParseRmc(const char *line, NmeaContext &ctx)
 
 void ParseNmeaLine(const char *line, NmeaContext &ctx)
 {
+    if (ctx.settings.combinedGnss && (!line[0] || !line[1] || !line[2] || std::strncmp(line + 3, "GSA", 3) != 0))
+        ctx.receiver.gsaCycleOpen = false;
     ParseGsv(line, ctx);
     ParseGsa(line, ctx);
     ParseGga(line, ctx);

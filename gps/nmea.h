@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "gps/gps_fix.h"
 
@@ -11,6 +12,9 @@
 struct NmeaSettings {
     uint32_t infoBarOptions = 0;
     uint32_t guidanceOptions = 0;
+    // Our own switch, off by default: also read the GN talker and the constellation
+    // talkers (GL, GA, GB/BD, GQ, GI), merge their GSA lists and GSV tables.
+    bool combinedGnss = false;
 
     bool positionAveraging() const { return (infoBarOptions & 0x80) != 0; }
     int bypassSpeed() const { return (infoBarOptions >> 8) & 0x7F; }
@@ -27,10 +31,20 @@ struct NmeaProgramState {
     uint32_t trustCounter = 0;
     uint16_t lastCourse = 0;
     uint32_t gsvRunningCount = 0;
-    GpsSatellite published[kMaxSatellites] = {};
+    GpsSatellite published[kSatelliteSlots] = {};
     uint32_t publishedCount = 0;
 };
 NmeaProgramState &ProgramParserState();
+
+// One GSV cycle of one talker and signal, as the combined-GNSS parser collects it.
+struct GsvCycle {
+    char talker[2] = {};
+    uint8_t signal = 0;          // NMEA 4.10 signal id, 0 when the sentences carry none
+    uint32_t epoch = 0;          // the epoch in which it last completed
+    bool completed = false;
+    std::vector<GpsSatellite> collecting;
+    std::vector<GpsSatellite> last;  // the last complete cycle
+};
 
 // Parser state of one receiver, with the worker copy of the fix.
 struct NmeaReceiverState {
@@ -48,6 +62,17 @@ struct NmeaReceiverState {
     AveragingRing<int32_t> courseRing;
     // Sentences of our four tags that failed the checksum test.
     uint32_t rejectedSentences = 0;
+
+    // Combined GNSS: the GSA sentences of one fix cycle come one after another; any other
+    // line, or a constellation that repeats, ends the cycle.
+    bool gsaCycleOpen = false;
+    bool gsaCycleHasUsed = false;
+    uint32_t gsaSystemsSeen = 0;  // bit per GnssSystem
+    uint32_t usedCount = 0;
+    // Combined GNSS: the GSV cycles of every talker and signal; an epoch ends when a
+    // cycle that has completed in it starts again.
+    std::vector<GsvCycle> gsvCycles;
+    uint32_t gsvEpoch = 1;
 };
 
 // What the receiver thread would do besides filling the fix.
@@ -66,13 +91,26 @@ struct NmeaContext {
     NmeaSink &sink;
 };
 
+// The course step of the smoothing: a course that is not 0 goes into the ring when the
+// speed reaches the course speed or the ring is empty; the ring is shifted by a full turn
+// when the course crosses north from `lastCourse`, which then takes the course.
+void PushCourse(AveragingRing<int32_t> &ring, uint16_t course, int32_t speed, const NmeaSettings &settings,
+                uint16_t &lastCourse);
+
 // True when the line carries "*" and the hexadecimal number after it equals the
 // exclusive-or of the characters between "$" and the first "*", CR or end.
 bool NmeaChecksumOk(const char *line);
 
 // A line that no parser will take as NMEA data: its checksum fails, or it carries a talker
 // other than GP (proprietary "$P..." sentences have no talker and only need the checksum).
-bool NmeaLineRejected(const char *line);
+// With `combinedGnss` the GN and constellation talkers are taken too.
+bool NmeaLineRejected(const char *line, bool combinedGnss = false);
+
+// The constellation of a talker ("GP", "GL", ...); Unknown for GN and foreign talkers.
+GnssSystem TalkerSystem(const char *talker);
+// The constellation of a satellite number in a GN sentence without a system id, by the
+// numbering ranges receivers use there (GPS 1-64 with SBAS, GLONASS 65-96, ...).
+GnssSystem SystemOfNumber(int prn);
 
 // Each acts only on a line of its own tag with a good checksum; `line` is zero-terminated
 // and has no line end.
@@ -81,7 +119,8 @@ void ParseGsa(const char *line, NmeaContext &ctx);
 void ParseGga(const char *line, NmeaContext &ctx);
 void ParseRmc(const char *line, NmeaContext &ctx);
 
-// All four in the reader's order.
+// All four in the reader's order; with combined GNSS also closes the GSA cycle on any line
+// that is not a GSA sentence.
 void ParseNmeaLine(const char *line, NmeaContext &ctx);
 
 // kmh(x) = x * 36 / 1000 in integer arithmetic.

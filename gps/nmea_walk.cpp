@@ -118,12 +118,27 @@ std::vector<std::string> NmeaWalk::Step()
     char buf[256];
     std::vector<std::string> out;
 
-    std::snprintf(buf, sizeof buf, "$GPRMC,%s,A,%s,%s,%.1f,%.1f,%s,,,A", clock, lat.c_str(), lon.c_str(),
+    const char *talker = s_.combined ? "GN" : "GP";
+    std::snprintf(buf, sizeof buf, "$%sRMC,%s,A,%s,%s,%.1f,%.1f,%s,,,A", talker, clock, lat.c_str(), lon.c_str(),
                   speedKnots, s_.courseDegrees, date);
     out.push_back(WithNmeaChecksum(buf));
-    std::snprintf(buf, sizeof buf, "$GPGGA,%s,%s,%s,1,%02d,0.9,%.1f,M,46.9,M,,", clock, lat.c_str(), lon.c_str(),
-                  s_.satellites < 8 ? s_.satellites : 8, s_.altitude);
+    const int used = s_.combined ? 4 * usedPerSystem() : (s_.satellites < 8 ? s_.satellites : 8);
+    std::snprintf(buf, sizeof buf, "$%sGGA,%s,%s,%s,1,%02d,0.9,%.1f,M,46.9,M,,", talker, clock, lat.c_str(),
+                  lon.c_str(), used, s_.altitude);
     out.push_back(WithNmeaChecksum(buf));
+    if (s_.combined)
+        CombinedSatellites(out);
+    else
+        Satellites(out);
+
+    Walk(speedKnots * 1852.0 / 3600.0);
+    ++time_;
+    return out;
+}
+
+void NmeaWalk::Satellites(std::vector<std::string> &out) const
+{
+    char buf[256];
     std::string gsa = "$GPGSA,A,3";
     for (int i = 0; i < 12; ++i) {
         gsa += ",";
@@ -145,8 +160,43 @@ std::vector<std::string> NmeaWalk::Step()
         }
         out.push_back(WithNmeaChecksum(gsv));
     }
+}
 
-    Walk(speedKnots * 1852.0 / 3600.0);
-    ++time_;
-    return out;
+void NmeaWalk::CombinedSatellites(std::vector<std::string> &out) const
+{
+    // Talker, NMEA 4.10 system id, first satellite number.
+    static const struct {
+        const char *talker;
+        int systemId;
+        int firstPrn;
+    } kSystems[] = {{"GP", 1, 1}, {"GL", 2, 65}, {"GA", 3, 1}, {"GB", 4, 1}};
+    char buf[256];
+    for (const auto &sys : kSystems) {
+        std::string gsa = "$GNGSA,A,3";
+        for (int i = 0; i < 12; ++i) {
+            gsa += ",";
+            if (i < usedPerSystem()) {
+                std::snprintf(buf, sizeof buf, "%02d", sys.firstPrn + i);
+                gsa += buf;
+            }
+        }
+        std::snprintf(buf, sizeof buf, ",1.2,0.7,1.0,%d", sys.systemId);
+        gsa += buf;
+        out.push_back(WithNmeaChecksum(gsa));
+    }
+    for (const auto &sys : kSystems) {
+        const int sentences = s_.satellites ? (s_.satellites + 3) / 4 : 1;
+        for (int n = 0; n < sentences; ++n) {
+            std::snprintf(buf, sizeof buf, "$%sGSV,%d,%d,%02d", sys.talker, sentences, n + 1, s_.satellites);
+            std::string gsv = buf;
+            for (int k = n * 4; k < s_.satellites && k < n * 4 + 4; ++k) {
+                int azimuth = (k * 40 + sys.systemId * 10 + static_cast<int>(time_ / 60)) % 360;
+                std::snprintf(buf, sizeof buf, ",%02d,%02d,%03d,%02d", sys.firstPrn + k,
+                              10 + (k * 7 + sys.systemId * 5) % 80, azimuth, 30 + k);
+                gsv += buf;
+            }
+            gsv += ",1";  // signal id: the first signal of each constellation
+            out.push_back(WithNmeaChecksum(gsv));
+        }
+    }
 }

@@ -13,7 +13,11 @@ struct WalkSettings {
     double altitude = 545.4;     // metres
     double speedKnots = 3.0;
     double courseDegrees = 45.0;
-    int satellites = 9;          // in view, at most 12
+    int satellites = 9;          // in view, at most 12 (per constellation when combined)
+    // A combined-GNSS receiver: $GNRMC, $GNGGA, one $GNGSA per constellation (with the
+    // NMEA 4.10 system id) and GSV cycles of GPS, GLONASS, Galileo and BeiDou (with the
+    // signal id).
+    bool combined = false;
     // UTC start: 2026-03-18 12:00:00.
     int year = 2026, month = 3, day = 18, hour = 12, minute = 0, second = 0;
 };
@@ -35,13 +39,18 @@ public:
     void FollowRoute(std::vector<RoutePoint> points, bool loop);
     // The route point the walk heads for (route size when it has ended).
     size_t nextRoutePoint() const { return next_; }
-    // $GPRMC, $GPGGA, $GPGSA and the $GPGSV cycle of the current second, then one
-    // second of walking.
+    // $GPRMC, $GPGGA, $GPGSA and the $GPGSV cycle of the current second (or their
+    // combined forms), then one second of walking.
     std::vector<std::string> Step();
     double latitude() const { return lat_; }
     double longitude() const { return lon_; }
 
+    // Combined: satellites used per constellation.
+    int usedPerSystem() const { return s_.satellites < 5 ? s_.satellites : 5; }
+
 private:
+    void Satellites(std::vector<std::string> &out) const;
+    void CombinedSatellites(std::vector<std::string> &out) const;
     void Walk(double metres);
 
     WalkSettings s_;

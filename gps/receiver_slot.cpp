@@ -106,6 +106,7 @@ ReceiverSettings ProgramReceiverSettings()
         s.autoReconnect = (app.viewFlags & opt::kViewAutoReconnect) != 0;
     }
     AppConfig &config = RawAppConfig();
+    s.nmea.combinedGnss = config.combinedGnss;
     s.deviceName = config.deviceName;
     s.staticNavigation = &config.sirfStaticNavigation.value;
     return s;

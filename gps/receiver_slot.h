@@ -29,8 +29,8 @@ void InstallReceiver(std::shared_ptr<GpsReceiver> receiver);
 bool ReceiverExists();
 bool ReceiverSentenceSeen();
 
-// The reader's settings from the program-wide records (AppState option words, device name,
-// static-navigation state).
+// The reader's settings from the program-wide records (AppState option words, the
+// combined-GNSS switch, device name, static-navigation state).
 ReceiverSettings ProgramReceiverSettings();
 // Hands ProgramReceiverSettings() to the current receiver; for whoever changes those records
 // while a receiver runs.

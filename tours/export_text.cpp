@@ -69,6 +69,23 @@ bool ForbiddenInXml(uint32_t c)
     return (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || c == 0xFFFE || c == 0xFFFF;
 }
 
+// Element content as an attribute value in double quotes: the quote, and the white space an
+// XML parser would turn into blanks there, as character references.
+std::string AttributeText(std::string_view content)
+{
+    std::string out;
+    for (char c : content) {
+        switch (c) {
+        case '"': out += "&quot;"; break;
+        case '\t': out += "&#9;"; break;
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
 std::string Line(const char *open, std::wstring_view text, const char *close)
 {
     std::string out(open);
@@ -125,6 +142,11 @@ std::string FormatSpeed(uint32_t tenthsKmh)
                   static_cast<unsigned long>(tenthsKmh % 10));
 }
 
+std::string FormatSpeedMetres(uint32_t tenthsKmh)
+{
+    return Format("%.3f", tenthsKmh / 36.0);
+}
+
 std::string FormatDegrees14(double degrees)
 {
     return Format("%.14f", degrees);
@@ -169,8 +191,16 @@ std::string GpxHead(char versionChar, std::wstring_view tourName, std::wstring_v
     out += kProductAddress;
     out += "\" xmlns=\"" + ns + "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
     out += " xsi:schemaLocation=\"" + ns + ' ' + ns + "/gpx.xsd\">\r\n";
-    out += Line("\t<name>", tourName, "</name>\r\n");
-    out += Line("\t<desc>", note, "</desc>\r\n");
+    if (versionChar == '0') {
+        out += Line("\t<name>", tourName, "</name>\r\n");
+        out += Line("\t<desc>", note, "</desc>\r\n");
+    } else {
+        // GPX 1.1 has no name or desc of its own under gpx: readers look in metadata.
+        out += "\t<metadata>\r\n";
+        out += Line("\t\t<name>", tourName, "</name>\r\n");
+        out += Line("\t\t<desc>", note, "</desc>\r\n");
+        out += "\t</metadata>\r\n";
+    }
     return out;
 }
 
@@ -178,16 +208,18 @@ std::string GpxWaypoint(const ExportWaypoint &w)
 {
     std::string out = "\t<wpt lat=\"" + FormatDegrees14(w.latitude) + "\" lon=\"" +
                       FormatDegrees14(w.longitude) + "\">\r\n";
-    out += "\t\t<ele>" + FormatAltitude(w.altitude) + "</ele>\r\n";
-    if (w.datemark) {
+    if (w.altitude != kNoAltitude)
+        out += "\t\t<ele>" + FormatAltitude(w.altitude) + "</ele>\r\n";
+    if (w.datemark)
         out += "\t\t<time>" + GpxTimeText(w.markTime) + "</time>\r\n";
-        out += "\t\t<sym>TimeStamp</sym>\r\n";
-    }
+    // GPX fixes the order: name and desc before sym.
     if (!w.name.empty())
         out += Line("\t\t<name>", w.name, "</name>\r\n");
     if (!w.description.empty())
         out += Line("\t\t<desc>", w.description, "</desc>\r\n");
-    if (!w.datemark && !w.symbol.empty())
+    if (w.datemark)
+        out += "\t\t<sym>TimeStamp</sym>\r\n";
+    else if (!w.symbol.empty())
         out += Line("\t\t<sym>", w.symbol, "</sym>\r\n");
     out += "\t</wpt>\r\n";
     return out;
@@ -198,21 +230,38 @@ std::string GpxTrackStart(std::wstring_view tourName)
     return "\t<trk>\r\n" + Line("\t\t<name>", tourName, "</name>\r\n");
 }
 
-std::string GpxTrackPoint(const ExportTrackPoint &p, bool speedTag)
+namespace {
+// The fix values GPX defines for our modes; none for modes it has no word for.
+const char *GpxFixText(int fixMode)
+{
+    switch (fixMode) {
+    case 1: return "none";
+    case 2: return "2d";
+    case 3: return "3d";
+    default: return nullptr;
+    }
+}
+}  // namespace
+
+std::string GpxTrackPoint(const ExportTrackPoint &p, char versionChar, bool speedTag)
 {
     std::string out = "\t\t\t<trkpt lat=\"" + FormatDegrees14(p.latitude) + "\" lon=\"" +
                       FormatDegrees14(p.longitude) + "\">\r\n";
-    out += "\t\t\t\t<ele>" + FormatAltitude(p.altitude) + "</ele>\r\n";
+    if (p.altitude != kNoAltitude)
+        out += "\t\t\t\t<ele>" + FormatAltitude(p.altitude) + "</ele>\r\n";
     // A point without a time gets no time element rather than a date in 2116.
     if (p.time != kNoPointTime)
         out += "\t\t\t\t<time>" + GpxTimeText(p.time) + "</time>\r\n";
-    if (p.fixMode >= 2)
-        out += Format("\t\t\t\t<fix>%dd</fix>\r\n", p.fixMode);
-    else
-        out += "\t\t\t\t<fix>none</fix>\r\n";
+    // GPX 1.0 has a speed element of its own, after time and before fix.
+    if (speedTag && versionChar == '0')
+        out += "\t\t\t\t<speed>" + FormatSpeedMetres(p.speed) + "</speed>\r\n";
+    if (const char *fix = GpxFixText(p.fixMode))
+        out += std::string("\t\t\t\t<fix>") + fix + "</fix>\r\n";
     out += Format("\t\t\t\t<sat>%d</sat>\r\n", p.satellites);
-    if (speedTag)
-        out += "\t\t\t\t<extensions><speed>" + FormatSpeed(p.speed) + "</speed></extensions>\r\n";
+    if (speedTag && versionChar != '0')
+        out += std::string("\t\t\t\t<extensions><gpxtpx:TrackPointExtension xmlns:gpxtpx=\"") +
+               kGpxSpeedNamespace + "\"><gpxtpx:speed>" + FormatSpeedMetres(p.speed) +
+               "</gpxtpx:speed></gpxtpx:TrackPointExtension></extensions>\r\n";
     out += "\t\t\t</trkpt>\r\n";
     return out;
 }
@@ -260,20 +309,24 @@ std::string KmlHead(std::wstring_view productName, std::wstring_view tourName,
 namespace {
 // KML separates tuples by white space, so a tuple has none inside: a blank after a comma
 // would make every value a tuple of its own, and readers would find no position at all.
+// A point without altitude has a tuple of two values (readers take 0 or none, not -1000 m).
 std::string KmlCoordinates(double longitude, double latitude, int32_t altitude)
 {
-    return "\t\t\t\t" + FormatDegrees14(longitude) + "," + FormatDegrees14(latitude) + "," +
-           FormatAltitude(altitude) + "\r\n";
+    std::string out = "\t\t\t\t" + FormatDegrees14(longitude) + "," + FormatDegrees14(latitude);
+    if (altitude != kNoAltitude)
+        out += "," + FormatAltitude(altitude);
+    return out + "\r\n";
 }
 }  // namespace
 
 std::string KmlWaypoint(const ExportWaypoint &w)
 {
     std::string out = "\t\t<Placemark>\r\n";
-    if (w.datemark)
-        out += "\t\t\t<name>TimeStamp: " + KmlStampText(w.markTime) + "</name>\r\n";
+    // One name per placemark: a time mark's own name, else its time.
     if (!w.name.empty())
         out += Line("\t\t\t<name>", w.name, "</name>\r\n");
+    else if (w.datemark)
+        out += "\t\t\t<name>TimeStamp: " + KmlStampText(w.markClock) + "</name>\r\n";
     if (!w.description.empty())
         out += Line("\t\t\t<description>", w.description, "</description>\r\n");
     if (!w.datemark && !w.symbol.empty())
@@ -308,8 +361,11 @@ std::string LocWaypoint(const ExportWaypoint &w)
     std::string out = "\t<waypoint>\r\n";
     out += "\t\t<coord lat=\"" + FormatDegrees14(w.latitude) + "\" lon=\"" +
            FormatDegrees14(w.longitude) + "\"/>\r\n";
-    if (!w.name.empty())
-        out += Line("\t\t<name id=\"\">", w.name, "</name>\r\n");
+    // Readers take the id for the waypoint's name: it carries the name as well.
+    if (!w.name.empty()) {
+        const std::string name = XmlText(w.name);
+        out += "\t\t<name id=\"" + AttributeText(name) + "\">" + name + "</name>\r\n";
+    }
     if (!w.description.empty())
         out += Line("\t\t<link text =\"Cache Details\">", w.description, "</link>\r\n");
     if (!w.datemark && !w.symbol.empty())

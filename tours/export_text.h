@@ -25,11 +25,15 @@ double UnitsToDegrees(int32_t units);
 std::string FormatAltitude(int32_t centimetres);
 // Speed in 0.1 km/h as "%d.%1.1d".
 std::string FormatSpeed(uint32_t tenthsKmh);
+// Speed in 0.1 km/h as metres per second with three decimals (123 -> "3.417"): GPX speeds
+// are metres per second.
+std::string FormatSpeedMetres(uint32_t tenthsKmh);
 // Degrees with 14 and with 7 decimals ("%.14f", "%.7f").
 std::string FormatDegrees14(double degrees);
 std::string FormatDegrees7(double degrees);
 
-// Times of the export files from a TourTime.
+// Times of the export files from a TourTime. The "Z" of GPX says UTC: the writers hand in
+// UTC times (see the time rule in tours/tour_types.h).
 std::string GpxTimeText(TourTime time);       // 2026-12-18T09:05:07Z
 std::string KmlStampText(TourTime time);      // 9:05 18/12/2026 (hour:minute day/month/year)
 std::string TxtDateTimeText(TourTime time);   // 2026/12/18, 09:05:07
@@ -39,13 +43,15 @@ constexpr TourTime kNoPointTime = 0xFFFFFFFFu;
 
 // ---- elements ---------------------------------------------------------------------
 
-// What a waypoint element holds. Empty texts are not written.
+// What a waypoint element holds. Empty texts are not written; kNoAltitude writes no
+// altitude (no ele in GPX, a tuple of two values in KML).
 struct ExportWaypoint {
     double latitude = 0.0;   // degrees
     double longitude = 0.0;  // degrees
     int32_t altitude = 0;    // cm
-    bool datemark = false;   // a time mark: written with its time instead of a symbol
-    TourTime markTime = 0;
+    bool datemark = false;   // a time mark: written with its time and the symbol TimeStamp
+    TourTime markTime = 0;   // UTC (GPX)
+    TourTime markClock = 0;  // the mark as the program's clock showed it (the KML name)
     std::wstring name;
     std::wstring description;
     std::wstring symbol;
@@ -59,7 +65,7 @@ struct ExportTrackPoint {
     uint32_t speed = 0;  // 0.1 km/h
     int fixMode = 0;     // 1 none, 2 two-dimensional, 3 three-dimensional
     int satellites = 0;
-    TourTime time = 0;
+    TourTime time = 0;   // UTC in the XML files, the stored time in TXT
 };
 
 // The web address of the product, named in the creator and source attributes.
@@ -76,14 +82,17 @@ std::string GpxTrackStart(std::wstring_view tourName);
 constexpr const char *kGpxSegmentStart = "\t\t<trkseg>\r\n";
 constexpr const char *kGpxSegmentEnd = "\t\t</trkseg>\r\n";
 constexpr const char *kGpxTrackEnd = "\t</trk>\r\n";
-std::string GpxTrackPoint(const ExportTrackPoint &point, bool speedTag);
+// The speed: GPX 1.0 its own speed element, GPX 1.1 the speed of the common track-point
+// extension (kGpxSpeedNamespace); both in metres per second.
+std::string GpxTrackPoint(const ExportTrackPoint &point, char versionChar, bool speedTag);
+constexpr const char *kGpxSpeedNamespace = "http://www.garmin.com/xmlschemas/TrackPointExtension/v2";
 constexpr const char *kGpxTail = "</gpx>\r\n";
 
 // KML: productName is the program's name (IDS_APP_NAME).
 std::string KmlHead(std::wstring_view productName, std::wstring_view tourName,
                     std::wstring_view note);
 std::string KmlWaypoint(const ExportWaypoint &waypoint);
-// One line string of the track (a new one at every segment start).
+// One line string of the track (a new one at every segment start and recording start).
 std::string KmlTrackStart(std::wstring_view tourName);
 std::string KmlTrackPoint(const ExportTrackPoint &point);
 constexpr const char *kKmlTrackEnd =

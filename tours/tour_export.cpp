@@ -171,6 +171,30 @@ bool IsTrackPoint(int32_t word0)
     return !(static_cast<uint32_t>(word0) & (kPointIsolated | kPointPoiExtra));
 }
 
+// The UTC time of a time of the program's local clock, with the time-zone rule of its own
+// date (a summer time in winter is an hour off otherwise).
+TourTime LocalToUtc(TourTime local)
+{
+    if (local == kNoPointTime)
+        return local;
+    const TourCalendar c = TourTimeToCalendar(local);
+    SYSTEMTIME wall{};
+    wall.wYear = static_cast<WORD>(c.year);
+    wall.wMonth = static_cast<WORD>(c.month);
+    wall.wDay = static_cast<WORD>(c.day);
+    wall.wHour = static_cast<WORD>(c.hour);
+    wall.wMinute = static_cast<WORD>(c.minute);
+    wall.wSecond = static_cast<WORD>(c.second);
+    TIME_ZONE_INFORMATION zone{};
+    SYSTEMTIME utc{};
+    if (!GetTimeZoneInformationForYear(wall.wYear, nullptr, &zone) ||
+        !TzSpecificLocalTimeToSystemTime(&zone, &wall, &utc))
+        return local;
+    if (utc.wYear < 1980)
+        return 0;  // the first hours of the count east of Greenwich
+    return TourTimeFromCalendar(utc.wYear, utc.wMonth, utc.wDay, utc.wHour, utc.wMinute, utc.wSecond);
+}
+
 std::wstring TourName(const TOURMAP *tour)
 {
     return tour ? tour->name : std::wstring();
@@ -222,10 +246,22 @@ void TourParserKMLExport::Run()
     Put(Head());
     Flush();
     WaitCursor wait;
+    pass = 2;
+    recorded_.clear();
+    recording_ = 0;
+    Walk(this);
+    // Imports write a list anew, so a recording after a recorded one is recorded too (one
+    // continued within ten minutes of the last mark has no mark of its own).
+    for (size_t i = 1; i < recorded_.size(); ++i)
+        if (recorded_[i - 1])
+            recorded_[i] = true;
     pass = 1;
+    recording_ = 0;
     Walk(this);
     if (HasTrack() && !Failed()) {
         pass = 0;
+        recording_ = 0;
+        recordingStarted_ = false;
         Walk(this);
         if (trackOpen_)
             Put(TrackEnd());
@@ -260,8 +296,38 @@ void TourParserKMLExport::Flush()
     buffer.clear();
 }
 
+void TourParserKMLExport::OnRecordingStart(const int32_t *)
+{
+    ++recording_;
+    recordingStarted_ = true;
+    if (pass == 2)
+        recorded_.push_back(false);
+}
+
+// A recording from the receiver writes a FixInfo before a new tour's first point and a
+// TimeMark every ten minutes; an import target writes neither.
+void TourParserKMLExport::OnTimeMark(const int32_t *)
+{
+    if (pass == 2 && !recorded_.empty())
+        recorded_.back() = true;
+}
+
+void TourParserKMLExport::OnFixInfo(const int32_t *)
+{
+    if (pass == 2 && !recorded_.empty())
+        recorded_.back() = true;
+}
+
+bool TourParserKMLExport::InRecordedRecording() const
+{
+    // Points before any recording start belong to no import either.
+    return recording_ == 0 || recording_ > recorded_.size() || recorded_[recording_ - 1];
+}
+
 void TourParserKMLExport::OnPoint(const int32_t *record)
 {
+    if (pass == 2)
+        return;
     if (pass == 0) {
         WriteTrackPoint(record);
         return;
@@ -270,6 +336,7 @@ void TourParserKMLExport::OnPoint(const int32_t *record)
     lastLongitude = UnitsToDegrees(p.longitude);
     lastLatitude = UnitsToDegrees(p.latitude);
     lastAltitude = AltitudeOf(record, version);
+    lastTime_ = TrackPointOf(record, version).time;
 }
 
 void TourParserKMLExport::WriteTrackPoint(const int32_t *record)
@@ -279,11 +346,17 @@ void TourParserKMLExport::WriteTrackPoint(const int32_t *record)
     if (!trackOpen_) {
         Put(TrackStart());
         trackOpen_ = true;
-    } else if (record[0] != kTagPoiCopy &&
-               (static_cast<uint32_t>(record[0]) & kPointSegmentStart)) {
+    } else if (recordingStarted_ || (record[0] != kTagPoiCopy &&
+                                     (static_cast<uint32_t>(record[0]) & kPointSegmentStart))) {
+        // A new recording is not joined to the one before: days apart, no straight line.
         Put(SegmentBreak());
     }
-    Put(TrackPoint(TrackPointOf(record, version)));
+    recordingStarted_ = false;
+    ExportTrackPoint point = TrackPointOf(record, version);
+    // Track points carry the program's clock: recorded from the receiver, or given the
+    // import's clock or the times of our own text files by the importers.
+    point.time = LocalToUtc(point.time);
+    Put(TrackPoint(point));
     ++count;
     if (bufferSize - static_cast<int64_t>(buffer.size()) <= TrackFlushMargin())
         Flush();
@@ -301,7 +374,13 @@ int TourParserKMLExport::OnPoi(const int32_t *words)
     const uint32_t number = static_cast<uint32_t>(words[0]) & kSymbolNumberMask;
     if (number == kSymbolDatemark) {
         w.datemark = true;
-        w.markTime = DatemarkTime(words, version);
+        w.markClock = DatemarkTime(words, version);
+        // A recorded mark has the local clock's time. An import gives the mark its own clock
+        // and keeps the time the file named, in UTC, as the point's time.
+        if (InRecordedRecording())
+            w.markTime = LocalToUtc(w.markClock);
+        else
+            w.markTime = lastTime_ != kNoPointTime ? lastTime_ : LocalToUtc(w.markClock);
     }
     w.symbol = FromCodePage(SymbolNameOf(words, version));
     ReadWaypointTexts(WalkHandle(), recordOffset, words, version, w.name, w.description);
@@ -388,7 +467,7 @@ std::string TourParserGPXExport::SegmentBreak()
 
 std::string TourParserGPXExport::TrackPoint(const ExportTrackPoint &point)
 {
-    return GpxTrackPoint(point, speedTag_);
+    return GpxTrackPoint(point, version_, speedTag_);
 }
 
 std::string TourParserGPXExport::TrackEnd()

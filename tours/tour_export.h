@@ -9,8 +9,12 @@
 //
 // The XML writers write the waypoints in a first walk and then, in a second walk, the track:
 // every point that is neither a stand-alone point nor carries a waypoint part. A tour without
-// such points (a cache list) gets no track elements at all. count holds every waypoint and
-// track point written; the TXT writer counts every point.
+// such points (a cache list) gets no track elements at all. The track gets a new segment (GPX)
+// or line (KML) at each recording start and at each point with the segment-start flag. count
+// holds every waypoint and track point written; the TXT writer counts every point.
+//
+// Times with a "Z" are UTC: the writers convert the program's local times with the time-zone
+// rule of their own date (the time rule is in tours/tour_types.h). TXT writes stored times.
 //
 // Points of files before version 7 are written in the units of today's files (centimetres,
 // 0.1 km/h) and without a time, which those files do not hold. An export of the tour being
@@ -20,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "geo/catalogue.h"
 #include "tours/export_text.h"
@@ -35,13 +40,17 @@ public:
 
     void OnPoint(const int32_t *record) override;
     int OnPoi(const int32_t *words) override;
+    void OnRecordingStart(const int32_t *words) override;
+    void OnTimeMark(const int32_t *words) override;
+    void OnFixInfo(const int32_t *words) override;
 
     // Whether creating or writing the output file failed (the failure was reported).
     bool Failed() const { return createFailed_ || writeFailed_; }
     const std::wstring &OutputPath() const { return outputPath_; }
 
     FileHandle file;
-    int32_t pass = 1;  // 1: walk writing waypoints, 0: walk writing track points
+    int32_t pass = 1;  // 1: walk writing waypoints, 0: walk writing track points, 2: walk
+                       // finding which recordings were recorded and which imported
     int32_t bufferSize = 4096;
     int32_t count = 0;
     double lastLongitude = 0.0;  // degrees
@@ -79,11 +88,17 @@ protected:
 
 private:
     void WriteTrackPoint(const int32_t *record);
+    // Whether the recording being walked was recorded (its times are local).
+    bool InRecordedRecording() const;
 
     bool createFailed_ = false;
     bool writeFailed_ = false;
     bool finished_ = false;
     bool trackOpen_ = false;
+    bool recordingStarted_ = false;  // a recording start since the last track point
+    std::vector<bool> recorded_;     // per recording of the file, from the walk with pass 2
+    size_t recording_ = 0;           // recordings started so far in this walk
+    TourTime lastTime_ = kNoPointTime;  // time of the last point met (pass 1)
 };
 
 class TourParserGPXExport : public TourParserKMLExport {
@@ -100,6 +115,7 @@ protected:
     std::string TrackPoint(const ExportTrackPoint &point) override;
     std::string TrackEnd() override;
     int TrackFlushMargin() const override { return 256; }
+
 
 private:
     char version_;

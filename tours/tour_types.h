@@ -5,6 +5,17 @@
 #include <string>
 
 // Seconds since 1980-01-01 00:00:00 of the clock the time was taken from.
+//
+// Which clock: every time the program takes itself is the local wall clock (records
+// RecordingStart, TimeMark, RecordingEnd; recorded points; a Datemark's own word; the time
+// importers give points whose source names none). A point time read from a GPX file is kept
+// as the file wrote it: UTC. A file tells the two apart by its recordings (the records from
+// one RecordingStart to the next): a recording from the receiver writes a FixInfo before a
+// new tour's first point and a TimeMark at least every ten minutes, an import target writes
+// neither; and since an import always writes its list anew, a recording after a recorded
+// one is recorded too. Track points are always the local clock's (imports give them the
+// import's clock, or the times of our own text files). Exports convert local times to UTC
+// with the time-zone rule of their own date.
 using TourTime = uint32_t;
 
 constexpr int32_t kNoAltitude = -100000;

@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "resources/resource_ids.h"
 #include "views/arrow.h"
 #include "views/geocaching_layout.h"
-#include "resources/resource_ids.h"
 #include "views/view.h"
 
 struct RoadbookEntry;

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "resources/resource_ids.h"
 #include "tours/tour_types.h"
 #include "views/roadbook.h"
 #include "views/view.h"
-#include "resources/resource_ids.h"
 
 class TOURMAP;
 class SettingsStore;

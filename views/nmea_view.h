@@ -2,11 +2,11 @@
 // horizontal scroll bar and a Stop/Continue button. Rejected lines are drawn red.
 #pragma once
 
+#include "resources/resource_ids.h"
 #include "views/back_buffer.h"
 #include "views/host_windows.h"
 #include "views/nmea_rows.h"
 #include "views/view.h"
-#include "resources/resource_ids.h"
 
 struct CaptureText;
 

@@ -6,24 +6,13 @@
 #include "base/resource_instance.h"
 #include "gps/gps_receiver.h"
 #include "gps/receiver_slot.h"
+#include "resources/resource_ids.h"
 #include "views/sky_plot.h"
 
 namespace {
 
-constexpr UINT kNoFixText = 40131;  // "No Fix"
 constexpr COLORREF kMarkerPen = RGB(7, 0, 0);
 constexpr COLORREF kUsedFill = RGB(0, 223, 0);
-
-// Index of the used-list entry that marks the PRN as used in the fix, or 12.
-int UsedIndex(const GpsChannelBlock &channels, uint16_t prn)
-{
-    for (int k = 0; k < kMaxSatellites; ++k) {
-        const GpsChannel &c = channels.slots[k];
-        if ((c.state & 0x1) && (c.state & 0x4) && c.prn == prn)
-            return k;
-    }
-    return kMaxSatellites;
-}
 
 void Text(HDC dc, const wchar_t *text, RECT r, UINT format)
 {
@@ -80,7 +69,7 @@ void VisSatView::DrawPlot(HDC target, const GpsFix &fix, bool receiverRunning, i
         r.top += lineHeight;
         std::wstring dimension;
         if (fix.position.fixMode == 0) {
-            dimension = LoadText(kNoFixText);
+            dimension = LoadText(IDS_NO_FIX);
         } else {
             std::swprintf(line, 64, L"%dD", fix.position.fixMode);
             dimension = line;
@@ -102,10 +91,10 @@ void VisSatView::DrawPlot(HDC target, const GpsFix &fix, bool receiverRunning, i
     HPEN pen = CreatePen(PS_SOLID, 2 * drawScale, kMarkerPen);
     HBRUSH used = CreateSolidBrush(kUsedFill);
     HGDIOBJ oldPen = SelectObject(target, pen);
-    const int n = fix.satellites.satellitesInView < kMaxSatellites ? fix.satellites.satellitesInView : kMaxSatellites;
+    const int n = SatellitesShown(fix.satellites);
     for (int i = 0; i < n; ++i) {
         const GpsSatellite &sat = fix.satellites.satellites[i];
-        const bool isUsed = UsedIndex(fix.channels, sat.prn) < kMaxSatellites;
+        const bool isUsed = SatelliteUsed(fix.channels, sat);
         SelectObject(target, isUsed ? static_cast<HGDIOBJ>(used) : GetStockObject(WHITE_BRUSH));
         const SkyPoint p = SatellitePosition(g, sat.azimuth, sat.elevation);
         const int s = g.markerRadius;

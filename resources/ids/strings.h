@@ -118,3 +118,6 @@
 #define IDS_CANNOT_READ 41001
 #define IDS_TARGET_IS_RECORDING 41002
 #define IDS_TARGET_IN_USE 41003
+
+// Receiver options of our own.
+#define IDS_COMBINED_GNSS 41101

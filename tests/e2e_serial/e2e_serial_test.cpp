@@ -59,12 +59,12 @@ bool PumpUntil(const std::function<bool()> &done, int milliseconds)
 // The simulator writing to the other end of the pty pair.
 class Simulator {
 public:
-    void Start()
+    void Start(const std::wstring &args = L" --lat 48.1173 --lon 11.5167 --satellites 9")
     {
         const char *exe = std::getenv("HALVERN_NMEASIM");
         ASSERT_NE(exe, nullptr) << "run through run_serial_e2e.sh";
         std::wstring cmd = L"\"" + std::wstring(exe, exe + strlen(exe)) +
-                           L"\" --out COM7: --interval-ms 100 --lat 48.1173 --lon 11.5167 --satellites 9";
+                           L"\" --out COM7: --interval-ms 100" + args;
         STARTUPINFOW si{};
         si.cb = sizeof si;
         ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_))
@@ -137,6 +137,58 @@ TEST_F(SerialEndToEnd, PositionsArriveInTheSnapshot)
     CurrentReceiver()->captureText = 1;
     ASSERT_TRUE(PumpUntil([] { return g_textMessages > 0; }, 5000));
     EXPECT_EQ(std::wstring(CurrentReceiver()->Text().text).rfind(L"$GP", 0), 0u);
+}
+
+int CountOf(const GpsSatelliteBlock &table, GnssSystem system)
+{
+    int n = 0;
+    for (int i = 0; i < SatellitesShown(table); ++i)
+        n += table.satellites[i].system == system;
+    return n;
+}
+
+TEST_F(SerialEndToEnd, CombinedGnssStreamGivesFixesOnlyWithTheSwitchOn)
+{
+    RawAppConfig().combinedGnss = false;
+    // Standing still at 48 07.0380 N 011 31.0020 E; nine satellites in each of four constellations.
+    sim.Start(L" --combined --speed 0 --lat 48.1173 --lon 11.5167 --satellites 9");
+    CreateStartupReceiver(window);
+    ASSERT_TRUE(ReceiverExists()) << "COM6 could not be opened";
+    CurrentReceiver()->captureText = 1;
+    // Each announced read round holds at least one line: 60 of them cover three seconds of
+    // the receiver, GN position sentences included. Its GPS satellites come under GP.
+    ASSERT_TRUE(PumpUntil([] { return g_textMessages >= 60 && g_satelliteMessages > 0; }, 30000));
+    EXPECT_EQ(g_fixMessages, 0);
+    EXPECT_EQ(GpsSnapshot().position.latitude, 0);
+    EXPECT_EQ(GpsSnapshot().position.longitude, 0);
+    EXPECT_EQ(GpsSnapshot().satellites.satellitesInView, 9);
+
+    // The switch goes to the running receiver through its settings.
+    RawAppConfig().combinedGnss = true;
+    ApplyReceiverSettings();
+    ASSERT_TRUE(PumpUntil(
+        [] { return g_fixMessages >= 3 && GpsSnapshot().satellites.satellitesInView >= 36; }, 20000));
+    const GpsFix &s = GpsSnapshot();
+    // The GGA text's own angles: trunc(48 * 1745329.2519943295) + trunc(7.038 * 29088.820866572158)
+    // and trunc(11 * 1745329.2519943295) + trunc(31.002 * 29088.820866572158).
+    EXPECT_EQ(s.position.latitude, 83980531);
+    EXPECT_EQ(s.position.longitude, 20100432);
+    EXPECT_EQ(s.position.altitude, 54540);
+    EXPECT_EQ(s.position.satellitesUsed, 20);
+    EXPECT_EQ(s.satellites.satellitesInView, 36);
+    for (GnssSystem system : {GnssSystem::Gps, GnssSystem::Glonass, GnssSystem::Galileo, GnssSystem::BeiDou})
+        EXPECT_EQ(CountOf(s.satellites, system), 9) << GnssSystemLetter(system);
+    // One used list from the four GSA sentences, and their DOP.
+    int used = 0;
+    for (int i = 0; i < SatellitesShown(s.satellites); ++i)
+        used += SatelliteUsed(s.channels, s.satellites.satellites[i]);
+    EXPECT_EQ(used, 20);
+    EXPECT_EQ(s.satellites.pdop, 12);
+    EXPECT_EQ(s.satellites.hdop, 7);
+    EXPECT_EQ(s.satellites.vdop, 10);
+    EXPECT_EQ(s.position.fixMode, 3);
+    EXPECT_EQ(CurrentReceiver()->RejectedSentences(), 0u);
+    RawAppConfig().combinedGnss = false;
 }
 
 TEST_F(SerialEndToEnd, SilentPortIsReplacedOnTheTickWithReconnectionOn)

@@ -212,7 +212,8 @@ TEST_F(ExportFixture, RunExportsFollowsTheGpxChoices)
         EXPECT_NE(gpx.find(c.versionTag), std::string::npos) << c.name;
         EXPECT_NE(gpx.find(c.ns), std::string::npos) << c.name;
         EXPECT_NE(gpx.find("<trkpt"), std::string::npos) << c.name;
-        EXPECT_EQ(gpx.find("<speed>12.3</speed>") != std::string::npos, c.speed) << c.name;
+        // 12.3 km/h in metres per second.
+        EXPECT_EQ(gpx.find("speed>3.417</") != std::string::npos, c.speed) << c.name;
         EXPECT_EQ(messages.messages.size(), 1u) << c.name;
         for (const wchar_t *ext : {L".LOC", L".KML", L".TXT"})
             EXPECT_FALSE(FileExists(folder + L"Walk" + ext)) << c.name;

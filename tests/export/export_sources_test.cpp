@@ -41,7 +41,7 @@ TEST_F(ExportFixture, KmlPlacemarksKeepTheirPositionsWhenReadBack)
          {{20202186, 84015000, -1250},
           {20203186, 84016000, 123456},
           {20204186, 84017000, 0},
-          {20205186, 84018000, -50}}},
+          {20205186, 84018000, 0}}},  // no altitude: a tuple of two, read as 0
         {"track with a waypoint", TrackImage(), {{20204186, 84017000, 50200}}},
     };
     for (const auto &c : cases) {
@@ -153,7 +153,7 @@ TEST_F(ExportFixture, OlderVersionsGiveMetresAndNoTimes)
         {"GPX", [](const std::wstring &f, TOURMAP *t) { TourParserGPXExport w(f, t); }, L".GPX",
          {"\t\t<ele>1234.00</ele>\r\n\t\t<name>Alm</name>\r\n\t\t<sym>Hut</sym>\r\n",
           "\t\t\t\t<ele>520.00</ele>\r\n\t\t\t\t<fix>3d</fix>\r\n",
-          "<speed>12.0</speed>", "\t\t\t\t<ele>-3.00</ele>\r\n"},
+          "<gpxtpx:speed>3.333</gpxtpx:speed>", "\t\t\t\t<ele>-3.00</ele>\r\n"},
          {"<time>"}},
         {"KML", [](const std::wstring &f, TOURMAP *t) { TourParserKMLExport w(f, t, true); }, L".KML",
          {"\t\t\t\t11.57614586297305,48.13819507350637,1234.00\r\n",
@@ -285,7 +285,7 @@ TEST_F(ExportFixture, DamagedPoiTextsAreReadWithinTheFile)
             EXPECT_NE(gpx.find(std::string("\t\t<name>") + c.gpxName + "</name>\r\n"), std::string::npos)
                 << c.name << "\n" << gpx;
         else
-            EXPECT_EQ(gpx.find("\t\t<name>"), std::string::npos) << c.name << "\n" << gpx;
+            EXPECT_EQ(gpx.find("\t\t<name>", gpx.find("<wpt")), std::string::npos) << c.name << "\n" << gpx;
         EXPECT_NE(gpx.find(std::string("\t\t<sym>") + c.gpxSym + "</sym>\r\n"), std::string::npos)
             << c.name << "\n" << gpx;
         ASSERT_EQ(messages.messages.size(), 1u) << c.name;

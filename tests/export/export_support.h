@@ -41,15 +41,17 @@ inline TourPointRecord Isolated(TourPointRecord p)
     return p;
 }
 
-// The cache list "Caches & <Co>": four POIs without a track.
+// The cache list "Caches & <Co>": four POIs without a track, made while recording (the
+// TimeMark a recording writes before its first point: its times are the local clock's).
 //  A: named symbol "Geocache", name "A & B <C>", description "Müller" and a character
 //     beyond the 16-bit range, -12.50 m
 //  B: type 526 (Hotel), name "Zimmer", 1234.56 m
-//  C: a time mark of 2026-12-18 09:05:07, 0 m
-//  D: the unknown type 600, no texts, -0.50 m, no time
+//  C: a time mark of 2026-12-18 09:05:07 (local), 0 m
+//  D: the unknown type 600, no texts, no altitude, no time
 inline TourImage CacheListImage()
 {
     TourImage image = tourtest::NewImage();
+    image.AddWordRecord(kTagTimeMark, static_cast<int32_t>(At(8, 0, 0)));
     tourtest::AddPoi(image,
                      Isolated(tourtest::MakePoint(1, 20202186, 84015000, -1250, At(8, 0, 0))),
                      "Geocache", L"A & B <C>", L"M\u00fcller \xD83D\xDE00");
@@ -57,7 +59,7 @@ inline TourImage CacheListImage()
                 L"Zimmer", L"");
     AddCodedPoi(image, tourtest::MakePoint(3, 20204186, 84017000, 0, At(8, 20, 0)), kSymbolDatemark,
                 L"", L"", static_cast<int32_t>(At(9, 5, 7)));
-    AddCodedPoi(image, tourtest::MakePoint(4, 20205186, 84018000, -50, kNoTime), 600, L"", L"");
+    AddCodedPoi(image, tourtest::MakePoint(4, 20205186, 84018000, kNoAltitude, kNoTime), 600, L"", L"");
     image.StoreBox();
     return image;
 }

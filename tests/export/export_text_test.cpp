@@ -73,6 +73,16 @@ TEST(ExportNumberTest, SpeedInTenths)
         EXPECT_EQ(FormatSpeed(c.tenths), c.expected) << c.tenths;
 }
 
+TEST(ExportNumberTest, SpeedInMetresPerSecond)
+{
+    const struct {
+        uint32_t tenths;
+        const char *expected;
+    } cases[] = {{0, "0.000"}, {5, "0.139"}, {36, "1.000"}, {123, "3.417"}, {65535, "1820.417"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatSpeedMetres(c.tenths), c.expected) << c.tenths;
+}
+
 TEST(ExportNumberTest, DegreesFromTourUnits)
 {
     const struct {
@@ -113,6 +123,103 @@ TEST(ExportNumberTest, TimeTexts)
         EXPECT_EQ(KmlStampText(c.time), c.kml) << c.name;
         EXPECT_EQ(TxtDateTimeText(c.time), c.txt) << c.name;
     }
+}
+
+// The elements as other programs read them: GPX order, no altitude, one KML name, the
+// LOC id, the fix values GPX defines.
+TEST(ExportElementTest, WaypointElements)
+{
+    ExportWaypoint mark;
+    mark.latitude = 48.5;
+    mark.longitude = 11.25;
+    mark.altitude = kNoAltitude;
+    mark.datemark = true;
+    mark.markTime = TourTimeFromCalendar(2026, 7, 1, 8, 0, 0);
+    mark.markClock = TourTimeFromCalendar(2026, 7, 1, 10, 0, 0);
+    mark.name = L"Gipfel \"Nord\"";
+    mark.description = L"d";
+    ExportWaypoint unnamed = mark;
+    unnamed.name.clear();
+    unnamed.altitude = 150;
+    const struct {
+        const char *name;
+        std::string got, expected;
+    } cases[] = {
+        {"GPX: time, name and desc before sym, no ele", GpxWaypoint(mark),
+         "\t<wpt lat=\"48.50000000000000\" lon=\"11.25000000000000\">\r\n"
+         "\t\t<time>2026-07-01T08:00:00Z</time>\r\n"
+         "\t\t<name>Gipfel \"Nord\"</name>\r\n"
+         "\t\t<desc>d</desc>\r\n"
+         "\t\t<sym>TimeStamp</sym>\r\n"
+         "\t</wpt>\r\n"},
+        {"KML: a named time mark has its name only, two coordinates", KmlWaypoint(mark),
+         "\t\t<Placemark>\r\n"
+         "\t\t\t<name>Gipfel \"Nord\"</name>\r\n"
+         "\t\t\t<description>d</description>\r\n"
+         "\t\t\t<Point>\r\n\t\t\t\t<coordinates>\r\n"
+         "\t\t\t\t11.25000000000000,48.50000000000000\r\n"
+         "\t\t\t\t</coordinates>\r\n\t\t\t</Point>\r\n\t\t</Placemark>\r\n"},
+        {"KML: an unnamed one its clock time", KmlWaypoint(unnamed),
+         "\t\t<Placemark>\r\n"
+         "\t\t\t<name>TimeStamp: 10:00 1/7/2026</name>\r\n"
+         "\t\t\t<description>d</description>\r\n"
+         "\t\t\t<Point>\r\n\t\t\t\t<coordinates>\r\n"
+         "\t\t\t\t11.25000000000000,48.50000000000000,1.50\r\n"
+         "\t\t\t\t</coordinates>\r\n\t\t\t</Point>\r\n\t\t</Placemark>\r\n"},
+        {"LOC: the name in id too, the quote as a reference there", LocWaypoint(mark),
+         "\t<waypoint>\r\n"
+         "\t\t<coord lat=\"48.50000000000000\" lon=\"11.25000000000000\"/>\r\n"
+         "\t\t<name id=\"Gipfel &quot;Nord&quot;\">Gipfel \"Nord\"</name>\r\n"
+         "\t\t<link text =\"Cache Details\">d</link>\r\n"
+         "\t</waypoint>\r\n"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.got, c.expected) << c.name;
+}
+
+TEST(ExportElementTest, TrackPointFixAndSpeed)
+{
+    const struct {
+        const char *name;
+        int fixMode;
+        int32_t altitude;
+        char version;
+        bool speed;
+        std::string expectedMiddle;  // between the time and </trkpt>
+    } cases[] = {
+        {"mode 1 is none", 1, 100, '1', false, "\t\t\t\t<fix>none</fix>\r\n\t\t\t\t<sat>4</sat>\r\n"},
+        {"mode 2", 2, 100, '1', false, "\t\t\t\t<fix>2d</fix>\r\n\t\t\t\t<sat>4</sat>\r\n"},
+        {"mode 0 has no GPX value", 0, 100, '1', false, "\t\t\t\t<sat>4</sat>\r\n"},
+        {"mode 100 has no GPX value", 100, 100, '1', false, "\t\t\t\t<sat>4</sat>\r\n"},
+        {"GPX 1.0 speed before fix", 3, 100, '0', true,
+         "\t\t\t\t<speed>3.417</speed>\r\n\t\t\t\t<fix>3d</fix>\r\n\t\t\t\t<sat>4</sat>\r\n"},
+        {"GPX 1.1 speed in the extension", 3, 100, '1', true,
+         "\t\t\t\t<fix>3d</fix>\r\n\t\t\t\t<sat>4</sat>\r\n"
+         "\t\t\t\t<extensions><gpxtpx:TrackPointExtension "
+         "xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v2\">"
+         "<gpxtpx:speed>3.417</gpxtpx:speed></gpxtpx:TrackPointExtension></extensions>\r\n"},
+    };
+    for (const auto &c : cases) {
+        ExportTrackPoint p;
+        p.latitude = 1;
+        p.longitude = 2;
+        p.altitude = c.altitude;
+        p.speed = 123;
+        p.fixMode = c.fixMode;
+        p.satellites = 4;
+        p.time = TourTimeFromCalendar(2026, 12, 18, 9, 0, 0);
+        EXPECT_EQ(GpxTrackPoint(p, c.version, c.speed),
+                  "\t\t\t<trkpt lat=\"1.00000000000000\" lon=\"2.00000000000000\">\r\n"
+                  "\t\t\t\t<ele>1.00</ele>\r\n"
+                  "\t\t\t\t<time>2026-12-18T09:00:00Z</time>\r\n" +
+                      c.expectedMiddle + "\t\t\t</trkpt>\r\n")
+            << c.name;
+    }
+    ExportTrackPoint high;
+    high.altitude = kNoAltitude;
+    high.fixMode = 3;
+    EXPECT_EQ(GpxTrackPoint(high, '1', false).find("<ele>"), std::string::npos);
+    EXPECT_EQ(KmlTrackPoint(high), "\t\t\t\t0.00000000000000,0.00000000000000\r\n");
 }
 
 TEST(PointTypeTest, NamesOfCodes)

@@ -20,9 +20,14 @@ std::string GpxHeadText(char v, const std::string &name, const std::string &desc
            "<gpx version=\"1." + std::string(1, v) +
            "\" creator=\"Trekwise https://halvern.example.org\" xmlns=\"" + ns +
            "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"" + ns +
-           " " + ns + "/gpx.xsd\">\r\n"
-           "\t<name>" + name + "</name>\r\n"
-           "\t<desc>" + desc + "</desc>\r\n";
+           " " + ns + "/gpx.xsd\">\r\n" +
+           // GPX 1.1 keeps the file's name and note in metadata.
+           (v == '0' ? "\t<name>" + name + "</name>\r\n"
+                       "\t<desc>" + desc + "</desc>\r\n"
+                     : "\t<metadata>\r\n"
+                       "\t\t<name>" + name + "</name>\r\n"
+                       "\t\t<desc>" + desc + "</desc>\r\n"
+                       "\t</metadata>\r\n");
 }
 
 std::string KmlHeadText(const std::string &name, const std::string &desc)
@@ -86,11 +91,10 @@ const std::string kCacheGpxWaypoints =
     "\t</wpt>\r\n"
     "\t<wpt lat=\"48.13819507350637\" lon=\"11.57614586297305\">\r\n"
     "\t\t<ele>0.00</ele>\r\n"
-    "\t\t<time>2026-12-18T09:05:07Z</time>\r\n"
+    "\t\t<time>2026-12-18T08:05:07Z</time>\r\n"  // 09:05:07 in Berlin in winter
     "\t\t<sym>TimeStamp</sym>\r\n"
     "\t</wpt>\r\n"
     "\t<wpt lat=\"48.13876803130151\" lon=\"11.57671882076818\">\r\n"
-    "\t\t<ele>-0.50</ele>\r\n"
     "\t\t<sym>Waypoint</sym>\r\n"
     "\t</wpt>\r\n";
 
@@ -126,7 +130,7 @@ const std::string kCacheKmlPlacemarks =
     "\t\t\t<styleUrl>Waypoint</styleUrl>\r\n"
     "\t\t\t<Point>\r\n"
     "\t\t\t\t<coordinates>\r\n"
-    "\t\t\t\t11.57671882076818,48.13876803130151,-0.50\r\n"
+    "\t\t\t\t11.57671882076818,48.13876803130151\r\n"
     "\t\t\t\t</coordinates>\r\n"
     "\t\t\t</Point>\r\n"
     "\t\t</Placemark>\r\n";
@@ -134,13 +138,13 @@ const std::string kCacheKmlPlacemarks =
 const std::string kCacheLocWaypoints =
     "\t<waypoint>\r\n"
     "\t\t<coord lat=\"48.13704915791612\" lon=\"11.57499994738279\"/>\r\n"
-    "\t\t<name id=\"\">A &amp; B &lt;C&gt;</name>\r\n"
+    "\t\t<name id=\"A &amp; B &lt;C&gt;\">A &amp; B &lt;C&gt;</name>\r\n"
     "\t\t<link text =\"Cache Details\">" + kUmlautAndBeyond + "</link>\r\n"
     "\t\t<type>Geocache</type>\r\n"
     "\t</waypoint>\r\n"
     "\t<waypoint>\r\n"
     "\t\t<coord lat=\"48.13762211571125\" lon=\"11.57557290517792\"/>\r\n"
-    "\t\t<name id=\"\">Zimmer</name>\r\n"
+    "\t\t<name id=\"Zimmer\">Zimmer</name>\r\n"
     "\t\t<type>Hotel</type>\r\n"
     "\t</waypoint>\r\n"
     "\t<waypoint>\r\n"
@@ -169,7 +173,7 @@ std::string CacheTxt()
            Acp(L"M\u00fcller \xD83D\xDE00") +
            "\r\n48.1376221, 11.5755729, 1234.56, 10.0, 2026/12/18, 08:10:00, Hotel, Zimmer"
            "\r\n48.1381951, 11.5761459, 0.00, 10.0, 2026/12/18, 08:20:00"
-           "\r\n48.1387680, 11.5767188, -0.50, 10.0, Waypoint"
+           "\r\n48.1387680, 11.5767188, -1000.00, 10.0, Waypoint"
            "\r\n";
 }
 
@@ -213,19 +217,27 @@ TEST_F(ExportFixture, CacheListInEveryFormat)
 }
 
 // The track tour: the POI as a waypoint, then the track with a new segment at the flag.
+// speed in m/s: GPX 1.0 its speed element, GPX 1.1 the track-point extension.
 std::string TrackPointGpx(const char *lat, const char *lon, const char *ele, const char *time,
-                          const char *fix, const char *sat, const char *speed, bool speedTag)
+                          const char *fix, const char *sat, const char *speed, bool speedTag,
+                          char version = '1')
 {
     std::string s = std::string("\t\t\t<trkpt lat=\"") + lat + "\" lon=\"" + lon + "\">\r\n" +
                     "\t\t\t\t<ele>" + ele + "</ele>\r\n";
     if (time)
         s += std::string("\t\t\t\t<time>") + time + "</time>\r\n";
+    if (speedTag && version == '0')
+        s += std::string("\t\t\t\t<speed>") + speed + "</speed>\r\n";
     s += std::string("\t\t\t\t<fix>") + fix + "</fix>\r\n\t\t\t\t<sat>" + sat + "</sat>\r\n";
-    if (speedTag)
-        s += std::string("\t\t\t\t<extensions><speed>") + speed + "</speed></extensions>\r\n";
+    if (speedTag && version == '1')
+        s += std::string("\t\t\t\t<extensions><gpxtpx:TrackPointExtension "
+                         "xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v2\">"
+                         "<gpxtpx:speed>") +
+             speed + "</gpxtpx:speed></gpxtpx:TrackPointExtension></extensions>\r\n";
     return s + "\t\t\t</trkpt>\r\n";
 }
 
+// The track's local times are 10:00 in Berlin in winter: 09:00 UTC.
 std::string TrackGpx(char version, bool speedTag)
 {
     return GpxHeadText(version, "Walk", "") +
@@ -237,14 +249,14 @@ std::string TrackGpx(char version, bool speedTag)
            "\t<trk>\r\n"
            "\t\t<name>Walk</name>\r\n"
            "\t\t<trkseg>\r\n" +
-           TrackPointGpx("48.13704915791612", "11.57499994738279", "500.00", "2026-12-18T10:00:00Z",
-                         "3d", "7", "12.3", speedTag) +
+           TrackPointGpx("48.13704915791612", "11.57499994738279", "500.00", "2026-12-18T09:00:00Z",
+                         "3d", "7", "3.417", speedTag, version) +
            TrackPointGpx("48.13762211571125", "11.57557290517792", "501.00", nullptr, "none", "0",
-                         "0.0", speedTag) +
+                         "0.000", speedTag, version) +
            "\t\t</trkseg>\r\n"
            "\t\t<trkseg>\r\n" +
-           TrackPointGpx("48.13876803130151", "11.57671882076818", "499.00", "2026-12-18T10:00:10Z",
-                         "3d", "7", "0.5", speedTag) +
+           TrackPointGpx("48.13876803130151", "11.57671882076818", "499.00", "2026-12-18T09:00:10Z",
+                         "3d", "7", "0.139", speedTag, version) +
            "\t\t</trkseg>\r\n"
            "\t</trk>\r\n" + kGpxTailText;
 }
@@ -282,7 +294,7 @@ const std::string kTrackKml =
 const std::string kTrackLoc = kLocHeadText +
                               "\t<waypoint>\r\n"
                               "\t\t<coord lat=\"48.13819507350637\" lon=\"11.57614586297305\"/>\r\n"
-                              "\t\t<name id=\"\">Rast</name>\r\n"
+                              "\t\t<name id=\"Rast\">Rast</name>\r\n"
                               "\t\t<type>Hotel</type>\r\n"
                               "\t</waypoint>\r\n" +
                               kLocTailText;
@@ -313,6 +325,12 @@ TEST_F(ExportFixture, TrackTourInEveryFormat)
          L"4"},
         {"GPX 1.0 without speed", '0', 0, L".GPX",
          [](const std::wstring &f, TOURMAP *t) { TourParserGPXExport w(f, t); }, TrackGpx('0', false),
+         L"4"},
+        {"GPX 1.0 with speed", '0', 1, L".GPX",
+         [](const std::wstring &f, TOURMAP *t) { TourParserGPXExport w(f, t); }, TrackGpx('0', true),
+         L"4"},
+        {"GPX 1.1 without speed", '1', 0, L".GPX",
+         [](const std::wstring &f, TOURMAP *t) { TourParserGPXExport w(f, t); }, TrackGpx('1', false),
          L"4"},
         {"KML, one line string per segment", '1', 1, L".KML",
          [](const std::wstring &f, TOURMAP *t) { TourParserKMLExport w(f, t); }, kTrackKml, L"4"},
@@ -360,11 +378,11 @@ TEST_F(ExportFixture, ConvertedTrackPointIsWaypointAndStaysInTheTrack)
         "\t<trk>\r\n"
         "\t\t<name>Walk</name>\r\n"
         "\t\t<trkseg>\r\n" +
-        TrackPointGpx("48.13704915791612", "11.57499994738279", "500.00", "2026-12-18T10:00:00Z",
+        TrackPointGpx("48.13704915791612", "11.57499994738279", "500.00", "2026-12-18T09:00:00Z",
                       "3d", "7", "", false) +
-        TrackPointGpx("48.13762211571125", "11.57557290517792", "501.00", "2026-12-18T10:00:01Z",
+        TrackPointGpx("48.13762211571125", "11.57557290517792", "501.00", "2026-12-18T09:00:01Z",
                       "3d", "7", "", false) +
-        TrackPointGpx("48.13819507350637", "11.57614586297305", "502.00", "2026-12-18T10:00:02Z",
+        TrackPointGpx("48.13819507350637", "11.57614586297305", "502.00", "2026-12-18T09:00:02Z",
                       "3d", "7", "", false) +
         "\t\t</trkseg>\r\n"
         "\t</trk>\r\n" + kGpxTailText;

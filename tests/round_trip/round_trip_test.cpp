@@ -55,11 +55,10 @@ Waypoint Expected(const Waypoint &w, Kind kind)
     switch (kind) {
     case Kind::Gpx10:
     case Kind::Gpx11:
-        // A time mark goes out with its time and the symbol name, which then is a name.
-        if (datemark) {
+        // A time mark goes out with the symbol name, which then is a name, and with the time
+        // the imported file gave it, unchanged (UTC as read, not shifted as a local time).
+        if (datemark)
             e.symbol = "TimeStamp";
-            e.point.time = w.datemarkTime;
-        }
         break;
     case Kind::Kml: {
         e.description = KmlCleanDescription(w.description);
@@ -70,8 +69,11 @@ Waypoint Expected(const Waypoint &w, Kind kind)
         break;
     }
     case Kind::Loc:
-        // The link of the waypoint carries its label before the description.
-        e.description = w.description.empty() ? L"" : L"Cache Details" + w.description;
+        // The name's id (the name once more) comes first, then the link with its label
+        // before the description.
+        e.description = w.name;
+        if (!w.description.empty())
+            e.description += (w.name.empty() ? L"" : L"\r\n") + std::wstring(L"Cache Details") + w.description;
         e.point.altitude = 0;
         if (datemark)
             e.symbol = "!";

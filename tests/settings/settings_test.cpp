@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "app/main_window.h"
@@ -389,6 +390,31 @@ TEST_F(SettingsTest, PortAndFoldersAreStoredForTheNextStart)
     EXPECT_EQ(Folders(again), (std::vector<std::wstring>{L"D:\\A", L"D:\\B"}));
 }
 
+TEST_F(SettingsTest, CombinedGnssIsOffUnlessStoredOn)
+{
+    // Without a stored value, also in an existing key.
+    Text(L"Unrelated", L"x");
+    config.combinedGnss = true;
+    Load();
+    EXPECT_FALSE(config.combinedGnss);
+
+    config.combinedGnss = true;
+    SaveCombinedGnss(config);
+    EXPECT_EQ(Value(L"CombinedGNSS")->type, static_cast<DWORD>(REG_DWORD));
+    AppConfig again;
+    LoadSettings(again);
+    EXPECT_TRUE(again.combinedGnss);
+
+    again.combinedGnss = false;
+    SaveCombinedGnss(again);
+    LoadSettings(config);
+    EXPECT_FALSE(config.combinedGnss);
+    // The full save leaves it alone.
+    RecordingStore store;
+    SaveAll(config, store);
+    EXPECT_EQ(std::count(store.writes.begin(), store.writes.end(), L"CombinedGNSS"), 0);
+}
+
 TEST_F(SettingsTest, TourProgressRoundTrip)
 {
     RecordingState state;
@@ -613,6 +639,40 @@ TEST_F(SettingsTest, HandheldEdition)
     RemoveDirectoryW(L"\\Ostrel SD Card");
     SetCurrentDirectoryW(cwd);
     testreg::DeleteTree(HKEY_CLASSES_ROOT, clsid);
+}
+
+// The clean-up removes a link in place of its folder, never what the link points to.
+TEST_F(SettingsTest, HandheldCleanUpStaysInsideItsFolder)
+{
+    wchar_t cwd[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, cwd);
+    ASSERT_TRUE(SetCurrentDirectoryW(L"C:\\"));
+    CreateDirectoryW(L"\\Ostrel SD Card", nullptr);
+    CreateDirectoryW(L"\\Outside", nullptr);
+    for (const wchar_t *file : {L"\\Ostrel SD Card\\-installer.exe", L"\\Outside\\precious.txt"}) {
+        HANDLE h = CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        CloseHandle(h);
+    }
+    // Wine reports success without making the link.
+    CreateSymbolicLinkW(L"C:\\Ostrel SD Card\\TWOstrel", L"C:\\Outside", SYMBOLIC_LINK_FLAG_DIRECTORY);
+    const DWORD link = GetFileAttributesW(L"\\Ostrel SD Card\\TWOstrel");
+    const bool linked = link != INVALID_FILE_ATTRIBUTES && (link & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (linked) {
+        config.deviceName = L"N_HH_OSTREL";
+        Load();
+        EXPECT_NE(GetFileAttributesW(L"\\Outside\\precious.txt"), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetFileAttributesW(L"\\Ostrel SD Card\\TWOstrel"), INVALID_FILE_ATTRIBUTES) << "the link is gone";
+    }
+    RemoveDirectoryW(L"\\Ostrel SD Card\\TWOstrel");
+    DeleteFileW(L"\\Ostrel SD Card\\-installer.exe");
+    DeleteFileW(L"\\Outside\\precious.txt");
+    RemoveDirectoryW(L"\\Outside");
+    RemoveDirectoryW(L"\\Ostrel SD Card");
+    SetCurrentDirectoryW(cwd);
+    testreg::DeleteTree(HKEY_CLASSES_ROOT, L"CLSID\\{14D2E69D-4408-4753-BC23-150351823725}");
+    if (!linked)
+        GTEST_SKIP() << "directory links cannot be made here";
 }
 
 TEST_F(SettingsTest, ConfigurationIsLoadedOnFirstAccessOnly)

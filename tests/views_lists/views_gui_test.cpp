@@ -282,12 +282,13 @@ TEST_P(NmeaPicture, ThreeGsvRowsOneGgaRowAndARedBadLine)
     RECT b;
     GetWindowRect(view.Button(), &b);
     MapWindowPoints(nullptr, host.hwnd, reinterpret_cast<POINT *>(&b), 2);
-    {
-        Picture button(b.right - b.left, b.bottom - b.top);
-        SendMessageW(view.Button(), WM_PRINT, reinterpret_cast<WPARAM>(button.dc()),
-                     PRF_CLIENT | PRF_NONCLIENT | PRF_ERASEBKGND);
-        BitBlt(pic.dc(), b.left, b.top, button.width(), button.height(), button.dc(), 0, 0, SRCCOPY);
-    }
+    // Clipped to the button: a themed button paints its parent's background first, which
+    // would cover the rows.
+    const int saved = SaveDC(pic.dc());
+    IntersectClipRect(pic.dc(), b.left, b.top, b.right, b.bottom);
+    SetViewportOrgEx(pic.dc(), b.left, b.top, nullptr);
+    SendMessageW(view.Button(), WM_PRINT, reinterpret_cast<WPARAM>(pic.dc()), PRF_CLIENT | PRF_NONCLIENT | PRF_ERASEBKGND);
+    RestoreDC(pic.dc(), saved);
     pic.Save(Scaled(L"nmea_rows", scale));
 
     const int line = 16 * scale;

@@ -173,6 +173,7 @@ void CheckNumbers(FuzzedDataProvider &in)
     FUZZ_CHECK(ReadsAs(FormatAltitude(altitude), altitude, 2));
     const uint32_t speed = in.ConsumeIntegral<uint32_t>();
     FUZZ_CHECK(ReadsAs(FormatSpeed(speed), speed, 1));
+    FUZZ_CHECK(std::fabs(std::strtod(FormatSpeedMetres(speed).c_str(), nullptr) - speed / 36.0) <= 0.0005 + speed * 1e-15);
 
     const double degrees = UnitsToDegrees(in.ConsumeIntegral<int32_t>());
     const std::string d14 = FormatDegrees14(degrees), d7 = FormatDegrees7(degrees);
@@ -205,7 +206,7 @@ ExportTrackPoint TrackPoint(FuzzedDataProvider &in)
     ExportTrackPoint p;
     p.latitude = UnitsToDegrees(in.ConsumeIntegral<int32_t>());
     p.longitude = UnitsToDegrees(in.ConsumeIntegral<int32_t>());
-    p.altitude = in.ConsumeIntegral<int32_t>();
+    p.altitude = in.ConsumeBool() ? kNoAltitude : in.ConsumeIntegral<int32_t>();
     p.speed = in.ConsumeIntegral<uint32_t>();
     p.fixMode = in.ConsumeIntegralInRange<int>(-1, 4);
     p.satellites = in.ConsumeIntegral<uint8_t>();
@@ -257,7 +258,9 @@ void CheckKmlReadBack(const std::string &kml, int32_t latitude, int32_t longitud
     const TourPointRecord &p = reader.Placemarks().front().point;
     FUZZ_CHECK(std::abs(static_cast<int64_t>(p.latitude) - latitude) <= 1);
     FUZZ_CHECK(std::abs(static_cast<int64_t>(p.longitude) - longitude) <= 1);
-    FUZZ_CHECK(std::abs(static_cast<int64_t>(p.altitude) - altitude) <= 1);
+    // A point without altitude has a tuple of two values, which reads as 0.
+    const int32_t expectedAltitude = altitude == kNoAltitude ? 0 : altitude;
+    FUZZ_CHECK(std::abs(static_cast<int64_t>(p.altitude) - expectedAltitude) <= 1);
 }
 
 void CheckFiles(FuzzedDataProvider &in)
@@ -266,18 +269,19 @@ void CheckFiles(FuzzedDataProvider &in)
     const int32_t latitude = in.ConsumeIntegral<int32_t>(), longitude = in.ConsumeIntegral<int32_t>();
     w.latitude = UnitsToDegrees(latitude);
     w.longitude = UnitsToDegrees(longitude);
-    w.altitude = in.ConsumeIntegral<int32_t>();
+    w.altitude = in.ConsumeBool() ? kNoAltitude : in.ConsumeIntegral<int32_t>();
     w.datemark = in.ConsumeBool();
     w.markTime = in.ConsumeIntegral<uint32_t>();
+    w.markClock = in.ConsumeIntegral<uint32_t>();
     w.name = Units(in, 24);
     w.description = Units(in, 48);
     w.symbol = Units(in, 12);
     const std::wstring tour = Units(in, 16), note = Units(in, 16);
     const ExportTrackPoint p = TrackPoint(in);
 
-    const std::string gpx = GpxHead(in.ConsumeBool() ? '1' : '0', tour, note) + GpxWaypoint(w) + GpxTrackStart(tour) +
-                            kGpxSegmentStart + GpxTrackPoint(p, in.ConsumeBool()) + kGpxSegmentEnd + kGpxTrackEnd +
-                            kGpxTail;
+    const char version = in.ConsumeBool() ? '1' : '0';
+    const std::string gpx = GpxHead(version, tour, note) + GpxWaypoint(w) + GpxTrackStart(tour) + kGpxSegmentStart +
+                            GpxTrackPoint(p, version, in.ConsumeBool()) + kGpxSegmentEnd + kGpxTrackEnd + kGpxTail;
     FUZZ_CHECK(WellFormed(gpx));
     const std::string kml = KmlHead(L"Halvern", tour, note) + KmlWaypoint(w) + KmlTrackStart(tour) +
                             KmlTrackPoint(p) + kKmlTrackEnd + kKmlTail;

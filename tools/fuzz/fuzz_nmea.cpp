@@ -109,11 +109,16 @@ void CheckRing(const AveragingRing<T> &ring)
     FUZZ_CHECK(ring.count() <= ring.capacity());
 }
 
-void CheckState(const NmeaReceiverState &rx, const NmeaProgramState &prog)
+void CheckState(const NmeaReceiverState &rx, const NmeaProgramState &prog, bool combined)
 {
-    FUZZ_CHECK(rx.fix.satellites.satellitesInView <= kMaxSatellites);
+    // The GP rule keeps twelve; combined GNSS fills the record's whole room at most.
+    const uint32_t room = combined ? kSatelliteSlots : kMaxSatellites;
+    FUZZ_CHECK(rx.fix.satellites.satellitesInView <= room);
     FUZZ_CHECK(prog.gsvRunningCount <= static_cast<uint32_t>(kMaxSatellites));
-    FUZZ_CHECK(prog.publishedCount <= static_cast<uint32_t>(kMaxSatellites));
+    FUZZ_CHECK(prog.publishedCount <= room);
+    FUZZ_CHECK(rx.usedCount <= static_cast<uint32_t>(kSatelliteSlots));
+    for (const GsvCycle &c : rx.gsvCycles)
+        FUZZ_CHECK(c.collecting.size() <= static_cast<size_t>(kSatelliteSlots));
     FUZZ_CHECK(prog.trustCounter <= 10);
     CheckRing(rx.longitudeRing);
     CheckRing(rx.latitudeRing);
@@ -150,6 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool successor = seed & 0x40000000u;
     const bool capture = seed & 0x20000000u;
     const bool repair = seed & 0x10000000u;
+    settings.combinedGnss = seed & 0x08000000u;
     std::vector<uint8_t> stream = in.ConsumeRemainingBytes<uint8_t>();
     if (repair)
         stream = WithChecksums(stream);
@@ -187,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             ParseNmeaLine(line->text, ctx);
             // Only a line with a good checksum can be accepted, and by one parser at most.
             FUZZ_CHECK(sink.accepted - acceptedBefore <= (good ? 1u : 0u));
-            CheckState(*receiver, program);
+            CheckState(*receiver, program, settings.combinedGnss);
         }
         // A successor receiver takes over half way and continues the program state.
         if (successor && !replaced && source.PastHalf()) {

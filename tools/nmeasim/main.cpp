@@ -2,12 +2,16 @@
 // interval, to standard output or to a file or port.
 //
 //   nmeasim [--out PATH] [--interval-ms N] [--count N] [--lat DEG] [--lon DEG]
-//           [--speed KNOTS] [--course DEG] [--satellites N] [--route FILE] [--loop 0|1]
+//           [--speed KNOTS] [--course DEG] [--satellites N] [--combined]
+//           [--route FILE] [--loop 0|1]
 //
-// --count 0 (the default) runs until the output goes away. Without --route the walk is a
-// straight line along --course; with it the walk goes from --lat/--lon to each point of the
-// file in turn: the waypoints of a GPX file (<wpt lat=".." lon="..">), or lines of
-// "latitude longitude" in degrees. --loop 1 starts again with the first point after the last.
+// Without --route the walk is a straight line along --course; with it the walk goes from
+// --lat/--lon to each point of the file in turn: the waypoints of a GPX file
+// (<wpt lat=".." lon="..">), or lines of "latitude longitude" in degrees. --loop 1 starts
+// again with the first point after the last.
+// --count 0 (the default) runs until the output goes away. --combined sends what a
+// multi-constellation receiver sends: GN position sentences, one GSA per constellation and
+// the GSV cycles of GPS, GLONASS, Galileo and BeiDou (--satellites each).
 #include <windows.h>
 
 #include <fcntl.h>
@@ -29,7 +33,8 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: nmeasim [--out PATH] [--interval-ms N] [--count N] [--lat DEG] [--lon DEG]\n"
-                 "               [--speed KNOTS] [--course DEG] [--satellites N] [--route FILE] [--loop 0|1]\n");
+                 "               [--speed KNOTS] [--course DEG] [--satellites N] [--combined]\n"
+                 "               [--route FILE] [--loop 0|1]\n");
 }
 
 // The number in attribute `name` ("lat", "lon") of the tag that starts at `tag`.
@@ -90,6 +95,10 @@ int main(int argc, char **argv)
     bool loop = false;
     for (int i = 1; i < argc; ++i) {
         const char *a = argv[i];
+        if (!std::strcmp(a, "--combined")) {
+            s.combined = true;
+            continue;
+        }
         const char *v = i + 1 < argc ? argv[i + 1] : nullptr;
         if (!v) {
             Usage();
