@@ -620,29 +620,18 @@ void ParseGsv(const char *line, NmeaContext &ctx)
     if (f.Empty())
         sats.satellitesInView = 0;
 
-    int32_t prn = 0;
-    int16_t elevation = 0, azimuth = 0;
+    // An empty field keeps the value of the group before it.
+    GsvGroup g;
     for (int group = 0; group < 4; ++group) {
         if (!f.Next())
             break;
-        if (!f.Empty())
-            prn = f.Int();
-        f.Next();
-        if (!f.Empty())
-            elevation = SatAngle(f.Double());
-        f.Next();
-        if (!f.Empty()) {
-            double a = f.Double();
-            azimuth = f.Int() <= 180 ? SatAngle(a) : static_cast<int16_t>(Trunc32((360 - a) * -kSatUnitsPerDegree));
-        }
-        f.Next();
-        bool snrEmpty = f.Empty();
+        g.Read(f);
         if (prog.gsvRunningCount < kMaxSatellites) {
             GpsSatellite &slot = sats.satellites[prog.gsvRunningCount];
-            if (snrEmpty) {
+            if (!g.hasSignal) {
                 slot.prn = 0;
             } else {
-                slot = {static_cast<uint16_t>(prn), azimuth, elevation, GnssSystem::Gps};
+                slot = {static_cast<uint16_t>(g.prn), g.azimuth, g.elevation, GnssSystem::Gps};
                 ++prog.gsvRunningCount;
             }
         }
