@@ -145,9 +145,11 @@ void GeoCachingView::Draw(const RECT &paintRect, HWND window)
         return;
     const int w = copy.right - copy.left;
     const int h = copy.bottom - copy.top;
-    HDC buffer = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
-    HGDIOBJ oldBitmap = SelectObject(buffer, bitmap);
+    // One buffer for the life of the view: making a bitmap per fix costs more than drawing.
+    bool fresh = false;
+    HDC buffer = buffer_.Prepare(dc, w, h, fresh);
+    if (!buffer)
+        return;
     SetViewportOrgEx(buffer, -copy.left, -copy.top, nullptr);
     HBRUSH background = CreateSolidBrush(kViewAreaBackground);
     FillRect(buffer, &copy, background);
@@ -156,10 +158,7 @@ void GeoCachingView::Draw(const RECT &paintRect, HWND window)
     DrawContent(buffer, copy);
 
     SetViewportOrgEx(buffer, 0, 0, nullptr);
-    BitBlt(dc, copy.left, copy.top, w, h, buffer, 0, 0, SRCCOPY);
-    SelectObject(buffer, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(buffer);
+    buffer_.BlitTo(dc, copy.left, copy.top, w, h);
 }
 
 void GeoCachingView::DrawDescription(HDC target, const std::wstring &text, int F)

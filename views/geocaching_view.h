@@ -8,6 +8,7 @@
 
 #include "resources/resource_ids.h"
 #include "views/arrow.h"
+#include "views/back_buffer.h"
 #include "views/geocaching_layout.h"
 #include "views/view.h"
 
@@ -53,6 +54,7 @@ private:
     void DrawDescription(HDC target, const std::wstring &text, int fontSize);
     void DrawPushPin(HDC target);
 
+    BackBuffer buffer_;
     HFONT valueFont_ = nullptr;
     HFONT descriptionFont_ = nullptr;
     // What the description font was fitted to; the fit is measured again only when one changes.
