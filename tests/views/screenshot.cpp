@@ -1,38 +1,6 @@
 #include "tests/views/screenshot.h"
 
-#include <objidl.h>
-#include <gdiplus.h>
-
-#include <cstdlib>
-
-namespace {
-
-class GdiPlus {
-public:
-    GdiPlus()
-    {
-        Gdiplus::GdiplusStartupInput input;
-        Gdiplus::GdiplusStartup(&token_, &input, nullptr);
-    }
-    ~GdiPlus() { Gdiplus::GdiplusShutdown(token_); }
-
-private:
-    ULONG_PTR token_ = 0;
-};
-
-std::wstring ScreenshotFolder()
-{
-    const char *bin = std::getenv("HALVERN_BIN");
-    std::string folder = std::string(bin ? bin : ".") + "/../screenshots";
-    std::wstring wide(folder.begin(), folder.end());
-    for (wchar_t &c : wide)
-        if (c == L'/')
-            c = L'\\';
-    CreateDirectoryW(wide.c_str(), nullptr);
-    return wide;
-}
-
-}  // namespace
+#include "tests/support/screenshot_png.h"
 
 Picture CaptureClient(HWND window)
 {
@@ -70,16 +38,5 @@ Picture CaptureClient(HWND window)
 
 std::wstring SavePng(const Picture &picture, const std::wstring &name)
 {
-    static GdiPlus gdiplus;
-    // The PNG encoder of GDI+.
-    const CLSID png = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-    std::vector<uint32_t> argb(picture.pixels);
-    for (uint32_t &p : argb)
-        p |= 0xFF000000u;
-    Gdiplus::Bitmap bitmap(picture.width, picture.height, picture.width * 4, PixelFormat32bppARGB,
-                           reinterpret_cast<BYTE *>(argb.data()));
-    std::wstring path = ScreenshotFolder() + L"\\" + name + L".png";
-    if (bitmap.Save(path.c_str(), &png, nullptr) != Gdiplus::Ok)
-        return L"";
-    return path;
+    return screenshots::SavePng(picture.width, picture.height, picture.pixels.data(), name);
 }

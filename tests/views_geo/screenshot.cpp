@@ -1,61 +1,15 @@
 #include "tests/views_geo/screenshot.h"
 
-#include <objidl.h>
-#include <gdiplus.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 
+#include "tests/support/screenshot_png.h"
 #include "views/view.h"
 
 namespace {
 
 const wchar_t kHostClass[] = L"VgeoTestHost";
-
-// GDI+ for the PNG encoder, started once for the whole run.
-struct GdiplusSession {
-    ULONG_PTR token = 0;
-    GdiplusSession()
-    {
-        Gdiplus::GdiplusStartupInput input;
-        Gdiplus::GdiplusStartup(&token, &input, nullptr);
-    }
-    ~GdiplusSession() { Gdiplus::GdiplusShutdown(token); }
-};
-
-bool PngEncoder(CLSID &clsid)
-{
-    UINT count = 0, bytes = 0;
-    Gdiplus::GetImageEncodersSize(&count, &bytes);
-    if (!bytes)
-        return false;
-    std::vector<char> buffer(bytes);
-    auto *codecs = reinterpret_cast<Gdiplus::ImageCodecInfo *>(buffer.data());
-    Gdiplus::GetImageEncoders(count, bytes, codecs);
-    for (UINT i = 0; i < count; ++i) {
-        if (std::wstring(codecs[i].MimeType) == L"image/png") {
-            clsid = codecs[i].Clsid;
-            return true;
-        }
-    }
-    return false;
-}
-
-std::wstring ScreenshotFolder()
-{
-    const char *bin = std::getenv("HALVERN_BIN");
-    std::string path = bin ? bin : ".";
-    if (!path.empty() && path[0] == '/')
-        path = "Z:" + path;
-    path += "/../screenshots";
-    std::wstring wide(path.begin(), path.end());
-    for (wchar_t &c : wide)
-        if (c == L'/')
-            c = L'\\';
-    CreateDirectoryW(wide.c_str(), nullptr);
-    return wide;
-}
 
 }  // namespace
 
@@ -217,17 +171,5 @@ Pixels CaptureScreenArea(const RECT &area)
 
 std::wstring SavePng(const Pixels &pixels, const std::string &name)
 {
-    static GdiplusSession session;
-    CLSID png;
-    if (!PngEncoder(png))
-        return {};
-    std::vector<uint32_t> argb(pixels.data);
-    for (uint32_t &v : argb)
-        v |= 0xFF000000u;
-    Gdiplus::Bitmap bitmap(pixels.width, pixels.height, pixels.width * 4, PixelFormat32bppARGB,
-                           reinterpret_cast<BYTE *>(argb.data()));
-    const std::wstring path = ScreenshotFolder() + L"\\" + std::wstring(name.begin(), name.end()) + L".png";
-    if (bitmap.Save(path.c_str(), &png, nullptr) != Gdiplus::Ok)
-        return {};
-    return path;
+    return screenshots::SavePng(pixels.width, pixels.height, pixels.data.data(), std::wstring(name.begin(), name.end()));
 }

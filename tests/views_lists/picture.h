@@ -3,11 +3,11 @@
 #pragma once
 
 #include <windows.h>
-#include <objidl.h>
-#include <gdiplus.h>
 
 #include <cstdint>
 #include <string>
+
+#include "tests/support/screenshot_png.h"
 
 class Picture {
 public:
@@ -59,40 +59,11 @@ public:
         return false;
     }
 
-    // Writes build/screenshots/<name>.png (HALVERN_BIN names build/bin); returns the path.
+    // Writes build/screenshots/<name>.png; returns the path.
     std::wstring Save(const std::wstring &name) const
     {
-        wchar_t bin[MAX_PATH] = {};
-        std::wstring folder;
-        if (GetEnvironmentVariableW(L"HALVERN_BIN", bin, MAX_PATH)) {
-            folder = bin;
-            // build/bin -> build
-            const size_t slash = folder.find_last_of(L"/\\");
-            if (slash != std::wstring::npos)
-                folder.resize(slash);
-            if (folder.size() > 0 && folder[0] == L'/')
-                folder = L"Z:" + folder;
-        } else {
-            wchar_t temp[MAX_PATH];
-            GetTempPathW(MAX_PATH, temp);
-            folder = temp;
-        }
-        folder += L"\\screenshots";
-        CreateDirectoryW(folder.c_str(), nullptr);
-        const std::wstring path = folder + L"\\" + name + L".png";
         GdiFlush();
-        Gdiplus::GdiplusStartupInput input;
-        ULONG_PTR token = 0;
-        if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok)
-            return {};
-        {
-            Gdiplus::Bitmap image(width_, height_, width_ * 4, PixelFormat32bppRGB, reinterpret_cast<BYTE *>(bits_));
-            // The PNG encoder.
-            const CLSID png = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-            image.Save(path.c_str(), &png, nullptr);
-        }
-        Gdiplus::GdiplusShutdown(token);
-        return path;
+        return screenshots::SavePng(width_, height_, bits_, name);
     }
 
 private:
