@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "base/app_state.h"
 #include "base/file_dialog.h"
@@ -41,9 +42,40 @@ std::wstring NowDateTimeText()
                           t.wMinute, t.wSecond);
 }
 
-void ShowWriteError(const std::wstring &file)
+// A write that fails while the item's lock is held is said once the outermost operation on
+// the tour has let go of the lock: a message box waits for the user, and every thread that
+// walks the list (the views, an import) would wait with it.
+void SayWriteError(const std::wstring &file)
 {
     ui::ShowMessage(IDS_WRITE_ERROR, IDS_TOUR_FILE, MB_OK | MB_ICONEXCLAMATION, file.c_str());
+}
+
+// Declared before the lock guard of an operation, so that it ends after the guard.
+class WriteErrorScope {
+public:
+    explicit WriteErrorScope(OpenTour &tour) : tour_(tour) { ++tour_.writeScopes; }
+    ~WriteErrorScope()
+    {
+        if (--tour_.writeScopes > 0)
+            return;
+        std::vector<std::wstring> pending;
+        pending.swap(tour_.pendingWriteErrors);
+        for (const std::wstring &file : pending)
+            SayWriteError(file);
+    }
+    WriteErrorScope(const WriteErrorScope &) = delete;
+    WriteErrorScope &operator=(const WriteErrorScope &) = delete;
+
+private:
+    OpenTour &tour_;
+};
+
+void ShowWriteError(OpenTour &tour, const std::wstring &file)
+{
+    if (tour.writeScopes > 0)
+        tour.pendingWriteErrors.push_back(file);
+    else
+        SayWriteError(file);
 }
 
 // Import targets (no GPS source) never are; their reader threads must not read the
@@ -68,7 +100,7 @@ void StoreCounters(const OpenTour &tour)
 bool AppendWords(OpenTour &tour, const TourBytes &bytes)
 {
     if (TourAppend(tour.item->file.get(), bytes) < 0) {
-        ShowWriteError(tour.item->path);
+        ShowWriteError(tour, tour.item->path);
         return false;
     }
     return true;
@@ -345,6 +377,7 @@ std::unique_ptr<OpenTour> OpenTourFile(const GpsFix *source, const std::wstring 
 
     item->path = tour->pathStem + L".TUR";
     tour->state.path = item->path;
+    WriteErrorScope scope(*tour);
     TourLock guard(item->lock, std::defer_lock);
     if (source || tour->existed) {
         item->OpenFile(TourFileMode::OpenOrCreate);
@@ -356,7 +389,7 @@ std::unique_ptr<OpenTour> OpenTourFile(const GpsFix *source, const std::wstring 
     }
     if (!item->file.valid()) {
         item->name = L"&error";
-        ShowWriteError(item->path);
+        ShowWriteError(*tour, item->path);
         return tour;
     }
 
@@ -418,10 +451,11 @@ OpenTour *ContinueTour(TOURMAP *item)
     tour->state.path = item->path;
 
     if (!item->OpenFile(TourFileMode::OpenOrCreate)) {
-        ShowWriteError(item->path);
+        SayWriteError(item->path);
         return nullptr;
     }
     {
+        WriteErrorScope scope(*tour);
         auto guard = item->Lock();
         TourSeekEnd(item->file.get());
         AppendWordRecordTo(*tour, kTagRecordingStart, static_cast<int32_t>(CurrentTourTime()));
@@ -443,6 +477,7 @@ OpenTour *ContinueTour(TOURMAP *item)
 int AppendPoint(OpenTour &tour, int32_t longitude, int32_t latitude, int32_t altitude, int32_t speed,
                 bool poi, uint32_t extraFlags, const TourPointRecord *sourceRecord, bool flush)
 {
+    WriteErrorScope scope(tour);
     if (!tour.item)
         return 0;
     if (sourceRecord) {
@@ -470,6 +505,7 @@ TourBytes TakeBufferedPoints(OpenTour &tour)
 
 void WriteOutPoints(OpenTour &tour)
 {
+    WriteErrorScope scope(tour);
     if (tour.bufferedWords <= 0 || !tour.item) {
         tour.bufferedWords = 0;
         return;
@@ -478,11 +514,12 @@ void WriteOutPoints(OpenTour &tour)
     uint32_t bytes = static_cast<uint32_t>(tour.bufferedWords) * 4;
     tour.bufferedWords = 0;
     if (!tour.item->file.valid() || TourAppend(tour.item->file.get(), tour.pointBuffer, bytes) < 0)
-        ShowWriteError(tour.item->path);
+        ShowWriteError(tour, tour.item->path);
 }
 
 void CloseTour(OpenTour &tour)
 {
+    WriteErrorScope scope(tour);
     if (!tour.item)
         return;
     WriteOutPoints(tour);
@@ -569,6 +606,7 @@ int64_t AppendPoiAtCurrentPosition(std::string_view symbolName)
         return -1;
     TOURMAP *item = tour->item;
     const GpsFix &fix = *RecordingSource();
+    WriteErrorScope scope(*tour);
     auto guard = item->Lock();
     bool opened = false;
     if (!item->file.valid())

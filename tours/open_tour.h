@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include <windows.h>
@@ -43,6 +44,9 @@ public:
     bool holdPoi = false;
     std::wstring pathStem;
     RecordingState state;
+    // Write failures met while the item's lock is held, said once it is free again.
+    int writeScopes = 0;
+    std::vector<std::wstring> pendingWriteErrors;
 
     // The item while no catalogue holds it (an item that failed to open, or an import
     // target opened without a catalogue). Null once the catalogue owns `item`.

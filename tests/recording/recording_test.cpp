@@ -7,12 +7,15 @@
 #include <cwctype>
 #include <memory>
 #include <regex>
+#include <thread>
+#include <vector>
 
 #include "base/app_state.h"
 #include "base/file_dialog.h"
 #include "base/resource_instance.h"
 #include "geo/catalogue.h"
 #include "gps/receiver_slot.h"
+#include "resources/resource_ids.h"
 #include "tests/recording/recording_support.h"
 #include "tours/open_tour.h"
 #include "tours/tour_format_ops.h"
@@ -444,6 +447,40 @@ TEST_F(RecordingTest, StartNewTourReportsAFileThatCannotBeWritten)
     EXPECT_EQ(nullptr, CurrentOpenTour());
     EXPECT_EQ(nullptr, GetCatalogue().heads[kItemCacheList]);
     EXPECT_TRUE(store.texts.find(L"CurTour") == store.texts.end());
+}
+
+TEST_F(RecordingTest, AFailedWriteIsSaidWhenTheListsLockIsFree)
+{
+    OpenTour *tour = Recorded(folder.File(L"readonly.TUR"));
+    ASSERT_NE(nullptr, tour);
+    TOURMAP *item = tour->item;
+    // A handle that cannot write: the next append fails.
+    ASSERT_TRUE(item->OpenFile(TourFileMode::ReadOnly));
+    std::vector<bool> lockFree;
+    ui::SetMessageHook([&](const ui::MessageRecord &m) {
+        messages.messages.push_back(m);
+        // Another thread, as the views or an import would be, tries the list's lock.
+        bool free = false;
+        std::thread other([&] {
+            if (item->lock.try_lock()) {
+                free = true;
+                item->lock.unlock();
+            }
+        });
+        other.join();
+        lockFree.push_back(free);
+        return IDOK;
+    });
+    AppendPoint(*tour, kLon, kLat, 52000, 0, false, 0, nullptr, true);
+    // The first point brings its marks: each failed record is said.
+    ASSERT_FALSE(messages.messages.empty());
+    for (const ui::MessageRecord &m : messages.messages) {
+        EXPECT_EQ(LoadText(IDS_TOUR_FILE), m.caption);
+        EXPECT_NE(std::wstring::npos, m.text.find(item->path));
+    }
+    ASSERT_EQ(messages.messages.size(), lockFree.size());
+    for (bool free : lockFree)
+        EXPECT_TRUE(free) << "a message was shown while the list's lock was held";
 }
 
 TEST_F(RecordingTest, NewTourGoesToTheChosenFileEvenWithAStaleCurrentTour)
