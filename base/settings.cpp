@@ -324,12 +324,14 @@ void SaveColumns(HWND listControl, const std::function<int(int column)> &kindOfC
         for (int i = 0; i < count; ++i)
             order[static_cast<size_t>(i)] = i;
     }
+    // Stored widths are those of draw scale 1, whatever the scale they were shown at.
+    AppState &app = GetAppState();
+    const int scale = app.drawScale > 1 ? static_cast<int>(app.drawScale) : 1;
     std::vector<ShownColumn> shown;
     for (int i = 0; i < count && shown.size() < kColumnDescriptors; ++i) {
         int column = order[static_cast<size_t>(i)];
-        shown.push_back({kindOfColumn ? kindOfColumn(column) : 0, ListView_GetColumnWidth(listControl, column)});
+        shown.push_back({kindOfColumn ? kindOfColumn(column) : 0, ListView_GetColumnWidth(listControl, column) / scale});
     }
-    AppState &app = GetAppState();
     size_t written = ComposeColumnDescriptors(shown, app.columns);
     for (size_t i = 0; i < written; ++i) {
         std::wstring name = L"cfg" + std::to_wstring(10 + i);

@@ -34,9 +34,9 @@ void SaveFolders(const AppConfig &config, SettingsStore &store = SettingsRegistr
 void SaveWindowRect(SettingsStore &store = SettingsRegistry());
 void RestoreWindowRect(SettingsStore &store = SettingsRegistry());
 
-// Stores the navigation list's columns in display order as cfg10 onwards (one value per
-// shown column, at most 6) and in GetAppState().columns. `kindOfColumn` gives the kind of a
-// column by its column index.
+// Stores the navigation list's columns in display order (widths at draw scale 1) as cfg10
+// onwards (one value per shown column, at most 6) and in GetAppState().columns.
+// `kindOfColumn` gives the kind of a column by its column index.
 void SaveColumns(HWND listControl, const std::function<int(int column)> &kindOfColumn,
                  SettingsStore &store = SettingsRegistry());
 

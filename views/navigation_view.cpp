@@ -128,7 +128,8 @@ void NavigationView::CreateListControl()
         LVCOLUMNW col = {};
         col.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT;
         col.fmt = LVCFMT_LEFT;
-        col.cx = static_cast<int>((app.columns[i] >> 4) & 0xFFF);
+        // Stored at draw scale 1; the list's font grows with the scale, so do its columns.
+        col.cx = static_cast<int>((app.columns[i] >> 4) & 0xFFF) * Scale();
         col.pszText = const_cast<wchar_t *>(HeaderText(k));
         const int at = ListView_InsertColumn(listControl, i, &col);
         if (at < 0)

@@ -238,7 +238,8 @@ void SmallInfoView::DrawUpperRow(bool guideInBar)
             const std::wstring lat = FormatLatitude(fix.position.latitude, 3);
             const std::wstring lon = FormatLongitude(fix.position.longitude, 3);
             RowText(bufferDc, lat, {x0 + 5, y0, x0 + W / 3 + 5, y0 + h});
-            const int lonLeft = x0 + 5 + TextWidth(bufferDc, lat) + 5;
+            // The gap grows with the font, or the two run together at scale 2.
+            const int lonLeft = x0 + 5 + TextWidth(bufferDc, lat) + 5 * Scale();
             RowText(bufferDc, lon, {lonLeft, y0, W, y0 + h});
             nextLeft = lonLeft + TextWidth(bufferDc, lon) + 5 + 10;
         }
