@@ -21,6 +21,7 @@
 #include "base/registry_store.h"
 #include "geo/catalogue.h"
 #include "tools/bench_clock.h"
+#include "tools/bench_poi_counter.h"
 #include "tools/bench_store.h"
 #include "tours/gpx_reader.h"
 #include "tours/import_job.h"
@@ -250,17 +251,6 @@ bool WritePocketQuery(const std::wstring &path, int caches)
     return ok;
 }
 
-// Waypoints of the imported list, read back from the file.
-class PoiCounter : public TourParser_base {
-public:
-    using TourParser_base::TourParser_base;
-    int OnPoi(const int32_t *words) override
-    {
-        ++pois;
-        return TourParser_base::OnPoi(words);
-    }
-    int pois = 0;
-};
 
 // ---- measurements --------------------------------------------------------------------
 

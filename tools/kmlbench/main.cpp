@@ -16,6 +16,7 @@
 
 #include "base/message.h"
 #include "tools/bench_clock.h"
+#include "tools/bench_poi_counter.h"
 #include "tools/bench_store.h"
 #include "tours/import_job.h"
 #include "tours/kml_reader.h"
@@ -130,16 +131,6 @@ double ImportOnce(const std::wstring &kml)
     return t;
 }
 
-class PoiCounter : public TourParser_base {
-public:
-    using TourParser_base::TourParser_base;
-    int OnPoi(const int32_t *words) override
-    {
-        ++pois;
-        return TourParser_base::OnPoi(words);
-    }
-    int pois = 0;
-};
 
 }  // namespace
 
