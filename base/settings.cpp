@@ -39,6 +39,8 @@ constexpr const wchar_t *kDefaultLanguage = L"DEU";
 constexpr const wchar_t *kDefaultSelectedList = L"Tour Innenstadt";
 constexpr float kClockOff = 255.0f;
 constexpr const wchar_t *kCombinedGnssValue = L"CombinedGNSS";
+constexpr const wchar_t *kTrackDistanceValue = L"TrackDistance";
+constexpr const wchar_t *kTrackIntervalValue = L"TrackInterval";
 
 struct SelectedListName {
     std::function<std::wstring()> source;
@@ -133,6 +135,7 @@ void LoadPortAndLanguage(AppConfig &config, SettingsStore &store)
         config.comPort = kDefaultPort;
     config.baudRate = WordOr(store, L"Baudrate", kDefaultBaudRate);
     config.combinedGnss = WordOr(store, kCombinedGnssValue, 0) != 0;
+    LoadTrackSettings(config, store);
 
     std::wstring language;
     if (!store.ReadText(L"LAN", kLanguageBytes, language) || !IsLanguageCode(language))
@@ -220,6 +223,8 @@ void LoadSettings(AppConfig &config, SettingsStore &store)
     config.comPort = kDefaultPort;
     config.baudRate = kDefaultBaudRate;
     config.combinedGnss = false;
+    config.trackDistance = kDefaultTrackDistance;
+    config.trackInterval = kDefaultTrackInterval;
     for (std::wstring &path : config.programPaths)
         path = config.moduleDirectory;
     ApplyEditionStartup(config);
@@ -281,6 +286,20 @@ void SavePort(const AppConfig &config, SettingsStore &store)
 void SaveCombinedGnss(const AppConfig &config, SettingsStore &store)
 {
     store.WriteWord(kCombinedGnssValue, config.combinedGnss ? 1 : 0);
+}
+
+void LoadTrackSettings(AppConfig &config, SettingsStore &store)
+{
+    uint32_t distance = WordOr(store, kTrackDistanceValue, kDefaultTrackDistance);
+    uint32_t interval = WordOr(store, kTrackIntervalValue, kDefaultTrackInterval);
+    config.trackDistance = TrackDistanceValid(distance) ? distance : kDefaultTrackDistance;
+    config.trackInterval = TrackIntervalValid(interval) ? interval : kDefaultTrackInterval;
+}
+
+void SaveTrackSettings(const AppConfig &config, SettingsStore &store)
+{
+    store.WriteWord(kTrackDistanceValue, config.trackDistance);
+    store.WriteWord(kTrackIntervalValue, config.trackInterval);
 }
 
 void SaveFolders(const AppConfig &config, SettingsStore &store)

@@ -27,6 +27,14 @@ void SaveAll(const AppConfig &config, SettingsStore &store = SettingsRegistry())
 void SavePort(const AppConfig &config, SettingsStore &store = SettingsRegistry());
 // "CombinedGNSS" (1 on, 0 off), a value of our own; the GPS settings write it when it changes.
 void SaveCombinedGnss(const AppConfig &config, SettingsStore &store = SettingsRegistry());
+// "TrackDistance" (metres) and "TrackInterval" (seconds), our own: the open tour's track rule.
+// A stored value outside its range reads as the default.
+constexpr uint32_t kDefaultTrackDistance = 10;
+constexpr uint32_t kDefaultTrackInterval = 5;
+constexpr bool TrackDistanceValid(uint32_t metres) { return metres >= 1 && metres <= 1000; }
+constexpr bool TrackIntervalValid(uint32_t seconds) { return seconds >= 1 && seconds <= 3600; }
+void LoadTrackSettings(AppConfig &config, SettingsStore &store = SettingsRegistry());
+void SaveTrackSettings(const AppConfig &config, SettingsStore &store = SettingsRegistry());
 // "Folders": the folder list joined by ";".
 void SaveFolders(const AppConfig &config, SettingsStore &store = SettingsRegistry());
 

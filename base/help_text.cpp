@@ -1,0 +1,44 @@
+#include "base/help_text.h"
+
+#include <string>
+
+#include "base/app_state.h"
+#include "base/dialog_layout.h"
+#include "base/resource_instance.h"
+#include "resources/resource_ids.h"
+
+namespace {
+
+struct HelpText {
+    std::wstring caption;
+    std::wstring text;
+};
+
+INT_PTR CALLBACK HelpTextProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG: {
+        const auto *help = reinterpret_cast<const HelpText *>(lParam);
+        FitDialog(0, dialog, false);
+        ApplyCentringRule(dialog, GetAppState().mainWindow);
+        SetWindowTextW(dialog, help->caption.c_str());
+        SetDlgItemTextW(dialog, IDC_HELP_TEXT, help->text.c_str());
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, LOWORD(wParam));
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+void ShowHelpText(UINT captionId, UINT textId, HWND owner)
+{
+    HelpText help{LoadText(captionId), LoadText(textId)};
+    RunModalDialog(IDD_HELP_TEXT, owner, HelpTextProc, reinterpret_cast<LPARAM>(&help));
+}
