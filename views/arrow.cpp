@@ -89,6 +89,20 @@ CompassArrow::CompassArrow()
     SetPenWidth(Scale());
 }
 
+RECT CompassArrow::Extent(POINT centre, int16_t length, int16_t angle, int offset) const
+{
+    const CompassArrowShape s = CompassArrowPoints({centre.x, centre.y}, length, angle, offset);
+    const ArrowPoint cross = CompassCrossCentre(s);
+    const ArrowPoint mark = CompassSlowMarkCentre(s);
+    const int cr = length / 10 + 2;
+    const int mr = length / 6 + 2;
+    RECT r = BoxOf({ArrowPoint{centre.x, centre.y}, s.leftBack, s.rightBack, s.tip, s.notch1, s.notch2,
+                    ArrowPoint{cross.x - cr, cross.y - cr}, ArrowPoint{cross.x + cr, cross.y + cr},
+                    ArrowPoint{mark.x - mr, mark.y - mr}, ArrowPoint{mark.x + mr, mark.y + mr}},
+                   penWidth + 2);
+    return r;
+}
+
 void CompassArrow::Draw(HDC dc, POINT centre, int16_t length, int16_t angle, int offset, bool slowMark)
 {
     const CompassArrowShape s = CompassArrowPoints({centre.x, centre.y}, length, angle, offset);

@@ -40,6 +40,9 @@ public:
     CompassArrow();
     // The filled arrow around `centre`: green, or yellow (bright blink phase) and red.
     void Draw(HDC dc, POINT centre, int16_t length, int16_t angle, int offset, bool slowMark) override;
+    // Every pixel Draw may touch for these arguments: the shape, its pen, the cross and the
+    // slow mark.
+    RECT Extent(POINT centre, int16_t length, int16_t angle, int offset) const;
 
     uint32_t greenMode = 0;
 };

@@ -91,10 +91,13 @@ void GeoCachingView::Invalidate(int erase)
         shownDestination = text;
         InvalidateRect(hostWindow, &textRect, FALSE);
     }
-    // The ring's pen reaches beyond its box.
-    RECT ring = ringRect;
-    InflateRect(&ring, 3 * Scale(), 3 * Scale());
-    InvalidateRect(hostWindow, &ring, FALSE);
+    // The ring stays where it is: a fix repaints where the arrow was and where it goes.
+    const CompassLayout layout = ComputeCompassLayout(width, height, Scale());
+    RECT area = arrow.Extent({layout.arrowX, layout.arrowY}, static_cast<int16_t>(layout.arrowLength),
+                             GetGuidanceState().arrowAngle, layout.arrowLength / 2);
+    if (!IsRectEmpty(&drawnArrow_))
+        UnionRect(&area, &area, &drawnArrow_);
+    InvalidateRect(hostWindow, &area, FALSE);
     InvalidateRect(hostWindow, &distanceRect, FALSE);
 }
 
@@ -137,7 +140,7 @@ void GeoCachingView::Draw(const RECT &paintRect, HWND window)
     (void)window;
     if (!dc || width <= 0 || height <= 0)
         return;
-    // The buffer covers only the rectangle being painted; a fix repaints the ring and the
+    // The buffer covers only the rectangle being painted; a fix repaints the arrow and the
     // distance band, not the whole view.
     const RECT all = {0, 0, width, height};
     RECT copy;
@@ -283,6 +286,12 @@ void GeoCachingView::DrawContent(HDC target, const RECT &paintRect)
     const bool slow = SlowMarkWanted(app.guidanceOptions, fix.smoothedSpeed, fix.position.speed);
     const int16_t length = static_cast<int16_t>(layout.arrowLength);
     arrow.Draw(target, {layout.arrowX, layout.arrowY}, length, guidance.arrowAngle, length / 2, slow);
+    // What a partial paint leaves of an older arrow must be repainted with the next one.
+    RECT drawn = arrow.Extent({layout.arrowX, layout.arrowY}, length, guidance.arrowAngle, length / 2);
+    RECT covered;
+    if (!IsRectEmpty(&drawnArrow_) && !(IntersectRect(&covered, &drawnArrow_, &paintRect) && EqualRect(&covered, &drawnArrow_)))
+        UnionRect(&drawn, &drawn, &drawnArrow_);
+    drawnArrow_ = drawn;
 
     pinRect = ToRect(layout.pin);
     DrawPushPin(target);

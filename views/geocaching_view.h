@@ -25,7 +25,7 @@ public:
     const wchar_t *GetName() const override { return L"GeoCaching View"; }
     void SetPlacement(const RECT &rect) override;
     // Only the parts that change: the text when the destination text is new, always the
-    // ring and the distance band.
+    // arrow (where it was drawn and where it goes) and the distance band.
     void Invalidate(int erase) override;
     void Activate() override;
     void Draw(const RECT &paintRect, HWND window) override;
@@ -46,6 +46,7 @@ public:
     RECT ringRect = {0, 0, 0, 0};
     RECT textRect = {0, 0, 0, 0};
     std::wstring shownDestination;
+    RECT drawnArrow_ = {0, 0, 0, 0};  // the arrow's extent when last drawn
     uint32_t pinned = 0;
 
 private:

@@ -11,8 +11,6 @@
 namespace {
 
 constexpr UINT kIconViews = IDI_VIEW;
-constexpr UINT kTextContinue = IDS_CONTINUE;
-constexpr UINT kTextStop = IDS_STOP;
 constexpr UINT kCommandExit = IDM_EXIT;
 
 struct ViewAreaState {
@@ -133,11 +131,8 @@ void OnViewAreaCommand(HWND window, WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
     if (id == kNmeaButtonId) {
-        const bool paused = !NmeaPaused();
-        SetNmeaPaused(paused);
-        if (HWND button = GetDlgItem(window, kNmeaButtonId))
-            SetWindowTextW(button, LoadText(paused ? kTextContinue : kTextStop).c_str());
-        SetFocus(window);
+        if (Views().nmeaButton)
+            Views().nmeaButton();
     } else if (id == kCommandExit) {
         SendMessageW(MainWindowOf(window), WM_COMMAND, wParam, lParam);
     }

@@ -20,6 +20,7 @@ struct DataViews {
     // NMEA view: the paused flag (Tab held, or its Stop button) and its horizontal scrolling.
     std::function<bool()> nmeaPaused;
     std::function<void(bool)> setNmeaPaused;
+    std::function<void()> nmeaButton;  // Stop/Continue: toggles and relabels
     std::function<void(WPARAM, LPARAM)> nmeaScroll;
     // Roadbook-Navi view: its list control (null while inactive) and its notifications.
     std::function<HWND()> navigationList;

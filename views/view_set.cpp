@@ -94,6 +94,7 @@ DataViews CreateDataViews(HWND childWindow, HWND infoWindow)
 
     views.nmeaPaused = [nmea] { return nmea->IsPaused(); };
     views.setNmeaPaused = [nmea](bool paused) { nmea->SetPaused(paused); };
+    views.nmeaButton = [nmea] { nmea->OnButton(); };
     views.nmeaScroll = [nmea](WPARAM wParam, LPARAM) { nmea->OnHorizontalScroll(wParam); };
 
     views.navigationList = [navigation] { return navigation->Active() ? navigation->ListControl() : nullptr; };

@@ -120,21 +120,17 @@ TEST_F(HostWindows, InfoBarForwardsEnterAndTheNavigationKeysAndEveryCommand)
     EXPECT_EQ(Received()[0].wParam, 40006u);
 }
 
-TEST_F(HostWindows, TheNmeaButtonTogglesThePauseAndItsLabelAndExitGoesToTheMainWindow)
+TEST_F(HostWindows, TheNmeaButtonGoesToTheViewAndExitGoesToTheMainWindow)
 {
     SelectView(40008, false);
     HWND button = CreateWindowExW(0, L"BUTTON", L"Stop", WS_CHILD | WS_VISIBLE, 0, 0, 60, 20, area_,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kNmeaButtonId)),
                                   GetModuleHandleW(nullptr), nullptr);
-    wchar_t text[32];
+    // The view toggles and relabels its button itself (its own tests); the host only passes it on.
     SendMessageW(area_, WM_COMMAND, kNmeaButtonId, reinterpret_cast<LPARAM>(button));
-    EXPECT_TRUE(paused_);
-    GetWindowTextW(button, text, 32);
-    EXPECT_STREQ(text, L"Continue");
     SendMessageW(area_, WM_COMMAND, kNmeaButtonId, reinterpret_cast<LPARAM>(button));
-    EXPECT_FALSE(paused_);
-    GetWindowTextW(button, text, 32);
-    EXPECT_STREQ(text, L"Stop");
+    EXPECT_EQ(nmeaButtonPresses_, 2);
+    EXPECT_TRUE(Received().empty());
     DestroyWindow(button);
 
     Received().clear();

@@ -97,6 +97,7 @@ protected:
         v.geoCaching = geo_ = new RecordingView(area, L"geo", log_, RGB(0, 160, 0));
         v.nmeaPaused = [this] { return paused_; };
         v.setNmeaPaused = [this](bool p) { paused_ = p; };
+        v.nmeaButton = [this] { ++nmeaButtonPresses_; };
         v.navigationList = [this] { return navigationList_; };
         v.pinHit = [this](POINT p) { return PtInRect(&pin_, p) != FALSE; };
         v.togglePin = [this] { log_.Add(L"geo", L"togglePin"); };
@@ -145,6 +146,7 @@ protected:
     RecordingView *navigation_ = nullptr;
     RecordingView *geo_ = nullptr;
     bool paused_ = false;
+    int nmeaButtonPresses_ = 0;
     bool starting_ = false;  // the main window's startupPending
     HWND navigationList_ = nullptr;
     RECT pin_ = {10, 10, 40, 40};

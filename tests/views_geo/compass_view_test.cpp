@@ -359,8 +359,9 @@ TEST(CompassView, APaintOfTheChangedPartsLooksLikeAWholePaint)
     const Pixels whole = host.PaintAndCapture();
     view.Invalidate(1);  // the text is shown now
     ValidateRect(host.hwnd(), nullptr);
-    // Scribble over the window, then repaint only what the next fix invalidates: the ring
-    // and the band, whose box does not start at the view's corner.
+    // Scribble over the window, then repaint only what the next fix invalidates: the arrow
+    // where it was and where it goes, and the band, whose box does not start at the view's
+    // corner. The ring does not move, so the rest of it is left alone.
     HDC dc = GetDC(host.hwnd());
     RECT all = {0, 0, 400, 240};
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -369,10 +370,15 @@ TEST(CompassView, APaintOfTheChangedPartsLooksLikeAWholePaint)
     UpdateWindow(host.hwnd());
     const Pixels part = host.Capture();
     SavePng(part, "compass_partial_repaint_x1");
-    RECT ring = view.ringRect;
-    InflateRect(&ring, 3, 3);
+    const CompassLayout layout = ComputeCompassLayout(400, 240, 1);
+    const RECT arrowArea = view.arrow.Extent({layout.arrowX, layout.arrowY}, static_cast<int16_t>(layout.arrowLength),
+                                             200, layout.arrowLength / 2);
     EXPECT_EQ(part.At(5, 5), RGB(255, 255, 255));  // the text was left alone
-    for (const RECT &r : {ring, view.distanceRect}) {
+    // The arrow points left (200 degrees); the ring's right edge is far from it.
+    const int edgeX = view.ringRect.right - 1, edgeY = (view.ringRect.top + view.ringRect.bottom) / 2;
+    EXPECT_EQ(whole.At(edgeX, edgeY), RGB(0, 0, 0));
+    EXPECT_EQ(part.At(edgeX, edgeY), RGB(255, 255, 255));
+    for (const RECT &r : {arrowArea, view.distanceRect}) {
         int differing = 0;
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x)

@@ -77,10 +77,16 @@ int main(int argc, char **argv)
     GeoCachingView compass(viewArea);
     compass.SetPlacement({0, 36, 1280, 1024});
     const double compassMs = TimePaints(compass, viewArea, paints, {0, 0, compass.width, compass.height});
-    // What a fix repaints: the bounding box of the ring and the distance band.
-    RECT perFix;
-    UnionRect(&perFix, &compass.ringRect, &compass.distanceRect);
-    InflateRect(&perFix, 3, 3);
+    // What a fix repaints: the arrow where it was and where it goes (here turned from 40 to
+    // 50 degrees, a diagonal, its widest box) and the distance band, in one paint.
+    const CompassLayout layout = ComputeCompassLayout(compass.width, compass.height, 1);
+    const auto arrowBox = [&](int16_t angle) {
+        return compass.arrow.Extent({layout.arrowX, layout.arrowY}, static_cast<int16_t>(layout.arrowLength),
+                                    angle, layout.arrowLength / 2);
+    };
+    RECT before = arrowBox(40), after = arrowBox(50), perFix;
+    UnionRect(&perFix, &before, &after);
+    UnionRect(&perFix, &perFix, &compass.distanceRect);
     const double perFixMs = TimePaints(compass, viewArea, paints, perFix);
 
     HWND bar = MakeHost(1280, 36);
@@ -90,10 +96,10 @@ int main(int argc, char **argv)
 
     std::printf("paints: %d\n", paints);
     std::printf("GeoCaching view 1280x988, whole view: %.3f ms per paint\n", compassMs);
-    std::printf("GeoCaching view, ring and distance band (%ldx%ld): %.3f ms per paint\n",
+    std::printf("GeoCaching view, one fix: arrow and distance band (%ldx%ld): %.3f ms per paint\n",
                 perFix.right - perFix.left, perFix.bottom - perFix.top, perFixMs);
     std::printf("info bar 1280x36 (two rows, guide in bar): %.3f ms per paint\n", barMs);
-    std::printf("one fix (ring, band and bar): %.3f ms\n", perFixMs + barMs);
+    std::printf("one fix (arrow, band and bar): %.3f ms\n", perFixMs + barMs);
     DestroyWindow(bar);
     DestroyWindow(viewArea);
     return 0;
