@@ -82,6 +82,41 @@ int VisibleDialogs()
     return count;
 }
 
+// The window with its frame as the screen shows it, into build/screenshots/<name>.png.
+std::wstring SaveWindowPicture(HWND window, const wchar_t *name)
+{
+    // A dialog is seen right after its WM_INITDIALOG, before it shows itself.
+    ShowWindow(window, SW_SHOW);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    // What was drawn reaches the screen while messages are served.
+    Pump();
+    RECT r{};
+    GetWindowRect(window, &r);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void *bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, dib);
+    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    std::vector<uint32_t> pixels(static_cast<const uint32_t *>(bits),
+                                 static_cast<const uint32_t *>(bits) + static_cast<size_t>(width) * height);
+    for (uint32_t &p : pixels)
+        p &= 0xFFFFFF;
+    SelectObject(memory, old);
+    DeleteObject(dib);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return screenshots::SavePng(width, height, pixels.data(), name);
+}
+
 TEST(BoundedNumber, TakesWholeNumbersInTheRangeOnly)
 {
     struct Case {
@@ -319,9 +354,12 @@ TEST_F(OptionsSheet, OpenedTwiceShowsOneSheet)
     EXPECT_TRUE(SheetClosed());
     EXPECT_FALSE(IsWindow(first));
     EXPECT_EQ(VisibleDialogs(), 0);
-    // Closed, it opens again.
+    // Closed, it opens again; the message loop hands it its keys, so Escape cancels it.
     EXPECT_NE(Open(), nullptr);
     EXPECT_EQ(VisibleDialogs(), 1);
+    PostMessageW(GetDlgItem(Page(), IDC_CACHE_COORDS), WM_KEYDOWN, VK_ESCAPE, 0);
+    Pump();
+    EXPECT_TRUE(SheetClosed());
 }
 
 TEST_F(OptionsSheet, CancelAfterSwitchingPagesKeepsTheFirstPagesChanges)
@@ -465,33 +503,8 @@ TEST_F(OptionsSheet, Screenshots)
         if (s.language[0]) {
             EXPECT_EQ(LoadText(IDS_PRESENTATION), L"Darstellung");
         }
-        RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
         Pump();
-        RECT r{};
-        GetWindowRect(sheet, &r);
-        const int width = r.right - r.left, height = r.bottom - r.top;
-        HDC screen = GetDC(nullptr);
-        HDC memory = CreateCompatibleDC(screen);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void *bits = nullptr;
-        HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(memory, dib);
-        BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-        GdiFlush();
-        std::vector<uint32_t> pixels(static_cast<const uint32_t *>(bits),
-                                     static_cast<const uint32_t *>(bits) + static_cast<size_t>(width) * height);
-        for (uint32_t &p : pixels)
-            p &= 0xFFFFFF;
-        SelectObject(memory, old);
-        DeleteObject(dib);
-        DeleteDC(memory);
-        ReleaseDC(nullptr, screen);
-        EXPECT_FALSE(screenshots::SavePng(width, height, pixels.data(), s.name).empty());
+        EXPECT_FALSE(SaveWindowPicture(sheet, s.name).empty());
         Press(PSBTN_CANCEL);
         ASSERT_TRUE(SheetClosed());
     }
@@ -565,6 +578,8 @@ TEST_F(FirstStart, WithoutSettingsTheLanguageIsAskedForOnceAndAppliedAtOnce)
             ++asked;
             germanMarked = IsDlgButtonChecked(dialog, IDC_LANGUAGE_GERMAN) == BST_CHECKED &&
                            IsDlgButtonChecked(dialog, IDC_LANGUAGE_ENGLISH) != BST_CHECKED;
+            if (c.button == IDC_LANGUAGE_ENGLISH)
+                SaveWindowPicture(dialog, L"language_choice_de");
             if (c.button == IDC_LANGUAGE_ENGLISH || c.button == IDC_LANGUAGE_GERMAN)
                 SendDlgItemMessageW(dialog, c.button, BM_CLICK, 0, 0);
             PostMessageW(dialog, WM_COMMAND, c.button ? IDOK : IDCANCEL, 0);
@@ -593,6 +608,7 @@ TEST_F(FirstStart, TheInstallersMarkerAsksToo)
         if (templateId == IDD_LANGUAGE_CHOICE) {
             ++asked;
             EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_LANGUAGE_ENGLISH), static_cast<UINT>(BST_CHECKED));
+            SaveWindowPicture(dialog, L"language_choice_en");
             PostMessageW(dialog, WM_COMMAND, IDOK, 0);
         }
     });
