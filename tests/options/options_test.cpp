@@ -21,6 +21,7 @@
 #include "tours/tourmap.h"
 #include "ui/options_sheet.h"
 #include "views/navigation_view.h"
+#include "views/roadbook.h"
 #include "views/view_registry.h"
 #include "views/view_select.h"
 #include "views/view_set.h"
@@ -406,6 +407,29 @@ TEST_F(OptionsSheet, StoredFormat3MarksDecimalDegreesAndOkStores2)
     EXPECT_TRUE(SheetClosed());
     EXPECT_EQ((GetAppState().viewFlags >> 20) & 3, 2u);
     EXPECT_EQ(StoredWord(L"cfg4").value_or(0) >> 20 & 3, 2u);
+}
+
+TEST_F(OptionsSheet, CacheCoordinatesStartTheTargetChoiceAfreshWhenChanged)
+{
+    auto *navigation = dynamic_cast<NavigationView *>(Views().navigation);
+    ASSERT_NE(navigation, nullptr);
+    RoadbookList targets;
+    RoadbookList *const owned = GetGuidanceState().targetList;
+    GetGuidanceState().targetList = &targets;
+    for (bool change : {false, true}) {
+        SCOPED_TRACE(change ? "changed" : "unchanged");
+        const bool before = (GetAppState().navigationOptions & 0x20) != 0;
+        targets.referencePosition.longitude = navigation->list.referencePosition.longitude = 12345;
+        ASSERT_NE(Open(), nullptr);
+        EXPECT_EQ(Marked(IDC_CACHE_COORDS), before);
+        if (change)
+            Click(IDC_CACHE_COORDS);
+        Press(PSBTN_OK);
+        EXPECT_EQ((GetAppState().navigationOptions & 0x20) != 0, before != change);
+        EXPECT_EQ(targets.referencePosition.longitude, change ? 1 : 12345);
+        EXPECT_EQ(navigation->list.referencePosition.longitude, change ? 1 : 12345);
+    }
+    GetGuidanceState().targetList = owned;
 }
 
 TEST_F(OptionsSheet, TrackSettingsAreShownCheckedAndStored)
