@@ -578,17 +578,18 @@ TEST_F(FirstStart, WithoutSettingsTheLanguageIsAskedForOnceAndAppliedAtOnce)
 {
     struct Case {
         const char *name;
-        int button;  // 0: Escape
+        int button;  // clicked first; 0 for none
+        WPARAM key;  // then pressed
         std::optional<std::wstring> stored;
         const wchar_t *viewText;
         const wchar_t *menuTitle;  // null: the window keeps the menu it was made with
         int asked;                 // over two starts
     };
     const Case cases[] = {
-        {"English", IDC_LANGUAGE_ENGLISH, L"", L"View", L"&View", 1},
-        {"German", IDC_LANGUAGE_GERMAN, L"DEU", L"Ansicht", L"&Ansicht", 1},
-        {"Enter keeps the marked one", IDOK, L"DEU", L"Ansicht", L"&Ansicht", 1},
-        {"Escape chooses nothing: asked again", 0, std::nullopt, L"Ansicht", nullptr, 2},
+        {"English", IDC_LANGUAGE_ENGLISH, VK_RETURN, L"", L"View", L"&View", 1},
+        {"German", IDC_LANGUAGE_GERMAN, VK_RETURN, L"DEU", L"Ansicht", L"&Ansicht", 1},
+        {"Enter keeps the marked one", 0, VK_RETURN, L"DEU", L"Ansicht", L"&Ansicht", 1},
+        {"Escape chooses nothing: asked again", IDC_LANGUAGE_ENGLISH, VK_ESCAPE, std::nullopt, L"Ansicht", nullptr, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -602,11 +603,12 @@ TEST_F(FirstStart, WithoutSettingsTheLanguageIsAskedForOnceAndAppliedAtOnce)
             ++asked;
             germanMarked = IsDlgButtonChecked(dialog, IDC_LANGUAGE_GERMAN) == BST_CHECKED &&
                            IsDlgButtonChecked(dialog, IDC_LANGUAGE_ENGLISH) != BST_CHECKED;
-            if (c.button == IDC_LANGUAGE_ENGLISH)
+            if (c.button == IDC_LANGUAGE_GERMAN)
                 SaveWindowPicture(dialog, L"language_choice_de");
-            if (c.button == IDC_LANGUAGE_ENGLISH || c.button == IDC_LANGUAGE_GERMAN)
+            if (c.button)
                 SendDlgItemMessageW(dialog, c.button, BM_CLICK, 0, 0);
-            PostMessageW(dialog, WM_COMMAND, c.button ? IDOK : IDCANCEL, 0);
+            // The dialog has no buttons of its own: Enter and Escape are its OK and Cancel.
+            PostMessageW(GetDlgItem(dialog, IDC_LANGUAGE_GERMAN), WM_KEYDOWN, c.key, 0);
         });
         const std::wstring menu = StartOnce();
         EXPECT_EQ(asked, 1);
