@@ -28,6 +28,8 @@
 
 namespace {
 
+constexpr int kApplyButton = 0x3021;  // the property sheet's own Apply button
+
 void Pump()
 {
     MSG msg;
@@ -470,7 +472,9 @@ TEST_F(OptionsSheet, TrackSettingsAreShownCheckedAndStored)
     }
     Type(IDC_TRACK_DISTANCE, L"40");
     Type(IDC_TRACK_INTERVAL, L"12");
-    Press(PSBTN_OK);
+    // Apply runs the same reports as OK: it applies, saves and closes.
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(RawAppConfig().optionsSheet, kApplyButton))) << "Apply is offered after a change";
+    Press(PSBTN_APPLYNOW);
     EXPECT_TRUE(SheetClosed());
     EXPECT_EQ(RawAppConfig().trackDistance, 40u);
     EXPECT_EQ(RawAppConfig().trackInterval, 12u);
