@@ -14,6 +14,7 @@
 #include "base/resource_instance.h"
 #include "resources/resource_ids.h"
 #include "tours/import_entry.h"
+#include "ui/options_sheet.h"
 
 std::wstring ModuleDirectoryOf(const std::wstring &programPath)
 {
@@ -61,7 +62,7 @@ int RunMessageLoop(HWND mainWindow, HACCEL accelerators)
         // Looked up for every message: the window (and its context) may be gone meanwhile.
         const MainWindowContext *context = MainContext(mainWindow);
         HWND dialog = context ? context->dialogKeysWindow : nullptr;
-        if (!(dialog && IsDialogMessageW(dialog, &msg)) && !HandleProgressKeys(msg)) {
+        if (!OptionsSheetMessage(msg) && !(dialog && IsDialogMessageW(dialog, &msg)) && !HandleProgressKeys(msg)) {
             // For the message's own window: a child host that has the focus forwards the
             // commands the main window must see.
             if (!accelerators || !TranslateAcceleratorW(msg.hwnd, accelerators, &msg)) {
@@ -70,14 +71,7 @@ int RunMessageLoop(HWND mainWindow, HACCEL accelerators)
             }
         }
         // The modeless sheets are destroyed here, outside their own message handling.
-        AppConfig &config = RawAppConfig();
-        if (config.optionsSheetCloseRequest) {
-            config.optionsSheetCloseRequest = 0;
-            if (config.optionsSheet) {
-                DestroyWindow(config.optionsSheet);
-                config.optionsSheet = nullptr;
-            }
-        }
+        ServeOptionsSheet();
     }
     return static_cast<int>(msg.wParam);
 }

@@ -23,6 +23,7 @@
 #include "tours/open_tour.h"
 #include "tours/tourmap.h"
 #include "ui/commands.h"
+#include "ui/language_dialog.h"
 #include "views/proximity_sound.h"
 #include "views/view_registry.h"
 #include "views/view_set.h"
@@ -49,11 +50,25 @@ void DetachContext(HWND window)
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
 }
 
-// The language dialog of the options asks a freshly installed program for its language; it
-// comes with the options sheet. Until then the first start keeps the stored language.
+// A fresh program asks for its language before anything is shown; the chosen language
+// applies at once, so the window's menu is loaded again from its library.
 void ChooseLanguageAtFirstStart(HWND window)
 {
-    (void)window;
+    if (!RunLanguageDialog(window))
+        return;
+    HMENU old = GetMenu(window);
+    if (!old)
+        return;
+    if (HMENU menu = LoadMenuW(ResourceInstance(), MAKEINTRESOURCEW(IDR_MAIN_MENU))) {
+        SetMenu(window, menu);
+        DestroyMenu(old);
+    }
+}
+
+// The installer's marker, or no settings at all: nothing was chosen here yet.
+bool FirstStart()
+{
+    return InstallMarkerPresent() || !SettingsRegistry().Exists();
 }
 
 // What the views read of this window's context.
@@ -112,7 +127,7 @@ void OnCreate(HWND window, MainWindowContext &context)
 {
     INITCOMMONCONTROLSEX icc{sizeof(icc), 0x527};
     InitCommonControlsEx(&icc);
-    if (InstallMarkerPresent())
+    if (FirstStart())
         ChooseLanguageAtFirstStart(window);
     context.creationComplete = 1;
     GetAppState().mainWindow = window;

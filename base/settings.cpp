@@ -302,6 +302,11 @@ void SaveTrackSettings(const AppConfig &config, SettingsStore &store)
     store.WriteWord(kTrackIntervalValue, config.trackInterval);
 }
 
+void SaveLanguage(const AppConfig &config, SettingsStore &store)
+{
+    store.WriteText(L"LAN", config.languageCode);
+}
+
 void SaveFolders(const AppConfig &config, SettingsStore &store)
 {
     size_t count = config.folderCount < 0 ? 0 : static_cast<size_t>(config.folderCount);

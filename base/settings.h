@@ -35,6 +35,8 @@ constexpr bool TrackDistanceValid(uint32_t metres) { return metres >= 1 && metre
 constexpr bool TrackIntervalValid(uint32_t seconds) { return seconds >= 1 && seconds <= 3600; }
 void LoadTrackSettings(AppConfig &config, SettingsStore &store = SettingsRegistry());
 void SaveTrackSettings(const AppConfig &config, SettingsStore &store = SettingsRegistry());
+// "LAN": the language code alone (the first-start choice stores it at once).
+void SaveLanguage(const AppConfig &config, SettingsStore &store = SettingsRegistry());
 // "Folders": the folder list joined by ";".
 void SaveFolders(const AppConfig &config, SettingsStore &store = SettingsRegistry());
 

@@ -23,6 +23,9 @@
 #define IDC_POSITION_UTM 1091
 #define IDC_COURSE_OVER_GROUND 2154
 #define IDC_NAV_SOUND 1143
+// Our own track-recording settings on the info bar page.
+#define IDC_TRACK_DISTANCE 2160
+#define IDC_TRACK_INTERVAL 2161
 
 // GPS settings.
 #define IDC_GPS_PORT 1076

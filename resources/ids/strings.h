@@ -121,3 +121,11 @@
 
 // Receiver options of our own.
 #define IDS_COMBINED_GNSS 41101
+
+// The options sheet's own help texts and the track settings' range messages.
+#define IDS_HELP_PRESENTATION_CAPTION 41300
+#define IDS_HELP_PRESENTATION 41301
+#define IDS_HELP_INFO_BAR_CAPTION 41302
+#define IDS_HELP_INFO_BAR 41303
+#define IDS_TRACK_DISTANCE_RANGE 41304
+#define IDS_TRACK_INTERVAL_RANGE 41305

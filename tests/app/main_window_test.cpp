@@ -19,11 +19,23 @@
 
 namespace {
 
+// The settings key exists without the installer's marker: no first-start language choice.
+void SettingsOfAnEarlierStart()
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Torvane\\Halvern", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &key, nullptr) == ERROR_SUCCESS) {
+        RegDeleteValueW(key, L"Install");
+        RegCloseKey(key);
+    }
+}
+
 // A main window without the start-up steps around it.
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        SettingsOfAnEarlierStart();
         ASSERT_TRUE(RegisterMainWindowClass(GetModuleHandleW(nullptr)));
         window_ = CreateWindowExW(0, L"Halvern", L"Halvern", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300,
                                   nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);

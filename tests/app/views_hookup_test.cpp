@@ -11,6 +11,17 @@
 
 namespace {
 
+// The settings key exists without the installer's marker: no first-start language choice.
+void SettingsOfAnEarlierStart()
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Torvane\\Halvern", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &key, nullptr) == ERROR_SUCCESS) {
+        RegDeleteValueW(key, L"Install");
+        RegCloseKey(key);
+    }
+}
+
 // The GPS messages redraw the views that show what changed, each only while it is shown.
 class GpsEventViews : public ::testing::Test {
 protected:
@@ -100,6 +111,7 @@ protected:
             v.geoCaching = new RecordingView(area, L"geo", log_);
             return v;
         });
+        SettingsOfAnEarlierStart();
         ASSERT_TRUE(RegisterMainWindowClass(GetModuleHandleW(nullptr)));
         window_ = CreateWindowExW(0, L"Halvern", L"Halvern", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 400,
                                   300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);

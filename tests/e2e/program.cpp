@@ -1,5 +1,6 @@
 #include "tests/e2e/program.h"
 
+#include <cwchar>
 #include <vector>
 
 #include "tools/process_windows.h"
@@ -36,18 +37,60 @@ bool Program::Start(const std::wstring &arguments)
 }
 
 
+namespace {
+
+// The first start's language choice of the process (a dialog with the two language
+// buttons), or null.
+HWND FindLanguageDialog(DWORD processId)
+{
+    struct Search {
+        DWORD pid;
+        HWND found;
+    } search{processId, nullptr};
+    EnumWindows(
+        [](HWND w, LPARAM lp) -> BOOL {
+            auto *s = reinterpret_cast<Search *>(lp);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            wchar_t cls[16] = {};
+            GetClassNameW(w, cls, 16);
+            if (pid == s->pid && wcscmp(cls, L"#32770") == 0 && GetDlgItem(w, 2130) && GetDlgItem(w, 2131)) {
+                s->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+}  // namespace
+
 HWND Program::WaitForWindow(DWORD timeoutMs)
 {
+    // The window is there once its creation step has titled it with the view shown; a first
+    // start asks for the language before, which is answered with Enter (the marked one).
     DWORD start = GetTickCount();
+    HWND found = nullptr;
     while (GetTickCount() - start < timeoutMs) {
-        if (HWND found = FindProcessWindow(info_.dwProcessId, L"Halvern")) {
-            window_ = found;
-            return found;
+        if (HWND dialog = FindLanguageDialog(info_.dwProcessId)) {
+            PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+            answeredLanguageDialog_ = true;
+        }
+        found = FindProcessWindow(info_.dwProcessId, L"Halvern");
+        if (found) {
+            wchar_t title[64] = {};
+            GetWindowTextW(found, title, 64);
+            if (wcsncmp(title, L"Halvern (", 9) == 0) {
+                window_ = found;
+                return found;
+            }
         }
         if (WaitForSingleObject(info_.hProcess, 50) == WAIT_OBJECT_0)
             return nullptr;
     }
-    return nullptr;
+    window_ = found;
+    return found;
 }
 
 long Program::WaitForExit(DWORD timeoutMs)

@@ -152,7 +152,7 @@ TEST(EnglishResources, DialogsHoldTheirControls)
         {199, {}, {}},
         {IDD_MANAGER_TREE_PAGE, {}, {}},
         {IDD_SELECT_POI, {}, {}},
-        {214, {1047, 1050, 1090, 1091, 2154, 1143}, {1090, 1091}},
+        {214, {1047, 1050, 1090, 1091, 2154, 1143, IDC_TRACK_DISTANCE, IDC_TRACK_INTERVAL}, {1090, 1091}},
         {242, {1068, 1069, IDOK, IDCANCEL}, {}},
         {249, {1154, IDOK}, {}},
         {2064, {2065, 2120, 2121, 2124, 2066, 2122, 2067, IDOK, IDCANCEL}, {2120, 2121}},

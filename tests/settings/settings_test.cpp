@@ -415,6 +415,56 @@ TEST_F(SettingsTest, CombinedGnssIsOffUnlessStoredOn)
     EXPECT_EQ(std::count(store.writes.begin(), store.writes.end(), L"CombinedGNSS"), 0);
 }
 
+TEST_F(SettingsTest, TrackSettingsRoundTripAndBadStoredValuesFallBack)
+{
+    // Written and read back through the key, the range's ends included.
+    for (const auto &[distance, interval] : {std::pair{1u, 1u}, std::pair{250u, 90u}, std::pair{1000u, 3600u}}) {
+        config.trackDistance = distance;
+        config.trackInterval = interval;
+        SaveTrackSettings(config);
+        EXPECT_EQ(Value(L"TrackDistance")->type, static_cast<DWORD>(REG_DWORD));
+        AppConfig again;
+        LoadSettings(again);
+        EXPECT_EQ(again.trackDistance, distance);
+        EXPECT_EQ(again.trackInterval, interval);
+    }
+
+    struct Case {
+        const char *name;
+        bool asText;  // stored as REG_SZ instead of a word
+        uint32_t distance, interval;
+        uint32_t expectedDistance, expectedInterval;
+    };
+    const Case cases[] = {
+        {"zero is no distance and no time", false, 0, 0, 10, 5},
+        {"past the range's ends", false, 1001, 3601, 10, 5},
+        {"a negative word", false, 0xFFFFFFFF, 0x80000000, 10, 5},
+        {"one bad, one good", false, 5000, 60, 10, 60},
+        {"texts instead of words", true, 0, 0, 10, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.asText) {
+            Text(L"TrackDistance", L"20");
+            Text(L"TrackInterval", L"30");
+        } else {
+            Word(L"TrackDistance", c.distance);
+            Word(L"TrackInterval", c.interval);
+        }
+        AppConfig loaded;
+        loaded.trackDistance = 777;
+        loaded.trackInterval = 777;
+        LoadSettings(loaded);
+        EXPECT_EQ(loaded.trackDistance, c.expectedDistance);
+        EXPECT_EQ(loaded.trackInterval, c.expectedInterval);
+        testreg::DeleteTree(HKEY_CURRENT_USER, kSettingsKeyPath);
+    }
+    // The full save leaves them to their own writer.
+    RecordingStore store;
+    SaveAll(config, store);
+    EXPECT_EQ(std::count(store.writes.begin(), store.writes.end(), L"TrackDistance"), 0);
+}
+
 TEST_F(SettingsTest, TourProgressRoundTrip)
 {
     RecordingState state;

@@ -17,6 +17,7 @@
 #include "app/entry.h"
 #include "app/main_window.h"
 #include "base/app_state.h"
+#include "base/dialog_layout.h"
 #include "gps/gps_messages.h"
 #include "gps/receiver_slot.h"
 #include "manager/guidance_state.h"
@@ -149,6 +150,11 @@ int main(int argc, char **argv)
     RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey, L"LAN", REG_SZ, english, sizeof english);
     WriteDword(L"cfg4", 0x18065C00);
     WriteDword(L"Install", 0);  // start-up then opens no port
+    // The marker also asks for the language: Enter keeps the stored one.
+    SetDialogOpenedHook([](HWND dialog, UINT templateId) {
+        if (templateId == IDD_LANGUAGE_CHOICE)
+            PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
     SetTimer(nullptr, 0, 100, Tick);
     const int code = Entry(GetModuleHandleW(nullptr), commandLine, SW_SHOWNORMAL);
     RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
