@@ -13,6 +13,7 @@
 #include "base/resource_instance.h"
 #include "base/settings.h"
 #include "geo/catalogue.h"
+#include "geo/poi_symbol_set.h"
 #include "manager/guidance_state.h"
 #include "gps/gps_messages.h"
 #include "gps/gps_receiver.h"
@@ -23,6 +24,7 @@
 #include "tours/open_tour.h"
 #include "tours/tourmap.h"
 #include "ui/commands.h"
+#include "ui/poi_sheet.h"
 #include "views/proximity_sound.h"
 #include "views/view_registry.h"
 #include "views/view_set.h"
@@ -425,6 +427,8 @@ bool CreateMainWindow(int showCommand, const std::wstring &commandLine)
 {
     HINSTANCE instance = ProgramInstance();
     GetCatalogue();
+    InitSymbolSet(instance);
+    InstallPoiSheet();
     RegisterMainWindowClass(instance);
     std::wstring title = LoadText(IDS_APP_NAME);
     // The menu comes from the resource instance, which may be a language library.
@@ -448,6 +452,7 @@ bool CreateMainWindow(int showCommand, const std::wstring &commandLine)
     MainContext(window)->handsetLibrary = LoadLibraryW(L"HTCAPI.dll");
     ShowWindow(window, showCommand);
     UpdateWindow(window);
+    ScanSymbols(window);
 
     ContinueTourAtStartup();
     if (!ReceiverExists() && !InstallMarkerPresent())

@@ -5,6 +5,8 @@
 #include "base/app_state.h"
 #include "resources/resource_ids.h"
 #include "tours/import_job.h"
+#include "ui/poi_sheet.h"
+#include "ui/position_entry.h"
 #include "views/view_select.h"
 
 namespace {
@@ -28,6 +30,8 @@ const std::map<UINT, CommandHandler> &Commands()
         {IDM_VIEW_NMEA, [](HWND) { SelectView(IDM_VIEW_NMEA, true); }},
         {IDM_EXIT, Exit},
         {IDM_IMPORT_CACHE_LIST, ImportFiles},
+        {IDM_ADD_GEOCACHE, AddGeoCache},
+        {IDM_ENTER_POSITION, OpenEnterPosition},
     };
     return table;
 }

@@ -121,3 +121,10 @@
 
 // Receiver options of our own.
 #define IDS_COMBINED_GNSS 41101
+
+// POIs and their symbols, our own texts.
+#define IDS_POI_SHEET 41301  // caption of the POI sheet
+#define IDS_POI_CREATE_ERROR 41302
+#define IDS_POI_NAME_INVALID 41303
+#define IDS_SCANNING_DIRECTORIES 41304
+#define IDS_SCANNING_FOLDER 41305
