@@ -123,6 +123,12 @@ void OnKey(HWND dialog, PickerState &state, WPARAM key)
     case VK_RETURN:
         EndDialog(dialog, 0);
         return;
+    case VK_ESCAPE:
+        // The picker takes every key, so Escape is its Cancel here.
+        if (state.name)
+            state.name->clear();
+        EndDialog(dialog, 0);
+        return;
     default:
         return;
     }

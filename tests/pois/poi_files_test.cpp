@@ -100,6 +100,29 @@ TEST_F(PoiFiles, NothingHappensWithoutAnOpenTourOrWhenThePickerIsCancelled)
     EXPECT_EQ(before, static_cast<int64_t>(ReadBytes(tour->item->path).size()));
 }
 
+TEST_F(PoiFiles, ASelectedTrackPointOfAShownTourBecomesThePoi)
+{
+    OpenTour *tour = StartTour();
+    ASSERT_NE(nullptr, tour);
+    rectest::OpenForPoints(*tour);
+    ASSERT_EQ(1, AppendPoint(*tour, rectest::kLon, rectest::kLat, 40000, 12, false, 0, nullptr, true));
+    WriteOutPoints(*tour);
+    tour->item->file.Close();
+    std::vector<Event> points = OfKind(Walked(tour->item->path), Event::Point);
+    ASSERT_EQ(1u, points.size());
+    tour->item->selectedPointOffset = points[0].offset;
+    tour->item->visible = 1;
+    const int64_t end = ReadBytes(tour->item->path).size();
+
+    AddPoi("Bank", nullptr);
+    ASSERT_EQ(1, sheets);
+    EXPECT_EQ(end, sheetOffset) << "the sheet edits the copy the point now refers to";
+    std::vector<Event> events = Walked(tour->item->path);
+    ASSERT_EQ(1u, OfKind(events, Event::Point).size()) << "still one point, now a waypoint";
+    ASSERT_EQ(1u, OfKind(events, Event::Poi).size());
+    EXPECT_EQ("Bank", SymbolField(ReadBytes(tour->item->path), sheetOffset));
+}
+
 TEST_F(PoiFiles, KircheBecomesAFileOfItsOwnWithOneIsolatedPoi)
 {
     TourPointRecord point = MakePointRecord(rectest::kLon, rectest::kLat);

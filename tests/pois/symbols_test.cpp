@@ -242,9 +242,14 @@ TEST_F(Picker, EnterAndCancelChooseNothing)
     Fill(3);
     std::string name = "old";
     DialogDriver driver;
-    driver.On(IDD_SELECT_POI, [](HWND dialog) { SendMessageW(dialog, WM_KEYDOWN, VK_RETURN, 0); });
+    // Through the dialog's own loop: the keys reach the picker, Enter does not become OK.
+    driver.On(IDD_SELECT_POI, [](HWND dialog) {
+        PostMessageW(dialog, WM_KEYDOWN, VK_RIGHT, 0);
+        PostMessageW(dialog, WM_KEYDOWN, VK_RETURN, 0);
+    });
     EXPECT_EQ(0, PickSymbol(nullptr, PickMode::Name, &name));
     EXPECT_EQ("old", name);
+    EXPECT_EQ(1, SymbolSet().highlight);
 
     DialogDriver again;
     again.On(IDD_SELECT_POI, [](HWND dialog) { SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0); });
