@@ -227,8 +227,8 @@ bool CreatePoiFile(const std::wstring &name, std::string_view symbol, const std:
                    const TourPointRecord &source)
 {
     // A typed name becomes a file name: nothing may lead it out of the folder.
-    if (!path::IsValidFileName(name)) {
-        ui::ShowMessage(IDS_POI_NAME_INVALID, IDS_POINT_OF_INTEREST, MB_OK | MB_ICONEXCLAMATION, name.c_str());
+    if (const UINT refusal = CheckNewPoiName(name)) {
+        ui::ShowMessage(refusal, IDS_POINT_OF_INTEREST, MB_OK | MB_ICONEXCLAMATION, name.c_str());
         return false;
     }
     const std::wstring folder = PoiFolder();

@@ -195,6 +195,14 @@ INT_PTR CALLBACK DescriptionProc(HWND page, UINT message, WPARAM wParam, LPARAM 
         }
         case PSN_APPLY:
             ReadTexts(page, *editor);
+            // OK on the other page skips this page's leave check: the sheet stays open on a
+            // name that cannot become a file.
+            if (UINT refusal = editor->newPoiFile ? CheckNewPoiName(editor->name) : 0) {
+                ui::ShowMessage(refusal, IDS_POINT_OF_INTEREST, MB_OK | MB_ICONEXCLAMATION, editor->name.c_str());
+                PropSheet_SetCurSel(GetParent(page), nullptr, 0);
+                PageResult(page, PSNRET_INVALID_NOCHANGEPAGE);
+                return TRUE;
+            }
             editor->applied = true;
             PageClosed(*editor);
             PageResult(page, PSNRET_NOERROR);

@@ -17,6 +17,7 @@
 #include "tours/tour_format.h"
 #include "tours/tour_format_ops.h"
 #include "tours/tourmap.h"
+#include "ui/commands.h"
 #include "ui/poi_sheet.h"
 #include "views/point_details.h"
 #include "views/roadbook.h"
@@ -264,6 +265,51 @@ TEST_F(PoiSheet, ANewPoiFileNeedsAUsableNameBeforeItIsCreated)
     std::vector<Event> points = OfKind(Walked(path), Event::Point);
     ASSERT_EQ(1u, points.size());
     EXPECT_TRUE(static_cast<uint32_t>(points[0].a) & kPointIsolated);
+}
+
+TEST_F(PoiSheet, OkOnThePositionPageStillChecksTheNewName)
+{
+    DialogDriver driver;
+    bool backOnDescription = false;
+    driver.On(IDD_POI_DESCRIPTION, [&](HWND sheet) {
+        HWND description = PropSheet_GetCurrentPageHwnd(sheet);
+        const std::wstring proposed = TextOf(description, IDC_NAME);
+        Page(sheet, 1);
+        // Meanwhile a cache list of that name appears.
+        auto *listed = new TOURMAP(proposed, folder.File(proposed + L".TUR"));
+        listed->type = kItemCacheList;
+        GetCatalogue().InsertItem(listed, true);
+        Ok(sheet);
+        Pump();
+        backOnDescription = IsWindow(sheet) && PropSheet_GetCurrentPageHwnd(sheet) == description;
+        Type(description, IDC_NAME, L"Quelle");
+        Ok(sheet);
+    });
+    OpenNewPoiFileSheet(nullptr, MakePointRecord(rectest::kLon, rectest::kLat), nullptr);
+    ASSERT_TRUE(driver.Ran(IDD_POI_DESCRIPTION));
+    EXPECT_TRUE(backOnDescription);
+    ASSERT_EQ(1u, messages.messages.size());
+    EXPECT_EQ(0u, messages.messages[0].text.find(L"A POI with this name is already existing!"));
+    EXPECT_TRUE(FileExists(folder.Path() + L"\\POIs\\Quelle.TUR"));
+}
+
+TEST_F(PoiSheet, TheCommandsReachTheSheetAndTheConverter)
+{
+    // "Add GeoCache" with the list open: a GeoCache POI and its sheet.
+    DialogDriver driver;
+    std::wstring symbol;
+    driver.On(IDD_POI_DESCRIPTION, [&](HWND sheet) {
+        symbol = TextOf(PropSheet_GetCurrentPageHwnd(sheet), IDC_SYMBOL_TEXT);
+        PropSheet_PressButton(sheet, PSBTN_CANCEL);
+    });
+    DispatchCommand(IDM_ADD_GEOCACHE, nullptr, IDM_ADD_GEOCACHE, 0);
+    EXPECT_EQ(L"GeoCache", symbol);
+    EXPECT_EQ(1u, OfKind(Walked(tour->item->path), Event::Poi).size());
+
+    DialogDriver converter;
+    converter.On(IDD_ENTER_POSITION, [](HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDOK, 0); });
+    DispatchCommand(IDM_ENTER_POSITION, nullptr, IDM_ENTER_POSITION, 0);
+    EXPECT_TRUE(converter.Ran(IDD_ENTER_POSITION));
 }
 
 TEST_F(PoiSheet, GermanPagesForTheScreenshots)
