@@ -122,7 +122,8 @@ PickerLayout ComputePickerLayout(int clientWidth, int clientHeight, int count, i
         l.columns = std::max(1, (clientWidth - 17) / l.cell);
         l.rows = (count + l.columns - 1) / l.columns;
     }
-    l.rowStep = 100 / l.visibleRows;
+    // More than 100 visible rows would make a row less than one hundredth of a screen.
+    l.rowStep = std::max(1, 100 / l.visibleRows);
     l.range = l.rows * 100 / l.visibleRows;
     return l;
 }
