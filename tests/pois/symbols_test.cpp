@@ -127,6 +127,7 @@ TEST_P(PickerLayouts, FollowTheCellRules)
     EXPECT_EQ(c.rows, l.rows);
     EXPECT_EQ(c.scrollBar, l.scrollBar);
     EXPECT_EQ(c.range, l.range);
+    EXPECT_GE(l.rowStep, 1) << "scrolling always moves";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"ten_in_three_by_three", 136, 132, 10, 1, 2, 3, 5, true, 166},
                       LayoutCase{"double_scale", 272, 264, 10, 2, 2, 3, 5, true, 166},
                       LayoutCase{"wide_area", 400, 260, 14, 1, 9, 5, 2, false, 40},
-                      LayoutCase{"too_small_keeps_one_cell", 10, 10, 3, 1, 1, 1, 3, true, 300}),
+                      LayoutCase{"too_small_keeps_one_cell", 10, 10, 3, 1, 1, 1, 3, true, 300},
+                      LayoutCase{"more_than_a_hundred_rows", 48, 4444, 300, 1, 1, 101, 300, true, 297}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PickerKeys, StayWithinColumnsAndSymbolsAndScrollAtTheEdges)
