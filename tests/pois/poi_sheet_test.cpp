@@ -324,6 +324,18 @@ TEST_F(PoiSheet, GermanPagesForTheScreenshots)
         Type(page, IDC_NAME, L"Burgruine");
         Type(page, IDC_DESCRIPTION, L"Aussicht über das Tal");
         SaveWindowPicture(sheet, L"poi_sheet_description_de");
+        DialogDriver picker;
+        std::wstring pickerCaption;
+        picker.On(IDD_SELECT_POI, [&](HWND dialog) {
+            wchar_t text[64] = L"";
+            GetWindowTextW(dialog, text, 64);
+            pickerCaption = text;
+            SaveWindowPicture(dialog, L"symbol_picker_de");
+            SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_SYMBOL, BN_CLICKED), 0);
+        EXPECT_EQ(L"POI auswählen", pickerCaption);
+        EXPECT_EQ(L"Schloss", TextOf(page, IDC_SYMBOL_TEXT)) << "a cancelled picker keeps the symbol";
         Page(sheet, 1);
         SaveWindowPicture(sheet, L"poi_sheet_position_de");
         HWND tabs = PropSheet_GetTabControl(sheet);
