@@ -13,6 +13,7 @@
 #include "base/resource_instance.h"
 #include "base/settings.h"
 #include "geo/catalogue.h"
+#include "geo/poi_symbol_set.h"
 #include "manager/guidance_state.h"
 #include "gps/gps_messages.h"
 #include "gps/gps_receiver.h"
@@ -24,6 +25,7 @@
 #include "tours/tourmap.h"
 #include "ui/commands.h"
 #include "ui/language_dialog.h"
+#include "ui/poi_sheet.h"
 #include "views/proximity_sound.h"
 #include "views/view_registry.h"
 #include "views/view_set.h"
@@ -440,6 +442,8 @@ bool CreateMainWindow(int showCommand, const std::wstring &commandLine)
 {
     HINSTANCE instance = ProgramInstance();
     GetCatalogue();
+    InitSymbolSet(instance);
+    InstallPoiSheet();
     RegisterMainWindowClass(instance);
     std::wstring title = LoadText(IDS_APP_NAME);
     // The menu comes from the resource instance, which may be a language library.
@@ -463,6 +467,7 @@ bool CreateMainWindow(int showCommand, const std::wstring &commandLine)
     MainContext(window)->handsetLibrary = LoadLibraryW(L"HTCAPI.dll");
     ShowWindow(window, showCommand);
     UpdateWindow(window);
+    ScanSymbols(window);
 
     ContinueTourAtStartup();
     if (!ReceiverExists() && !InstallMarkerPresent())

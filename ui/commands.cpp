@@ -6,6 +6,8 @@
 #include "resources/resource_ids.h"
 #include "tours/import_job.h"
 #include "ui/options_sheet.h"
+#include "ui/poi_sheet.h"
+#include "ui/position_entry.h"
 #include "views/view_select.h"
 
 namespace {
@@ -30,6 +32,8 @@ const std::map<UINT, CommandHandler> &Commands()
         {IDM_EXIT, Exit},
         {IDM_IMPORT_CACHE_LIST, ImportFiles},
         {IDM_OPTIONS, OpenOptions},
+        {IDM_ADD_GEOCACHE, AddGeoCache},
+        {IDM_ENTER_POSITION, OpenEnterPosition},
     };
     return table;
 }

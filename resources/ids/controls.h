@@ -83,12 +83,12 @@
 
 // The two position-entry screens: the "Enter Position" dialog and the "Position" page
 // of the POI sheet.
-#define IDC_POS_LONGITUDE 2201
-#define IDC_POS_LATITUDE 2202
-#define IDC_POS_EASTING 2203
-#define IDC_POS_ZONE 2204
-#define IDC_POS_BAND 2205
-#define IDC_POS_NORTHING 2206
+#define IDC_POS_LONGITUDE 1107
+#define IDC_POS_LATITUDE 1110
+#define IDC_POS_EASTING 1113
+#define IDC_POS_ZONE 1122
+#define IDC_POS_BAND 1119
+#define IDC_POS_NORTHING 1116
 // Only on the page:
 #define IDC_POS_HEIGHT 2207
 #define IDC_POS_CURRENT_GPS 2208

@@ -154,6 +154,7 @@ TEST_F(ResourceSets, GermanStringsAreTranslated)
         261,    // product and version
         40287,  // "Manager"
         40319,  // folder of the imports
+        41310,  // "GeoCache", the POI sheet's caption: the name of the built-in symbol
         40324, 40325, 40326, 40327, 40328, 40329,  // GPS help, written in German
     };
     auto en = ReadStrings(english_);
