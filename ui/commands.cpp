@@ -5,6 +5,7 @@
 #include "base/app_state.h"
 #include "resources/resource_ids.h"
 #include "tours/import_job.h"
+#include "ui/gps_settings_dialog.h"
 #include "views/view_select.h"
 
 namespace {
@@ -28,6 +29,7 @@ const std::map<UINT, CommandHandler> &Commands()
         {IDM_VIEW_NMEA, [](HWND) { SelectView(IDM_VIEW_NMEA, true); }},
         {IDM_EXIT, Exit},
         {IDM_IMPORT_CACHE_LIST, ImportFiles},
+        {IDM_GPS_SETTINGS, OpenGpsSettings},
     };
     return table;
 }

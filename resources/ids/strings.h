@@ -121,3 +121,4 @@
 
 // Receiver options of our own.
 #define IDS_COMBINED_GNSS 41101
+#define IDS_COMBINED_GNSS_SWITCHED_ON 41102  // added to the auto-configuration's found message
