@@ -223,8 +223,11 @@ void OnClosePort(HWND dialog)
 void OnAutoConfig(HWND dialog)
 {
     AutoConfigure(dialog);
+    // The search left its last candidate in the lists; they show what OK would take again.
     if (std::shared_ptr<GpsReceiver> receiver = CurrentReceiver())
         ShowReceiverPort(dialog, receiver->portName(), receiver->baudRate());
+    else
+        ShowReceiverPort(dialog, GetAppConfig().comPort, GetAppConfig().baudRate);
     CheckDlgButton(dialog, IDC_GPS_COMBINED, GetAppConfig().combinedGnss ? BST_CHECKED : BST_UNCHECKED);
 }
 

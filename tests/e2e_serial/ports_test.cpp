@@ -438,10 +438,13 @@ TEST_F(PortsEndToEnd, AutoConfigReportsNothingWhenNoPortAnswers)
     hooks.rateSet = [this](const std::wstring &port, uint32_t rate) { rates_.push_back({port, rate}); };
     hooks.wait = [](uint32_t ms) { Sleep(ms / 10); };
     SetAutoConfigureHooks(hooks);
+    std::wstring shownPort;
     RunDialog([&](HWND d) {
         Press(d, IDC_GPS_AUTO_CONFIG);
+        shownPort = ComboSelection(d, IDC_GPS_PORT);
         PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
     });
+    EXPECT_EQ(shownPort, L"COM3:") << "back to the configured port";
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].text, LoadText(IDS_GPS_NOT_FOUND));
     EXPECT_EQ(messages_[0].caption, L"Auto Config GPS");
@@ -540,11 +543,21 @@ TEST_F(PortsEndToEnd, OkOpensTheChosenPortOrSaysItCannot)
     EXPECT_FALSE(ReceiverExists());
     EXPECT_EQ(GetAppConfig().comPort, L"COM3:") << "the new port is not stored";
 
+    uint32_t flagsAfterClick = 0;
     RunDialog([&](HWND d) {
         Choose(d, IDC_GPS_PORT, L"COM1:");
         Choose(d, IDC_GPS_BAUD, L"19200 baud");
+        CheckDlgButton(d, IDC_GPS_EXTERNAL, BST_CHECKED);
+        Press(d, IDC_GPS_EXTERNAL);
+        flagsAfterClick = GetAppState().viewFlags;  // at once, before OK
+        CheckDlgButton(d, IDC_GPS_COMBINED, BST_CHECKED);
         Press(d, IDOK);
     });
+    EXPECT_EQ(flagsAfterClick & opt::kViewAutoReconnect, opt::kViewAutoReconnect);
+    EXPECT_TRUE(GetAppConfig().combinedGnss);
+    EXPECT_EQ(StoredWord(L"CombinedGNSS"), 1u);
+    GetAppConfig().combinedGnss = false;
+    GetAppState().viewFlags = 0;
     ASSERT_TRUE(CurrentReceiver());
     EXPECT_TRUE(CurrentReceiver()->Running());
     EXPECT_EQ(CurrentReceiver()->portName(), L"COM1:");
