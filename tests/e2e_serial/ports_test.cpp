@@ -363,7 +363,10 @@ TEST_F(PortsEndToEnd, DialogListsTheMappedPortsGarminRatesAndHelp)
     std::wstring selected, description, rate, combinedText;
     bool baudEnabledForGarmin = true, baudEnabledForCom1 = false, combinedChecked = true;
     std::wstring com1Description;
+    RECT placed{}, client{};
     RunDialog([&](HWND d) {
+        GetWindowRect(d, &placed);
+        GetClientRect(main_, &client);
         ports = ComboItems(d, IDC_GPS_PORT);
         rates = ComboItems(d, IDC_GPS_BAUD);
         selected = ComboSelection(d, IDC_GPS_PORT);
@@ -384,6 +387,9 @@ TEST_F(PortsEndToEnd, DialogListsTheMappedPortsGarminRatesAndHelp)
         Press(d, IDC_SHOW_HELP);
         PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
     });
+    // Centred over the main window's client area.
+    EXPECT_EQ(placed.left, (client.right - (placed.right - placed.left)) / 2);
+    EXPECT_EQ(placed.top, (client.bottom - (placed.bottom - placed.top)) / 2);
     EXPECT_EQ(ports, (std::vector<std::wstring>{L"COM1:", L"COM3:", L"GPD0:", L"GARMIN USB"}));
     EXPECT_EQ(rates, (std::vector<std::wstring>{L"1200 baud", L"2400 baud", L"4800 baud", L"9600 baud", L"14400 baud",
                                                 L"19200 baud", L"38400 baud", L"57600 baud", L"115200 baud"}));
