@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "gps/com_enum.h"
+
 namespace {
 
 bool SameName(const std::wstring &a, const std::wstring &b)
@@ -64,16 +66,23 @@ AutoConfigResult SearchReceiver(const std::vector<std::wstring> &candidates, con
         target.ShowPort(port);
         if (!target.Open(port, rates.front()))
             continue;
+        // The USB device has no baud rate: setting one would only fail and say so.
+        const bool usb = port == kGarminPortName;
         for (uint32_t rate : rates) {
-            target.ShowRate(rate);
-            target.SetRate(rate);
+            if (usb && rate != rates.front())
+                break;
+            if (!usb) {
+                target.ShowRate(rate);
+                target.SetRate(rate);
+            }
             bool found = Answered(target);
             if (!found) {
                 target.Wait(kRateWaitMs);
                 found = Answered(target);
             }
             if (found) {
-                AwaitPositionSentence(target);
+                if (!usb)  // the USB device sends no talkers
+                    AwaitPositionSentence(target);
                 result.found = true;
                 result.port = port;
                 result.rate = rate;

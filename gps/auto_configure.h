@@ -48,7 +48,8 @@ struct AutoConfigResult {
     bool combined = false;
 };
 
-// Tries each candidate at each rate until one answers; its receiver then stays open. A
+// Tries each candidate at each rate until one answers; its receiver then stays open. The
+// Garmin USB device is tried once, without rate changes (it has none). A
 // port answers when its receiver accepts a sentence or delivers checksummed position
 // sentences of the combined talkers (which the receiver only accepts with the switch on).
 AutoConfigResult SearchReceiver(const std::vector<std::wstring> &candidates, const std::vector<uint32_t> &rates,

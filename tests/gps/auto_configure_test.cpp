@@ -208,6 +208,27 @@ TEST(AutoConfig, NothingAnswersAndPortsThatDoNotOpenAreSkipped)
     EXPECT_EQ(t.waited, 6 * kRateWaitMs + kPortPauseMs);
 }
 
+TEST(AutoConfig, TheGarminDeviceIsTriedWithoutRateChanges)
+{
+    ScriptedTarget silent;
+    silent.ports[L"GARMIN USB"] = {true, 0, false};
+    EXPECT_FALSE(SearchReceiver({L"GARMIN USB"}, AutoConfigRates(4800), silent).found);
+    EXPECT_EQ(silent.log, (std::vector<std::string>{"show GARMIN USB", "open GARMIN USB 4800", "close"}));
+    EXPECT_EQ(silent.waited, kRateWaitMs + kPortPauseMs);
+
+    // A Garmin receiver answers without any rate change; the configured rate stays.
+    class AnsweringGarmin : public ScriptedTarget {
+    public:
+        bool SentenceSeen() override { return true; }
+    } garmin;
+    garmin.ports[L"GARMIN USB"] = {true, 0, false};
+    const AutoConfigResult r = SearchReceiver({L"GARMIN USB"}, AutoConfigRates(9600), garmin);
+    ASSERT_TRUE(r.found);
+    EXPECT_EQ(r.rate, 9600u);
+    EXPECT_EQ(garmin.log, (std::vector<std::string>{"show GARMIN USB", "open GARMIN USB 9600"}));
+    EXPECT_EQ(garmin.waited, 0u);
+}
+
 TEST(AutoConfig, APortWithPositionsOnlyUnderCombinedTalkersIsFoundAndAsksForTheSwitch)
 {
     ScriptedTarget t;
