@@ -19,6 +19,7 @@
 #include "base/message.h"
 #include "base/resource_instance.h"
 #include "gps/auto_configure_run.h"
+#include "gps/com_enum.h"
 #include "gps/gps_messages.h"
 #include "gps/gps_receiver.h"
 #include "gps/nmea_walk.h"
@@ -583,6 +584,43 @@ TEST_F(PortsEndToEnd, OkOpensTheChosenPortOrSaysItCannot)
     EXPECT_TRUE(CurrentReceiver()->Running());
     EXPECT_EQ(CurrentReceiver()->portName(), L"COM1:");
     EXPECT_EQ(CurrentReceiver()->baudRate(), 19200u);
+}
+
+// Values of the map that name no port are skipped; odd ones do not upset the enumeration.
+TEST(PortMap, ValuesThatNameNoPortAreSkipped)
+{
+    PrepareSerialMap();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSerialMap, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    const DWORD word = 7;
+    const BYTE bytes[3] = {'C', 0, 'O'};
+    const wchar_t unterminated[4] = {L'C', L'O', L'M', L'9'};
+    const wchar_t btc[] = L"BTC7";
+    const std::wstring longName = L"\\Device\\Zz" + std::wstring(300, L'x');
+    RegSetValueExW(key, L"\\Device\\Zodd1", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&word), sizeof word);
+    RegSetValueExW(key, L"\\Device\\Zodd2", 0, REG_BINARY, bytes, sizeof bytes);
+    RegSetValueExW(key, L"\\Device\\Zodd3", 0, REG_SZ, reinterpret_cast<const BYTE *>(L""), sizeof(wchar_t));
+    RegSetValueExW(key, L"\\Device\\Zodd4", 0, REG_SZ, reinterpret_cast<const BYTE *>(unterminated),
+                   sizeof unterminated);
+    RegSetValueExW(key, longName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE *>(btc), sizeof btc);
+
+    CCOMEnum ports;
+    ports.EnumeratePorts();
+    std::vector<std::wstring> names;
+    std::vector<int32_t> numbers;
+    for (int i = 0; i < ports.GetPortCount(); ++i) {
+        names.push_back(ports.GetPortName(i));
+        numbers.push_back(ports.GetPortNumber(i));
+    }
+    for (const wchar_t *name : {L"\\Device\\Zodd1", L"\\Device\\Zodd2", L"\\Device\\Zodd3", L"\\Device\\Zodd4"})
+        RegDeleteValueW(key, name);
+    RegDeleteValueW(key, longName.c_str());
+    RegCloseKey(key);
+
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"COM1:", L"COM3:", L"GPD0:", L"COM9:", L"BTC7:", L"GARMIN USB"}));
+    EXPECT_EQ(numbers, (std::vector<int32_t>{1, 3, 0, 9, 7, 101}));
+    EXPECT_EQ(ports.GetPortDescription(4).size(), 259u);
+    EXPECT_EQ(ports.GetPortShortDescription(2), L"VirtualGPS0");
 }
 
 }  // namespace
