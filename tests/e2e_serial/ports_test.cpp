@@ -539,6 +539,8 @@ TEST_F(PortsEndToEnd, AutoConfigOnACombinedStreamTurnsTheSwitchOnAndTheFixesCome
 
 TEST_F(PortsEndToEnd, OkOpensTheChosenPortOrSaysItCannot)
 {
+    GetAppConfig().sirfStaticNavigation = 0u;
+    GetAppState().displayOptions = 0x30000;
     // GPD0 has no device behind it.
     RunDialog([&](HWND d) {
         Choose(d, IDC_GPS_PORT, L"GPD0:");
@@ -561,6 +563,10 @@ TEST_F(PortsEndToEnd, OkOpensTheChosenPortOrSaysItCannot)
         Press(d, IDOK);
     });
     EXPECT_EQ(flagsAfterClick & opt::kViewAutoReconnect, opt::kViewAutoReconnect);
+    // Without a receiver the SiRF box starts checked; OK took it as the new filter state.
+    EXPECT_EQ(GetAppConfig().sirfStaticNavigation.value.load(), 1u);
+    EXPECT_EQ(GetAppState().displayOptions & 1u, 1u);
+    EXPECT_EQ(StoredWord(L"cfg1") & 1u, 1u);
     EXPECT_TRUE(GetAppConfig().combinedGnss);
     EXPECT_EQ(StoredWord(L"CombinedGNSS"), 1u);
     GetAppConfig().combinedGnss = false;
