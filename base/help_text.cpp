@@ -42,3 +42,11 @@ void ShowHelpText(UINT captionId, UINT textId, HWND owner)
     HelpText help{LoadText(captionId), LoadText(textId)};
     RunModalDialog(IDD_HELP_TEXT, owner, HelpTextProc, reinterpret_cast<LPARAM>(&help));
 }
+
+void ShowHelpTextJoined(UINT captionId, UINT firstTextId, UINT lastTextId, HWND owner)
+{
+    HelpText help{LoadText(captionId), L""};
+    for (UINT id = firstTextId; id <= lastTextId; ++id)
+        help.text += LoadText(id);
+    RunModalDialog(IDD_HELP_TEXT, owner, HelpTextProc, reinterpret_cast<LPARAM>(&help));
+}

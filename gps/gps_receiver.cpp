@@ -257,6 +257,7 @@ void GpsReceiver::LineRound(const NmeaSettings &settings)
         if (capture && text.Append(line, NmeaLineRejected(line.text, settings.combinedGnss)))
             textShown = 0;
         std::lock_guard<std::mutex> g(lock_);
+        SurveyTalker(line.text, talkers_);
         NmeaContext ctx{state_, ProgramParserState(), settings, sink};
         ParseNmeaLine(line.text, ctx);
     }
@@ -345,6 +346,7 @@ ReceiverReading GpsReceiver::Reading()
     r.gsaSeen = state_.gsaSeen;
     r.utcSeconds = state_.utcSeconds;
     r.courseAverage = state_.courseRing.Average();
+    r.talkers = talkers_;
     return r;
 }
 

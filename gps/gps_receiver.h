@@ -15,6 +15,7 @@
 #include "gps/nmea.h"
 #include "gps/serial_port.h"
 #include "gps/sirf.h"
+#include "gps/talker_survey.h"
 
 // Shared by the reader threads and the main window's tick: a sentence was accepted since the
 // port was opened, and the ticks since the last one.
@@ -40,6 +41,8 @@ struct ReceiverReading {
     uint32_t gsaSeen = 0;
     uint32_t utcSeconds = 0;
     int32_t courseAverage = 0;
+    // The talkers of the checksummed lines read so far (the auto-configuration asks).
+    TalkerSurvey talkers;
 };
 
 // Created through Create and shared: the reader thread holds a reference of its own, so
@@ -69,6 +72,7 @@ public:
     void WaitForOpenAttempt();
     // The receiver exists and its reader is running on an open port.
     bool Running() const { return PortValid() && !threadEnded_.load(); }
+    bool ThreadEnded() const { return threadEnded_.load(); }
 
     // SiRF exchanges on this receiver's port (user-interface thread).
     void PollStaticNavigation();
@@ -123,6 +127,7 @@ private:
     ReceiverSettings settings_;
     NmeaReceiverState state_;
     SirfBinaryState binary_;
+    TalkerSurvey talkers_;
 
     // Keeps Stop from closing the port under another thread's write or rate change; the
     // reader, which owns the port while it runs, reads and writes without it.

@@ -1,5 +1,6 @@
 #include "gps/nmea.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -286,6 +287,8 @@ void ParseGsaCombined(const char *line, NmeaContext &ctx)
     const uint32_t bit = SystemBit(system);
     const bool first = !rx.gsaCycleOpen || (bit & rx.gsaSystemsSeen) != 0;
     if (first) {
+        std::copy(rx.gsaCollected, rx.gsaCollected + rx.usedCount, rx.gsaPrevious);
+        rx.previousCount = rx.usedCount;
         rx.usedCount = 0;
         rx.gsaSystemsSeen = 0;
         rx.gsaCycleHasUsed = false;
@@ -293,18 +296,29 @@ void ParseGsaCombined(const char *line, NmeaContext &ctx)
     rx.gsaCycleOpen = true;
     rx.gsaSystemsSeen |= bit;
 
-    GpsChannel *slots = fix.channels.slots;
+    GpsChannel *collected = rx.gsaCollected;
     for (int i = 0; i < listed; ++i) {
         const uint16_t prn = static_cast<uint16_t>(prns[i]);
         const GnssSystem s = system != GnssSystem::Unknown ? system : SystemOfNumber(prns[i]);
         bool again = false;
         for (uint32_t k = 0; k < rx.usedCount && !again; ++k)
-            again = slots[k].prn == prn && slots[k].system == s;
+            again = collected[k].prn == prn && collected[k].system == s;
         if (again || rx.usedCount >= static_cast<uint32_t>(kSatelliteSlots))
             continue;
-        slots[rx.usedCount++] = GpsChannel{5, prn, 0, s};
+        collected[rx.usedCount++] = GpsChannel{5, prn, 0, s};
     }
-    for (uint32_t k = rx.usedCount; k < static_cast<uint32_t>(kSatelliteSlots); ++k)
+    // The constellations this cycle has reported: by the sentences' ids, and by the numbers
+    // of sentences without one.
+    uint32_t reported = rx.gsaSystemsSeen;
+    for (uint32_t k = 0; k < rx.usedCount; ++k)
+        reported |= SystemBit(collected[k].system);
+    GpsChannel *slots = fix.channels.slots;
+    uint32_t n = rx.usedCount;
+    std::copy(collected, collected + n, slots);
+    for (uint32_t k = 0; k < rx.previousCount && n < static_cast<uint32_t>(kSatelliteSlots); ++k)
+        if (!(SystemBit(rx.gsaPrevious[k].system) & reported))
+            slots[n++] = rx.gsaPrevious[k];
+    for (uint32_t k = n; k < static_cast<uint32_t>(kSatelliteSlots); ++k)
         slots[k].state = 0;
 
     if (first || fixType > fix.position.fixMode)
@@ -316,6 +330,19 @@ void ParseGsaCombined(const char *line, NmeaContext &ctx)
     }
     if (listed > 0)
         rx.gsaCycleHasUsed = true;
+}
+
+// The cycle is over: the used list is what it reported, without the last cycle's
+// constellations that it left out.
+void CloseGsaCycle(NmeaReceiverState &rx)
+{
+    if (!rx.gsaCycleOpen)
+        return;
+    rx.gsaCycleOpen = false;
+    GpsChannel *slots = rx.fix.channels.slots;
+    std::copy(rx.gsaCollected, rx.gsaCollected + rx.usedCount, slots);
+    for (uint32_t k = rx.usedCount; k < static_cast<uint32_t>(kSatelliteSlots); ++k)
+        slots[k].state = 0;
 }
 
 // The combined table: every constellation's last complete cycles, in a fixed order of
@@ -742,7 +769,7 @@ void ParseRmc(const char *line, NmeaContext &ctx)
 void ParseNmeaLine(const char *line, NmeaContext &ctx)
 {
     if (ctx.settings.combinedGnss && (!line[0] || !line[1] || !line[2] || std::strncmp(line + 3, "GSA", 3) != 0))
-        ctx.receiver.gsaCycleOpen = false;
+        CloseGsaCycle(ctx.receiver);
     ParseGsv(line, ctx);
     ParseGsa(line, ctx);
     ParseGga(line, ctx);

@@ -69,6 +69,12 @@ struct NmeaReceiverState {
     bool gsaCycleHasUsed = false;
     uint32_t gsaSystemsSeen = 0;  // bit per GnssSystem
     uint32_t usedCount = 0;
+    // This cycle's used satellites so far, and the last cycle's. The fix holds this cycle's
+    // and, for the constellations still to come, the last cycle's, so that a copy taken
+    // between two GSA sentences sees a whole list.
+    GpsChannel gsaCollected[kSatelliteSlots] = {};
+    GpsChannel gsaPrevious[kSatelliteSlots] = {};
+    uint32_t previousCount = 0;
     // Combined GNSS: the GSV cycles of every talker and signal; an epoch ends when a
     // cycle that has completed in it starts again.
     std::vector<GsvCycle> gsvCycles;

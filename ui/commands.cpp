@@ -5,6 +5,7 @@
 #include "base/app_state.h"
 #include "resources/resource_ids.h"
 #include "tours/import_job.h"
+#include "ui/gps_settings_dialog.h"
 #include "ui/options_sheet.h"
 #include "ui/poi_sheet.h"
 #include "ui/position_entry.h"
@@ -34,6 +35,7 @@ const std::map<UINT, CommandHandler> &Commands()
         {IDM_OPTIONS, OpenOptions},
         {IDM_ADD_GEOCACHE, AddGeoCache},
         {IDM_ENTER_POSITION, OpenEnterPosition},
+        {IDM_GPS_SETTINGS, OpenGpsSettings},
     };
     return table;
 }

@@ -1,6 +1,7 @@
 #include "views/satellites_view.h"
 
 #include <cwchar>
+#include <iterator>
 
 #include "base/app_state.h"
 #include "base/resource_instance.h"
@@ -13,6 +14,71 @@ namespace {
 
 constexpr COLORREF kMarkerPen = RGB(7, 0, 0);
 constexpr COLORREF kUsedFill = RGB(0, 223, 0);
+
+// Constellation marks: GPS keeps the plain marker; the others get an outline colour of
+// their own, and every marker its letter before the number.
+struct SystemMark {
+    GnssSystem system;
+    COLORREF pen;
+    const wchar_t *name;
+};
+constexpr SystemMark kSystemMarks[] = {
+    {GnssSystem::Gps, kMarkerPen, L"GPS"},          {GnssSystem::Glonass, RGB(210, 0, 0), L"GLONASS"},
+    {GnssSystem::Galileo, RGB(0, 70, 220), L"Galileo"}, {GnssSystem::BeiDou, RGB(230, 130, 0), L"BeiDou"},
+    {GnssSystem::Qzss, RGB(150, 0, 170), L"QZSS"},      {GnssSystem::NavIC, RGB(0, 140, 140), L"NavIC"},
+    {GnssSystem::Unknown, RGB(128, 128, 128), L"?"},
+};
+
+const SystemMark &MarkOf(GnssSystem system)
+{
+    for (const SystemMark &m : kSystemMarks)
+        if (m.system == system)
+            return m;
+    return kSystemMarks[std::size(kSystemMarks) - 1];
+}
+
+// The marks only appear when satellites of another constellation than GPS are in the
+// table: a GPS receiver's plot stays as it always was.
+bool ShowsConstellations(const GpsSatelliteBlock &satellites)
+{
+    for (int i = 0; i < SatellitesShown(satellites); ++i) {
+        const GnssSystem s = satellites.satellites[i].system;
+        if (s != GnssSystem::Gps && s != GnssSystem::Unknown)
+            return true;
+    }
+    return false;
+}
+
+// One line per constellation in the table, at the bottom left: its outline, letter and name.
+void DrawLegend(HDC target, const GpsSatelliteBlock &satellites, int height, int drawScale)
+{
+    uint32_t present = 0;
+    for (int i = 0; i < SatellitesShown(satellites); ++i)
+        present |= 1u << static_cast<unsigned>(satellites.satellites[i].system);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(target, &tm);
+    const int line = tm.tmHeight + 2 * drawScale;
+    int lines = 0;
+    for (const SystemMark &m : kSystemMarks)
+        lines += (present >> static_cast<unsigned>(m.system)) & 1u;
+    int y = height - lines * line - 2;
+    for (const SystemMark &m : kSystemMarks) {
+        if (!((present >> static_cast<unsigned>(m.system)) & 1u))
+            continue;
+        HPEN pen = CreatePen(PS_SOLID, 2 * drawScale, m.pen);
+        HGDIOBJ old = SelectObject(target, pen);
+        SelectObject(target, GetStockObject(WHITE_BRUSH));
+        const int r = tm.tmHeight / 2;
+        Ellipse(target, 2 + drawScale, y + line / 2 - r, 2 + drawScale + 2 * r, y + line / 2 + r);
+        SelectObject(target, old);
+        DeleteObject(pen);
+        wchar_t text[32];
+        std::swprintf(text, 32, L"%c  %ls", static_cast<wchar_t>(GnssSystemLetter(m.system)), m.name);
+        RECT rect = {2 + 2 * r + 6 * drawScale, y, 200 * drawScale, y + line};
+        DrawTextW(target, text, -1, &rect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
+        y += line;
+    }
+}
 
 void Text(HDC dc, const wchar_t *text, RECT r, UINT format)
 {
@@ -88,23 +154,33 @@ void VisSatView::DrawPlot(HDC target, const GpsFix &fix, bool receiverRunning, i
     for (const auto &ring : rings)
         Text(target, ring.text, {g.cx - 30, g.cy + ring.radius + 2, g.cx + 30, g.cy + ring.radius + 20 * drawScale}, label);
 
-    HPEN pen = CreatePen(PS_SOLID, 2 * drawScale, kMarkerPen);
+    const bool marks = ShowsConstellations(fix.satellites);
+    HPEN pens[std::size(kSystemMarks)] = {};
+    for (size_t i = 0; i < std::size(kSystemMarks); ++i)
+        pens[i] = CreatePen(PS_SOLID, 2 * drawScale, marks ? kSystemMarks[i].pen : kMarkerPen);
     HBRUSH used = CreateSolidBrush(kUsedFill);
-    HGDIOBJ oldPen = SelectObject(target, pen);
+    HGDIOBJ oldPen = SelectObject(target, pens[0]);
     const int n = SatellitesShown(fix.satellites);
     for (int i = 0; i < n; ++i) {
         const GpsSatellite &sat = fix.satellites.satellites[i];
         const bool isUsed = SatelliteUsed(fix.channels, sat);
+        SelectObject(target, pens[&MarkOf(sat.system) - kSystemMarks]);
         SelectObject(target, isUsed ? static_cast<HGDIOBJ>(used) : GetStockObject(WHITE_BRUSH));
         const SkyPoint p = SatellitePosition(g, sat.azimuth, sat.elevation);
         const int s = g.markerRadius;
         Ellipse(target, p.x - s, p.y - s, p.x + s, p.y + s);
         wchar_t prn[16];
-        std::swprintf(prn, 16, L"%d", sat.prn);
+        if (marks)
+            std::swprintf(prn, 16, L"%c%d", static_cast<wchar_t>(GnssSystemLetter(sat.system)), sat.prn);
+        else
+            std::swprintf(prn, 16, L"%d", sat.prn);
         Text(target, prn, {p.x - s, p.y - s, p.x + s, p.y + s}, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
     }
     SelectObject(target, oldPen);
     SelectObject(target, GetStockObject(WHITE_BRUSH));
-    DeleteObject(pen);
+    for (HPEN pen : pens)
+        DeleteObject(pen);
     DeleteObject(used);
+    if (marks)
+        DrawLegend(target, fix.satellites, height, drawScale);
 }

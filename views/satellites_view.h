@@ -1,5 +1,7 @@
 // The Satellites view: a sky plot of the satellites in view, those used in the fix filled
-// green, with the dilution-of-precision values and the fix dimension.
+// green, with the dilution-of-precision values and the fix dimension. With satellites of
+// other constellations than GPS in the table (combined GNSS) each marker carries its
+// constellation's letter and outline colour, explained by a legend at the bottom left.
 #pragma once
 
 #include "gps/gps_fix.h"

@@ -135,3 +135,4 @@
 #define IDS_POI_NAME_INVALID 41312
 #define IDS_SCANNING_DIRECTORIES 41313
 #define IDS_SCANNING_FOLDER 41314
+#define IDS_COMBINED_GNSS_SWITCHED_ON 41102  // added to the auto-configuration's found message

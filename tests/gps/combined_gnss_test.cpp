@@ -121,9 +121,16 @@ TEST(CombinedGnss, GsaSentencesOfOneCycleMakeOneUsedList)
     EXPECT_EQ(p.fix().position.fixMode, 3);
     EXPECT_EQ(p.receiver.gsaSeen, 1u);
 
-    // The next cycle after other sentences starts the list afresh.
+    // The next cycle after other sentences starts the list afresh. While it comes, the list
+    // stays whole: the constellations still to come keep the last cycle's satellites, so a
+    // copy taken between two GSA sentences never sees half a list.
     FeedAll(p, {"$GNGGA,123520,4807.038,N,01131.000,E,1,03,0.9,545.4,M,46.9,M,,",
-                "$GNGSA,A,2,03,,,,,,,,,,,,2.5,1.1,2.2,1", "$GNGSA,A,2,,,,,,,,,,,,,2.5,1.1,2.2,2"});
+                "$GNGSA,A,2,03,,,,,,,,,,,,2.5,1.1,2.2,1"});
+    EXPECT_EQ(Used(p.fix()), (std::vector<System>{{3, G}, {65, R}, {71, R}, {5, E}, {11, E}, {7, C}}));
+    FeedAll(p, {"$GNGSA,A,2,,,,,,,,,,,,,2.5,1.1,2.2,2"});
+    EXPECT_EQ(Used(p.fix()), (std::vector<System>{{3, G}, {5, E}, {11, E}, {7, C}}));
+    // The cycle ends with the next other sentence: what it left out is gone.
+    FeedAll(p, {"$GNGLL,4807.038,N,01131.000,E,123520,A,A"});
     EXPECT_EQ(Used(p.fix()), (std::vector<System>{{3, G}}));
     EXPECT_EQ(p.fix().satellites.hdop, 11);
     EXPECT_EQ(p.fix().position.fixMode, 2);
@@ -147,7 +154,8 @@ TEST(CombinedGnss, CycleBoundariesAndDopOfTheSolution)
 
     // Constellation talkers with their own GSA: the talker names the system.
     FeedAll(p, {"$GNRMC,123520,A,,,,,0.0,0.0,230394,,", "$GPGSA,A,3,09,,,,,,,,,,,,1.4,0.8,1.1",
-                "$GLGSA,A,3,70,,,,,,,,,,,,1.4,0.8,1.1", "$GAGSA,A,3,09,,,,,,,,,,,,1.4,0.8,1.1"});
+                "$GLGSA,A,3,70,,,,,,,,,,,,1.4,0.8,1.1", "$GAGSA,A,3,09,,,,,,,,,,,,1.4,0.8,1.1",
+                "$GNGGA,123520,4807.038,N,01131.000,E,1,03,0.9,545.4,M,46.9,M,,"});
     EXPECT_EQ(Used(p.fix()), (std::vector<System>{{9, G}, {70, R}, {9, E}}));
 }
 

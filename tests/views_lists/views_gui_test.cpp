@@ -234,6 +234,78 @@ TEST_P(SatellitesPicture, DrawBlitsTheWholeViewOnce)
     EXPECT_EQ(pic.At(g.cx - (g.outerRadius + g.middleRadius) / 2, g.cy), kWhite);
 }
 
+// A combined-GNSS table: nine satellites each of GPS, GLONASS, Galileo and BeiDou, all drawn,
+// each outlined in its constellation's colour and explained by the legend.
+TEST_P(SatellitesPicture, FourConstellationsWithLettersColoursAndALegend)
+{
+    const int w = 640 * scale, h = 480 * scale;
+    HostWindow host(w, h);
+    VisSatView view(host.hwnd);
+    struct System {
+        GnssSystem system;
+        int firstPrn;
+        COLORREF pen;
+    };
+    const System systems[] = {{GnssSystem::Gps, 1, RGB(7, 0, 0)},
+                              {GnssSystem::Glonass, 65, RGB(210, 0, 0)},
+                              {GnssSystem::Galileo, 1, RGB(0, 70, 220)},
+                              {GnssSystem::BeiDou, 1, RGB(230, 130, 0)}};
+    GpsFix fix;
+    fix.satellites.satellitesInView = 36;
+    int used = 0;
+    for (int c = 0; c < 4; ++c) {
+        for (int k = 0; k < 9; ++k) {
+            const int i = c * 9 + k;
+            GpsSatellite &sat = fix.satellites.satellites[i];
+            sat.prn = static_cast<uint16_t>(systems[c].firstPrn + k);
+            sat.system = systems[c].system;
+            sat.azimuth = static_cast<int16_t>(i * 10 * 174.533);  // around the sky in 10-degree steps
+            sat.elevation = static_cast<int16_t>((5 + (k % 3) * 25) * 174.533);
+            if (k % 2 == 0)
+                fix.channels.slots[used++] = {5, sat.prn, 0, sat.system};
+        }
+    }
+    // The last one alone at the zenith: far beyond the twelve a GPS table holds.
+    fix.satellites.satellites[35].elevation = 15708;
+    fix.channels.slots[used++] = {5, fix.satellites.satellites[35].prn, 0, GnssSystem::BeiDou};
+    fix.satellites.hdop = 7;
+    fix.satellites.vdop = 10;
+    fix.satellites.pdop = 12;
+    fix.position.fixMode = 3;
+
+    Picture pic(w, h);
+    view.SetDC(pic.dc());
+    view.DrawPlot(pic.dc(), fix, true, scale);
+    pic.Save(Scaled(L"satellites_four_constellations", scale));
+
+    const SkyPlotGeometry g = SkyPlotLayout(w, h);
+    const int s = g.markerRadius;
+    // The 36th satellite: at the centre, BeiDou's outline, filled green as used.
+    EXPECT_TRUE(pic.Contains({g.cx - s - 2, g.cy - 1, g.cx - s + 2 * scale + 1, g.cy + 1}, RGB(230, 130, 0)));
+    EXPECT_EQ(pic.At(g.cx - s + 4 * scale, g.cy), kGreen);
+    // Every constellation's outline in the plot, and once more in the legend at the bottom left.
+    const RECT plot = {g.cx - g.outerRadius - s, g.cy - g.outerRadius - s, g.cx + g.outerRadius + s,
+                       g.cy + g.outerRadius + s};
+    const RECT legend = {0, h - 100 * scale, 30 * scale, h};
+    for (const System &sys : systems) {
+        EXPECT_TRUE(pic.Contains(plot, sys.pen)) << GnssSystemLetter(sys.system);
+        EXPECT_TRUE(pic.Contains(legend, sys.pen)) << GnssSystemLetter(sys.system);
+    }
+    // The legend's names beside their marks.
+    EXPECT_TRUE(pic.Contains({30 * scale, h - 100 * scale, 120 * scale, h}, RGB(0, 0, 0)));
+
+    // A GPS-only table keeps the plain markers and has no legend.
+    GpsFix gps = fix;
+    for (GpsSatellite &sat : gps.satellites.satellites)
+        sat.system = GnssSystem::Gps;
+    for (GpsChannel &slot : gps.channels.slots)
+        slot.system = GnssSystem::Gps;
+    Picture plain(w, h);
+    view.DrawPlot(plain.dc(), gps, true, scale);
+    EXPECT_TRUE(plain.Contains({g.cx - s - 2, g.cy - 1, g.cx - s + 2 * scale + 1, g.cy + 1}, RGB(7, 0, 0)));
+    EXPECT_FALSE(plain.Contains(legend, RGB(7, 0, 0)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, SatellitesPicture, ::testing::Values(1, 2));
 
 // ---- the NMEA view ----------------------------------------------------------------------
