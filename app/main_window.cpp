@@ -23,6 +23,7 @@
 #include "tours/open_tour.h"
 #include "tours/tourmap.h"
 #include "ui/commands.h"
+#include "ui/splash.h"
 #include "views/proximity_sound.h"
 #include "views/view_registry.h"
 #include "views/view_set.h"
@@ -444,6 +445,7 @@ bool CreateMainWindow(int showCommand, const std::wstring &commandLine)
         ui::ShowMessageText(ui::FormatText(L"Error 0x%X", static_cast<unsigned>(error)), L"Error", MB_OK);
         return false;
     }
+    ShowSplash(window, 2000);
     // The handset vendor library is optional; on a desktop it is absent.
     MainContext(window)->handsetLibrary = LoadLibraryW(L"HTCAPI.dll");
     ShowWindow(window, showCommand);

@@ -5,6 +5,8 @@
 #include "base/app_state.h"
 #include "resources/resource_ids.h"
 #include "tours/import_job.h"
+#include "ui/help.h"
+#include "ui/splash.h"
 #include "views/view_select.h"
 
 namespace {
@@ -28,6 +30,12 @@ const std::map<UINT, CommandHandler> &Commands()
         {IDM_VIEW_NMEA, [](HWND) { SelectView(IDM_VIEW_NMEA, true); }},
         {IDM_EXIT, Exit},
         {IDM_IMPORT_CACHE_LIST, ImportFiles},
+        {IDM_CONTEXT_HELP, OnContextHelp},
+        {IDM_USER_MANUAL, OnUserManual},
+        {IDM_FORUM, OnForum},
+        {IDM_WEB_PAGE, OnHomePage},
+        {IDM_INFO, OnInfo},
+        {IDM_ABOUT, OnAboutWithSplash},
     };
     return table;
 }
