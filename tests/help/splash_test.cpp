@@ -217,8 +217,8 @@ TEST_F(SplashTest, AboutCommandsShowVersionPlatformScreenAndTheirLastLine)
     };
     const Case cases[] = {
         {"Info: the program folder", IDM_INFO, L"", L"C:\\Halvern\\", false},
-        {"About: the sample-map credit over the splash", IDM_ABOUT, L"", L"Sample map drawn by the Halvern team", true},
-        {"About in German", IDM_ABOUT, L"DEU", L"Beispielkarte, gezeichnet vom Halvern-Team", true},
+        {"About: the credit line over the splash", IDM_ABOUT, L"", L"Pictures and sounds made by the Halvern team", true},
+        {"About in German", IDM_ABOUT, L"DEU", L"Bilder und Töne vom Halvern-Team", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
