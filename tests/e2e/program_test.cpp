@@ -256,7 +256,17 @@ TEST(Language, GermanMenuInTheRunningProgram)
     e2e::WriteText(L"Wnd", L"(10,20,610,320)");
     e2e::WriteDword(L"Install", 0);
     std::vector<uint32_t> shown;
-    RunAndClose([&](HWND window) { shown = MenuBarPixels(window); });
+    RunAndClose([&](HWND window) {
+        // The start-up splash lies over the menu bar: a click sends it away, as a user would.
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 5000;) {
+            HWND splash = FindWindowW(L"SplashScreen", nullptr);
+            if (!splash)
+                break;
+            PostMessageW(splash, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+            Sleep(20);
+        }
+        shown = MenuBarPixels(window);
+    });
     EXPECT_TRUE(shown == germanBar) << "the running program does not show the German menu";
     EXPECT_FALSE(shown == englishBar);
     e2e::DeleteSettings();

@@ -38,25 +38,48 @@ bool PumpUntil(Condition done, DWORD deadlineMs = 10000)
     return true;
 }
 
-std::vector<uint32_t> CaptureScreen(const RECT &area)
+// A window's own surface (with its frame when whole), whatever other windows lie over it.
+struct Capture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+Capture CaptureWindow(HWND window, bool whole)
 {
-    const int w = area.right - area.left, h = area.bottom - area.top;
-    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
+    RECT r{};
+    if (whole) {
+        GetWindowRect(window, &r);
+        OffsetRect(&r, -r.left, -r.top);
+    } else {
+        GetClientRect(window, &r);
+    }
+    Capture c{r.right, r.bottom, std::vector<uint32_t>(static_cast<size_t>(r.right) * r.bottom)};
+    HDC source = whole ? GetWindowDC(window) : GetDC(window);
+    HDC memory = CreateCompatibleDC(source);
     BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), c.width, -c.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void *bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP dib = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(memory, dib);
-    BitBlt(memory, 0, 0, w, h, screen, area.left, area.top, SRCCOPY);
+    BitBlt(memory, 0, 0, c.width, c.height, source, 0, 0, SRCCOPY);
     GdiFlush();
-    memcpy(pixels.data(), bits, pixels.size() * 4);
+    memcpy(c.pixels.data(), bits, c.pixels.size() * 4);
     SelectObject(memory, old);
     DeleteObject(dib);
     DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return pixels;
+    ReleaseDC(window, source);
+    return c;
+}
+
+// Pastes a capture into a larger one at (x, y).
+void Paste(Capture &into, const Capture &piece, int x, int y)
+{
+    for (int row = 0; row < piece.height; ++row)
+        for (int col = 0; col < piece.width; ++col) {
+            const int tx = x + col, ty = y + row;
+            if (tx >= 0 && ty >= 0 && tx < into.width && ty < into.height)
+                into.pixels[static_cast<size_t>(ty) * into.width + tx] =
+                    piece.pixels[static_cast<size_t>(row) * piece.width + col];
+        }
 }
 
 // Bitmap `id` of the program as 32-bit pixels, top row first.
@@ -120,13 +143,11 @@ TEST_F(SplashTest, ShowsThePictureCentredOnItsOwnerWithTheTitle)
 
     // The picture is bitmap 260 as it is; only the title, in dark grey, is drawn over it.
     UpdateWindow(splash);
-    RECT client{};
-    GetClientRect(splash, &client);
-    MapWindowPoints(splash, nullptr, reinterpret_cast<POINT *>(&client), 2);
-    std::vector<uint32_t> shown = CaptureScreen(client);
+    const Capture captured = CaptureWindow(splash, false);
+    const std::vector<uint32_t> &shown = captured.pixels;
     std::vector<uint32_t> picture = BitmapPixels(IDB_SPLASH, 500, 440);
     ASSERT_EQ(picture.size(), 500u * 440u);
-    const int w = client.right - client.left, h = client.bottom - client.top;
+    const int w = captured.width, h = captured.height;
     int title = 0, changedOutside = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -267,10 +288,8 @@ TEST_F(SplashTest, ScreenshotsOfSplashAndAbout)
         HWND splash = SplashWindow();
         ASSERT_NE(splash, nullptr);
         UpdateWindow(splash);
-        RECT r{};
-        GetWindowRect(splash, &r);
-        std::vector<uint32_t> pixels = CaptureScreen(r);
-        EXPECT_FALSE(screenshots::SavePng(r.right - r.left, r.bottom - r.top, pixels.data(), L"splash_" + suffix).empty());
+        const Capture picture = CaptureWindow(splash, true);
+        EXPECT_FALSE(screenshots::SavePng(picture.width, picture.height, picture.pixels.data(), L"splash_" + suffix).empty());
         CloseSplash();
 
         // The About box as the About command shows it, answered once it has been drawn.
@@ -292,17 +311,18 @@ TEST_F(SplashTest, ScreenshotsOfSplashAndAbout)
                     if (++s_seen < 2)
                         return FALSE;
                     RedrawWindow(w, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-                    RECT area{};
-                    GetWindowRect(w, &area);
-                    // The splash behind the box is in the picture too.
+                    // Over the splash behind it, as the user sees it.
+                    Capture box = CaptureWindow(w, true);
+                    Capture all = box;
+                    RECT boxRect{}, splashRect{};
+                    GetWindowRect(w, &boxRect);
+                    splashRect = boxRect;
                     if (HWND s = SplashWindow()) {
-                        RECT sr{};
-                        GetWindowRect(s, &sr);
-                        UnionRect(&area, &area, &sr);
+                        GetWindowRect(s, &splashRect);
+                        all = CaptureWindow(s, true);
+                        Paste(all, box, boxRect.left - splashRect.left, boxRect.top - splashRect.top);
                     }
-                    std::vector<uint32_t> p = CaptureScreen(area);
-                    s_saved = !screenshots::SavePng(area.right - area.left, area.bottom - area.top, p.data(), s_name)
-                                   .empty();
+                    s_saved = !screenshots::SavePng(all.width, all.height, all.pixels.data(), s_name).empty();
                     PostMessageW(w, WM_COMMAND, IDOK, 0);
                     return FALSE;
                 },
