@@ -1,5 +1,6 @@
 #include "ui/help.h"
 
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <cstring>
@@ -31,9 +32,15 @@ INT_PTR Launch(const LaunchRequest &request)
 {
     if (Hook())
         return Hook()(request);
-    if (request.viaShell)
-        return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", request.exePath.c_str(),
-                                                       request.parameters.c_str(), nullptr, SW_SHOWNORMAL));
+    if (request.viaShell) {
+        // The shell may hand the call to extensions that need COM on this thread.
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        const INT_PTR result = reinterpret_cast<INT_PTR>(ShellExecuteW(
+            nullptr, L"open", request.exePath.c_str(), request.parameters.c_str(), nullptr, SW_SHOWNORMAL));
+        if (SUCCEEDED(com))
+            CoUninitialize();
+        return result;
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
