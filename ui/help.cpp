@@ -181,7 +181,7 @@ void FindBrowser(std::wstring &exePath, std::wstring &commandLine)
     exePath.clear();
     std::wstring command;
     // Without a registered browser the system's own one gets the URL the same way.
-    if (!ReadClassesDefault(L"http\\Shell\\Open\\Command", command))
+    if (!ReadClassesDefault(L"http\\Shell\\Open\\Command", command) || command.empty())
         command = L"iexplore.exe";
     BrowserCommand browser = ParseBrowserCommand(command, commandLine);
     exePath = browser.exePath;

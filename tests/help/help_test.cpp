@@ -139,12 +139,18 @@ TEST_F(HelpTest, FindBrowserReadsTheRegisteredCommandAndFallsBackToIexplore)
     EXPECT_EQ(exe, kBrowser);
     EXPECT_EQ(commandLine, L" -new https://halvern.example.org/forum/");
 
-    browser_.Remove();
-    commandLine = L"https://halvern.example.org/forum/";
-    FindBrowser(exe, commandLine);
-    EXPECT_EQ(exe, L"iexplore.exe");
-    // The URL is an argument, not the first word, which a program reads as its own name.
-    EXPECT_EQ(commandLine, L" https://halvern.example.org/forum/");
+    for (bool removed : {true, false}) {
+        SCOPED_TRACE(removed ? "no http command" : "an empty http command");
+        if (removed)
+            browser_.Remove();
+        else
+            browser_.Set(L"");
+        commandLine = L"https://halvern.example.org/forum/";
+        FindBrowser(exe, commandLine);
+        EXPECT_EQ(exe, L"iexplore.exe");
+        // The URL is an argument, not the first word, which a program reads as its own name.
+        EXPECT_EQ(commandLine, L" https://halvern.example.org/forum/");
+    }
 }
 
 TEST_F(HelpTest, FindPdfViewerFollowsTheFileClass)
