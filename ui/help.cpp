@@ -74,11 +74,18 @@ bool ReadClassesDefault(const std::wstring &subKey, std::wstring &value)
     bool ok = result == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ);
     if (ok) {
         std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1, L'\0');
-        bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+        bytes = static_cast<DWORD>((buffer.size() - 1) * sizeof(wchar_t));
         ok = RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE *>(buffer.data()), &bytes) ==
              ERROR_SUCCESS;
         if (ok)
             value.assign(buffer.data());
+        // "%ProgramFiles%\..." and the like.
+        if (ok && type == REG_EXPAND_SZ) {
+            DWORD n = ExpandEnvironmentStringsW(value.c_str(), nullptr, 0);
+            std::vector<wchar_t> expanded(n + 1, L'\0');
+            if (n && ExpandEnvironmentStringsW(value.c_str(), expanded.data(), n + 1))
+                value.assign(expanded.data());
+        }
     }
     RegCloseKey(key);
     return ok;

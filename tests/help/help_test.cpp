@@ -45,13 +45,13 @@ public:
         else if (!existed_)
             Remove();
     }
-    void Set(const std::wstring &value)
+    void Set(const std::wstring &value, DWORD type = REG_SZ)
     {
         HKEY key = nullptr;
         ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, subKey_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
                                   nullptr),
                   ERROR_SUCCESS);
-        RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE *>(value.c_str()),
+        RegSetValueExW(key, nullptr, 0, type, reinterpret_cast<const BYTE *>(value.c_str()),
                        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
         RegCloseKey(key);
     }
@@ -158,6 +158,11 @@ TEST_F(HelpTest, FindPdfViewerFollowsTheFileClass)
     std::wstring exe;
     EXPECT_EQ(FindPdfViewer(exe), 0);
     EXPECT_EQ(exe, kViewer);
+    viewerCommand_.Set(L"\"%SystemRoot%\\viewer.exe\" \"%1\"", REG_EXPAND_SZ);
+    wchar_t root[MAX_PATH] = L"";
+    GetEnvironmentVariableW(L"SystemRoot", root, MAX_PATH);
+    EXPECT_EQ(FindPdfViewer(exe), 0);
+    EXPECT_EQ(exe, std::wstring(root) + L"\\viewer.exe") << "an expandable command is expanded";
     viewerCommand_.Remove();
     EXPECT_NE(FindPdfViewer(exe), 0) << "a class without an open command";
     pdf_.Remove();
