@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Reads the built manuals back: every named destination that the context help opens is in
 # each PDF, lands on the page that carries that topic's numbered heading, and the German
-# manual's umlauts come out as text.
+# manual's umlauts come out as text; the pictures are there when the build drew them.
 # usage: check_manuals.sh BIN_DIR MANUAL_SOURCE_DIR
 set -uo pipefail
 bin=$1
@@ -44,6 +44,23 @@ check_manual() {
 check_manual "$bin/Halvern_UserManual.pdf" "$src/en.ms"
 check_manual "$bin/Halvern_Benutzerhandbuch.pdf" "$src/de.ms"
 
+# Where the build could draw them, each manual shows the two pictures of the program's views.
+
+extra=0
+if [ "$(cat "$bin/../manual/pictures.stamp" 2>/dev/null)" = 1 ]; then
+  extra=2
+  for pdf in "$bin/Halvern_UserManual.pdf" "$bin/Halvern_Benutzerhandbuch.pdf"; do
+    images=$(pdfimages -list "$pdf" 2>/dev/null | awk 'NR > 2' | wc -l)
+    if [ "$images" -ge 2 ]; then
+      echo "ok   $(basename "$pdf") shows $images pictures"
+    else
+      fail "$(basename "$pdf") shows $images pictures, not the two of the views"
+    fi
+  done
+else
+  echo "note: the build drew no pictures for the manuals"
+fi
+
 german=$(pdftotext -enc UTF-8 "$bin/Halvern_Benutzerhandbuch.pdf" - 2>/dev/null)
 for word in "Empfänger" "Höhenunterschied" "Zielführung" "schließen" "Menü" "GeoCache hinzufügen" "Kurs über Grund"; do
   if grep -qF -- "$word" <<<"$german"; then
@@ -53,6 +70,6 @@ for word in "Empfänger" "Höhenunterschied" "Zielführung" "schließen" "Menü"
   fi
 done
 
-passed=$(( ${#destinations[@]} * 2 + 7 - failures ))
+passed=$(( ${#destinations[@]} * 2 + 7 + extra - failures ))
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]
