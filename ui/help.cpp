@@ -14,12 +14,12 @@
 
 namespace {
 
-// In the order of the context help list; the last one is reached from the manuals only.
-constexpr const char *kDestinations[kManualDestinationCount] = {
+// In the order of the context help list. The manuals also carry "addingpoi", which their
+// cross references use and no list entry leads to.
+constexpr const char *kDestinations[kHelpTopicCount] = {
     "installation", "trackingview", "profileview", "roadbookview", "geocachingview", "satellitesview",
     "nmeaview",     "options",      "gpssettings", "manager",      "georeferencing", "destinationguide",
     "time2pos",     "enterpos",     "mvv",         "mvg",          "tourrecording",  "tourplanning",
-    "addingpoi",
 };
 
 LaunchHook &Hook()
@@ -148,11 +148,6 @@ INT_PTR CALLBACK ContextHelpProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 const char *HelpTopicDestination(size_t index)
 {
     return index < kHelpTopicCount ? kDestinations[index] : nullptr;
-}
-
-const char *ManualDestination(size_t index)
-{
-    return index < kManualDestinationCount ? kDestinations[index] : nullptr;
 }
 
 BrowserCommand ParseBrowserCommand(const std::wstring &shellCommand, const std::wstring &url)

@@ -20,9 +20,6 @@ inline constexpr const wchar_t *kManualGerman = L"Halvern_Benutzerhandbuch.pdf";
 // their named destinations in the manuals.
 inline constexpr size_t kHelpTopicCount = 18;
 const char *HelpTopicDestination(size_t index);
-// Every named destination the manuals must carry: the list's and "addingpoi".
-inline constexpr size_t kManualDestinationCount = kHelpTopicCount + 1;
-const char *ManualDestination(size_t index);
 
 // The browser's program and the command line handed to it, from the shell's command for
 // "http": the program path without quotes; the command's arguments outside quoted stretches

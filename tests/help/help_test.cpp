@@ -301,4 +301,31 @@ TEST_F(HelpTest, HelpMenuCommandsStartTheViewerOrTheBrowser)
     }
 }
 
+// The list's destinations are the ones the built manuals carry (next to this test, as next
+// to the program).
+TEST(ManualDestinations, EveryTopicOfTheListIsADestinationOfBothManuals)
+{
+    wchar_t path[MAX_PATH] = L"";
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path);
+    folder.resize(folder.rfind(L'\\') + 1);
+    for (const wchar_t *manual : {kManualEnglish, kManualGerman}) {
+        SCOPED_TRACE(Narrow(manual));
+        HANDLE file = CreateFileW((folder + manual).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                  nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            GTEST_SKIP() << "the manuals are not built here (no groff)";
+        std::string pdf(GetFileSize(file, nullptr), '\0');
+        DWORD read = 0;
+        ReadFile(file, pdf.data(), static_cast<DWORD>(pdf.size()), &read, nullptr);
+        CloseHandle(file);
+        ASSERT_EQ(read, pdf.size());
+        for (size_t i = 0; i < kHelpTopicCount; ++i) {
+            const std::string name = std::string("/") + HelpTopicDestination(i) + " [";
+            EXPECT_NE(pdf.find(name), std::string::npos) << "topic " << i << " " << HelpTopicDestination(i);
+        }
+    }
+    EXPECT_EQ(HelpTopicDestination(kHelpTopicCount), nullptr);
+}
+
 }  // namespace
