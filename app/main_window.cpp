@@ -26,6 +26,7 @@
 #include "ui/commands.h"
 #include "ui/language_dialog.h"
 #include "ui/poi_sheet.h"
+#include "ui/splash.h"
 #include "views/proximity_sound.h"
 #include "views/view_registry.h"
 #include "views/view_set.h"
@@ -463,6 +464,7 @@ bool CreateMainWindow(int showCommand, const std::wstring &commandLine)
         ui::ShowMessageText(ui::FormatText(L"Error 0x%X", static_cast<unsigned>(error)), L"Error", MB_OK);
         return false;
     }
+    ShowSplash(window, 2000);
     // The handset vendor library is optional; on a desktop it is absent.
     MainContext(window)->handsetLibrary = LoadLibraryW(L"HTCAPI.dll");
     ShowWindow(window, showCommand);

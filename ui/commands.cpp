@@ -9,6 +9,8 @@
 #include "ui/options_sheet.h"
 #include "ui/poi_sheet.h"
 #include "ui/position_entry.h"
+#include "ui/help.h"
+#include "ui/splash.h"
 #include "views/view_select.h"
 
 namespace {
@@ -36,6 +38,12 @@ const std::map<UINT, CommandHandler> &Commands()
         {IDM_ADD_GEOCACHE, AddGeoCache},
         {IDM_ENTER_POSITION, OpenEnterPosition},
         {IDM_GPS_SETTINGS, OpenGpsSettings},
+        {IDM_CONTEXT_HELP, OnContextHelp},
+        {IDM_USER_MANUAL, OnUserManual},
+        {IDM_FORUM, OnForum},
+        {IDM_WEB_PAGE, OnHomePage},
+        {IDM_INFO, OnInfo},
+        {IDM_ABOUT, OnAboutWithSplash},
     };
     return table;
 }

@@ -256,7 +256,23 @@ TEST(Language, GermanMenuInTheRunningProgram)
     e2e::WriteText(L"Wnd", L"(10,20,610,320)");
     e2e::WriteDword(L"Install", 0);
     std::vector<uint32_t> shown;
-    RunAndClose([&](HWND window) { shown = MenuBarPixels(window); });
+    RunAndClose([&](HWND window) {
+        // The start-up splash comes up over the menu bar right after the window: once it is
+        // there, a click sends it away, as a user would.
+        bool seen = false;
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 5000;) {
+            HWND splash = FindWindowW(L"SplashScreen", nullptr);
+            if (!splash && seen)
+                break;
+            if (splash) {
+                seen = true;
+                PostMessageW(splash, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+            }
+            Sleep(20);
+        }
+        EXPECT_TRUE(seen) << "the splash at start-up";
+        shown = MenuBarPixels(window);
+    });
     EXPECT_TRUE(shown == germanBar) << "the running program does not show the German menu";
     EXPECT_FALSE(shown == englishBar);
     e2e::DeleteSettings();

@@ -18,6 +18,7 @@
 #include "manager/guidance_state.h"
 #include "views/roadbook.h"
 #include "tests/views_geo/screenshot.h"
+#include "ui/splash.h"
 #include "tools/process_windows.h"
 
 namespace {
@@ -109,7 +110,8 @@ void CALLBACK Observe(HWND, UINT, UINT_PTR, DWORD)
         g_seen.firstChosen = true;
         g_seen.distancesToFirst.push_back(g.distance);
         // Half-way to the first cache: the picture of the compass under guidance.
-        if (g_seen.screenshot.empty() && g.distance < 120 && g.distance > 40) {
+        // The start-up splash is gone by then (it would stand in the picture).
+        if (g_seen.screenshot.empty() && g.distance < 120 && g.distance > 40 && !SplashWindow()) {
             UpdateWindow(main);
             // From the screen: the views paint only on WM_PAINT, so a print of the window
             // would show empty hosts.

@@ -171,7 +171,7 @@ TEST_F(ResourceSets, GermanStringsAreTranslated)
 
 TEST_F(ResourceSets, HaveTheSameMenuWithTranslatedTexts)
 {
-    const std::set<std::wstring> kSameTexts = {L"", L"&Info", L"&Cache", L"&Forum", L"&www.halvern.example"};
+    const std::set<std::wstring> kSameTexts = {L"", L"&Info", L"&Cache", L"&Forum", L"&halvern.example.org"};
     auto en = ReadMenu(english_, 164);
     auto de = ReadMenu(german_, 164);
     ASSERT_FALSE(en.empty());

@@ -1,0 +1,331 @@
+#include <windows.h>
+#include <shellapi.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/app_state.h"
+#include "base/dialog_layout.h"
+#include "base/language.h"
+#include "base/resource_instance.h"
+#include "resources/resource_ids.h"
+#include "ui/commands.h"
+#include "ui/help.h"
+
+namespace {
+
+std::string Narrow(const std::wstring &s)
+{
+    return std::string(s.begin(), s.end());
+}
+
+// Sets the default value of a key under HKEY_CLASSES_ROOT for one test (or removes the key)
+// and puts back what was there.
+class ClassesDefault {
+public:
+    explicit ClassesDefault(std::wstring subKey) : subKey_(std::move(subKey))
+    {
+        HKEY key = nullptr;
+        existed_ = RegOpenKeyExW(HKEY_CLASSES_ROOT, subKey_.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS;
+        if (existed_) {
+            wchar_t value[1024] = L"";
+            DWORD bytes = sizeof value - sizeof(wchar_t);
+            if (RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE *>(value), &bytes) ==
+                ERROR_SUCCESS)
+                old_ = value;
+            RegCloseKey(key);
+        }
+    }
+    ~ClassesDefault()
+    {
+        if (existed_ && old_)
+            Set(*old_);
+        else if (!existed_)
+            Remove();
+    }
+    void Set(const std::wstring &value, DWORD type = REG_SZ)
+    {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, subKey_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, nullptr, 0, type, reinterpret_cast<const BYTE *>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
+    void Remove() { RegDeleteTreeW(HKEY_CLASSES_ROOT, subKey_.c_str()); }
+
+private:
+    std::wstring subKey_;
+    bool existed_ = false;
+    std::optional<std::wstring> old_;
+};
+
+constexpr const wchar_t *kBrowser = L"C:\\Program Files\\Test Browser\\browser.exe";
+constexpr const wchar_t *kViewer = L"C:\\Program Files\\Test Viewer\\viewer.exe";
+constexpr const wchar_t *kFolder = L"C:\\Program Files\\Halvern\\";
+
+// A registered browser and PDF viewer in the test prefix, the launches recorded instead of
+// started, and the program folder set.
+class HelpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        browser_.Set(L"\"" + std::wstring(kBrowser) + L"\" -new \"%1\"");
+        pdf_.Set(L"HalvernTest.PdfFile");
+        viewerCommand_.Set(L"\"" + std::wstring(kViewer) + L"\" \"%1\"");
+        RawAppConfig().moduleDirectory = kFolder;
+        SetLaunchHook([this](const LaunchRequest &r) -> INT_PTR {
+            launches_.push_back(r);
+            return r.viaShell ? shellResult_ : TRUE;
+        });
+    }
+    void TearDown() override
+    {
+        SetLaunchHook({});
+        SetDialogOpenedHook({});
+        UseLanguage(L"");
+    }
+    static void UseLanguage(const wchar_t *code)
+    {
+        LanguageRecord().code = code;
+        ApplyLanguage(LanguageRecord());
+    }
+
+    ClassesDefault browser_{L"http\\Shell\\Open\\Command"};
+    ClassesDefault pdf_{L".pdf"};
+    ClassesDefault viewerCommand_{L"HalvernTest.PdfFile\\Shell\\Open\\Command"};
+    ClassesDefault viewerClass_{L"HalvernTest.PdfFile"};
+    std::vector<LaunchRequest> launches_;
+    INT_PTR shellResult_ = 42;
+};
+
+TEST(BrowserCommand, SplitsTheShellCommandIntoProgramAndArguments)
+{
+    const std::wstring url = L"https://halvern.example.org/";
+    struct Case {
+        const char *name;
+        const wchar_t *command;
+        const wchar_t *exe;
+        const wchar_t *commandLine;
+    };
+    const Case cases[] = {
+        {"quoted path, -new and the quoted placeholder", L"\"C:\\Program Files\\B\\b.exe\" -new \"%1\"",
+         L"C:\\Program Files\\B\\b.exe", L" -new https://halvern.example.org/"},
+        {"plain path and a bare placeholder", L"C:\\B\\b.exe %1", L"C:\\B\\b.exe", L" https://halvern.example.org/"},
+        {"quoted path alone", L"\"C:\\B\\b.exe\"", L"C:\\B\\b.exe", L" https://halvern.example.org/"},
+        {"plain path alone", L"C:\\B\\b.exe", L"C:\\B\\b.exe", L" https://halvern.example.org/"},
+        {"quoted stretches among the arguments are left out",
+         L"\"C:\\B\\b.exe\" -profile \"C:\\my profile\" -url \"%1\"", L"C:\\B\\b.exe",
+         L" -profile  -url https://halvern.example.org/"},
+        {"trailing blanks after the placeholder", L"\"C:\\B\\b.exe\" -nohome \"%1\"  ", L"C:\\B\\b.exe",
+         L" -nohome https://halvern.example.org/"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserCommand got = ParseBrowserCommand(c.command, url);
+        EXPECT_EQ(got.exePath, c.exe) << Narrow(got.exePath);
+        EXPECT_EQ(got.commandLine, c.commandLine) << Narrow(got.commandLine);
+    }
+}
+
+TEST_F(HelpTest, FindBrowserReadsTheRegisteredCommandAndFallsBackToIexplore)
+{
+    std::wstring exe;
+    std::wstring commandLine = L"https://halvern.example.org/forum/";
+    FindBrowser(exe, commandLine);
+    EXPECT_EQ(exe, kBrowser);
+    EXPECT_EQ(commandLine, L" -new https://halvern.example.org/forum/");
+
+    for (bool removed : {true, false}) {
+        SCOPED_TRACE(removed ? "no http command" : "an empty http command");
+        if (removed)
+            browser_.Remove();
+        else
+            browser_.Set(L"");
+        commandLine = L"https://halvern.example.org/forum/";
+        FindBrowser(exe, commandLine);
+        EXPECT_EQ(exe, L"iexplore.exe");
+        // The URL is an argument, not the first word, which a program reads as its own name.
+        EXPECT_EQ(commandLine, L" https://halvern.example.org/forum/");
+    }
+}
+
+TEST_F(HelpTest, FindPdfViewerFollowsTheFileClass)
+{
+    std::wstring exe;
+    EXPECT_EQ(FindPdfViewer(exe), 0);
+    EXPECT_EQ(exe, kViewer);
+    viewerCommand_.Set(L"\"%SystemRoot%\\viewer.exe\" \"%1\"", REG_EXPAND_SZ);
+    wchar_t root[MAX_PATH] = L"";
+    GetEnvironmentVariableW(L"SystemRoot", root, MAX_PATH);
+    EXPECT_EQ(FindPdfViewer(exe), 0);
+    EXPECT_EQ(exe, std::wstring(root) + L"\\viewer.exe") << "an expandable command is expanded";
+    viewerCommand_.Remove();
+    EXPECT_NE(FindPdfViewer(exe), 0) << "a class without an open command";
+    pdf_.Remove();
+    EXPECT_NE(FindPdfViewer(exe), 0) << "no .pdf association";
+}
+
+// Context help chooses a topic; the viewer's parameters name the manual of the language.
+TEST_F(HelpTest, ContextHelpOpensTheManualOfTheLanguageAtTheChosenTopic)
+{
+    enum class Action { ShowHelp, DoubleClick, Cancel, Enter };
+    struct Case {
+        const char *name;
+        const wchar_t *language;
+        int topic;
+        Action action;
+        const wchar_t *listText;
+        const wchar_t *parameters;  // null: nothing is launched
+    };
+    const Case cases[] = {
+        {"English, Show help", L"", 16, Action::ShowHelp, L"How do I record a tour?",
+         L"/A \"nameddest=tourrecording\" \"C:\\Program Files\\Halvern\\Halvern_UserManual.pdf\""},
+        {"German, Show help", L"DEU", 16, Action::ShowHelp, L"Wie zeichne ich eine Tour auf?",
+         L"/A \"nameddest=tourrecording\" \"C:\\Program Files\\Halvern\\Halvern_Benutzerhandbuch.pdf\""},
+        {"double click on the first topic", L"", 0, Action::DoubleClick, L"How do I install Trekwise?",
+         L"/A \"nameddest=installation\" \"C:\\Program Files\\Halvern\\Halvern_UserManual.pdf\""},
+        {"Cancel", L"", 5, Action::Cancel, L"How do I use the 'Satellites view'?", nullptr},
+        {"Enter ends it like Cancel", L"", 5, Action::Enter, L"How do I use the 'Satellites view'?", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UseLanguage(c.language);
+        launches_.clear();
+        int opened = 0;
+        SetDialogOpenedHook([&](HWND dialog, UINT id) {
+            if (id != IDD_CONTEXT_HELP)
+                return;
+            ++opened;
+            HWND list = GetDlgItem(dialog, IDC_HELP_TOPICS);
+            EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 18);
+            EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1) << "the second topic is preselected";
+            SendMessageW(list, LB_SETCURSEL, c.topic, 0);
+            wchar_t text[256] = L"";
+            SendMessageW(list, LB_GETTEXT, c.topic, reinterpret_cast<LPARAM>(text));
+            EXPECT_STREQ(text, c.listText);
+            switch (c.action) {
+            case Action::ShowHelp:
+                PostMessageW(dialog, WM_COMMAND, IDC_SHOW_HELP, 0);
+                break;
+            case Action::DoubleClick:
+                PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_HELP_TOPICS, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+                break;
+            case Action::Cancel:
+                PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+                break;
+            case Action::Enter:
+                PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+                break;
+            }
+        });
+        DispatchCommand(IDM_CONTEXT_HELP, nullptr, IDM_CONTEXT_HELP, 0);
+        EXPECT_EQ(opened, 1);
+        if (!c.parameters) {
+            EXPECT_TRUE(launches_.empty());
+            continue;
+        }
+        ASSERT_EQ(launches_.size(), 1u);
+        EXPECT_TRUE(launches_[0].viaShell);
+        EXPECT_EQ(launches_[0].exePath, kViewer);
+        EXPECT_EQ(launches_[0].parameters, c.parameters) << Narrow(launches_[0].parameters);
+    }
+}
+
+// When no viewer can be started, the web copy of the manual opens in the browser.
+TEST_F(HelpTest, ManualFallsBackToTheWebCopyWithTheTopic)
+{
+    struct Case {
+        const char *name;
+        bool association;
+        INT_PTR shellResult;
+        const wchar_t *language;
+        const char *topic;
+        const wchar_t *commandLine;
+    };
+    const Case cases[] = {
+        {"no PDF association", false, 42, L"", "tourrecording",
+         L" -new https://halvern.example.org/download/Halvern_UserManual.pdf#tourrecording"},
+        {"the viewer does not start", true, SE_ERR_FNF, L"", "addingpoi",
+         L" -new https://halvern.example.org/download/Halvern_UserManual.pdf#addingpoi"},
+        {"German, no association", false, 42, L"DEU", "manager",
+         L" -new https://halvern.example.org/download/Halvern_Benutzerhandbuch.pdf#manager"},
+        {"without a topic no #", false, 42, L"", nullptr,
+         L" -new https://halvern.example.org/download/Halvern_UserManual.pdf"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UseLanguage(c.language);
+        if (c.association)
+            pdf_.Set(L"HalvernTest.PdfFile");
+        else
+            pdf_.Remove();
+        shellResult_ = c.shellResult;
+        launches_.clear();
+        OpenManual(c.topic);
+        ASSERT_FALSE(launches_.empty());
+        const LaunchRequest &last = launches_.back();
+        EXPECT_FALSE(last.viaShell);
+        EXPECT_EQ(last.exePath, kBrowser);
+        EXPECT_EQ(last.parameters, c.commandLine) << Narrow(last.parameters);
+        EXPECT_EQ(launches_.size(), c.association ? 2u : 1u) << "the viewer is tried first when there is one";
+    }
+}
+
+TEST_F(HelpTest, HelpMenuCommandsStartTheViewerOrTheBrowser)
+{
+    struct Case {
+        const char *name;
+        UINT command;
+        bool viaShell;
+        const wchar_t *exe;
+        const wchar_t *parameters;
+    };
+    const Case cases[] = {
+        {"the user manual passes no named destination", IDM_USER_MANUAL, true, kViewer,
+         L"\"C:\\Program Files\\Halvern\\Halvern_UserManual.pdf\""},
+        {"forum", IDM_FORUM, false, kBrowser, L" -new https://halvern.example.org/forum/"},
+        {"home page", IDM_WEB_PAGE, false, kBrowser, L" -new https://halvern.example.org/"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        launches_.clear();
+        DispatchCommand(c.command, nullptr, c.command, 0);
+        ASSERT_EQ(launches_.size(), 1u);
+        EXPECT_EQ(launches_[0].viaShell, c.viaShell);
+        EXPECT_EQ(launches_[0].exePath, c.exe);
+        EXPECT_EQ(launches_[0].parameters, c.parameters) << Narrow(launches_[0].parameters);
+    }
+}
+
+// The list's destinations are the ones the built manuals carry (next to this test, as next
+// to the program).
+TEST(ManualDestinations, EveryTopicOfTheListIsADestinationOfBothManuals)
+{
+    wchar_t path[MAX_PATH] = L"";
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path);
+    folder.resize(folder.rfind(L'\\') + 1);
+    for (const wchar_t *manual : {kManualEnglish, kManualGerman}) {
+        SCOPED_TRACE(Narrow(manual));
+        HANDLE file = CreateFileW((folder + manual).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                  nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            GTEST_SKIP() << "the manuals are not built here (no groff)";
+        std::string pdf(GetFileSize(file, nullptr), '\0');
+        DWORD read = 0;
+        ReadFile(file, pdf.data(), static_cast<DWORD>(pdf.size()), &read, nullptr);
+        CloseHandle(file);
+        ASSERT_EQ(read, pdf.size());
+        for (size_t i = 0; i < kHelpTopicCount; ++i) {
+            const std::string name = std::string("/") + HelpTopicDestination(i) + " [";
+            EXPECT_NE(pdf.find(name), std::string::npos) << "topic " << i << " " << HelpTopicDestination(i);
+        }
+    }
+    EXPECT_EQ(HelpTopicDestination(kHelpTopicCount), nullptr);
+}
+
+}  // namespace
