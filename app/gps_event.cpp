@@ -10,6 +10,8 @@
 #include "base/resource_instance.h"
 #include "manager/guidance_state.h"
 #include "resources/resource_ids.h"
+#include "tours/tour_format_ops.h"
+#include "tours/track_recording.h"
 #include "views/geocaching_view.h"
 #include "views/navigation_view.h"
 #include "views/proximity_sound.h"
@@ -134,6 +136,9 @@ void HandleGpsEvent()
             g_clockSet = true;
         }
     }
+
+    // The open tour's track follows the receiver.
+    RecordTrackPoint(CurrentTourTime());
 
     // Before the main window clears startupPending: the views drawn from this fix.
     InvalidateViewIfActive(Views().geoCaching);

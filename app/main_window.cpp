@@ -23,6 +23,8 @@
 #include "tours/open_tour.h"
 #include "tours/tourmap.h"
 #include "ui/commands.h"
+#include "ui/full_screen.h"
+#include "ui/toolbar.h"
 #include "views/proximity_sound.h"
 #include "views/view_registry.h"
 #include "views/view_set.h"
@@ -116,6 +118,12 @@ void OnCreate(HWND window, MainWindowContext &context)
         ChooseLanguageAtFirstStart(window);
     context.creationComplete = 1;
     GetAppState().mainWindow = window;
+    SetToolbarSlot([](HWND w) -> HWND * {
+        MainWindowContext *c = MainContext(w);
+        return c ? &c->toolbar : nullptr;
+    });
+    context.toolbar = CreateToolbar(window);
+    RegisterFullScreenToggle();
     StartViews(window, LinkOf(window));
     ConsumeInstallMarker(context.creationComplete != 0);
     SetTimer(window, kTickTimer, kTickPeriodMs, nullptr);
