@@ -7,7 +7,6 @@
 #include "tours/open_tour.h"
 
 #include <atomic>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -729,8 +728,7 @@ void StoreAndCloseTourAtShutdown()
                 const GpsFix &fix = *tour->source;
                 // The last position, as the track takes it: only with a fix.
                 if (TrackFixUsable(fix)) {
-                    g_tourDistance += FinishTrack(*tour, fix.smoothedLongitude, fix.smoothedLatitude);
-                    tour->state.distance = static_cast<uint32_t>(std::llround(g_tourDistance));
+                    FinishTrack(*tour, fix.smoothedLongitude, fix.smoothedLatitude);
                     AppendPointLocked(*tour, fix.smoothedLongitude, fix.smoothedLatitude, fix.smoothedAltitude,
                                       fix.smoothedSpeed * 36 / 100, false, 0, nullptr, true);
                 }

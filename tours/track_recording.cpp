@@ -17,6 +17,8 @@ struct TrackMemory {
     const OpenTour *tour = nullptr;
     std::wstring path;
     std::optional<TrackPosition> last;
+    // The part of a metre that the whole-metre counter has not taken yet.
+    double carry = 0.0;
 };
 
 TrackMemory &Memory()
@@ -34,8 +36,19 @@ TrackMemory &MemoryOf(const OpenTour &tour)
         m.tour = &tour;
         m.path = path;
         m.last.reset();
+        m.carry = 0.0;
     }
     return m;
+}
+
+// The counter in whole metres; the tour distance shown keeps the fraction.
+void AddMetres(OpenTour &tour, TrackMemory &memory, double metres)
+{
+    const double total = tour.state.distance + memory.carry + metres;
+    const double whole = std::floor(total);
+    tour.state.distance = static_cast<uint32_t>(whole);
+    memory.carry = total - whole;
+    SetTourDistance(total);
 }
 
 TrackRule ProgramRule()
@@ -92,28 +105,27 @@ void RecordTrackPoint(TourTime now)
     // Kept open while the tour records; a POI or a walk may have closed it.
     if (!item->file.valid() && !item->OpenFile(TourFileMode::OpenOrCreate))
         return;
-    const double before = TourDistance();
-    const uint32_t storedBefore = tour->state.distance;
-    const double after = before + step.metres;
-    // Set before the point: every 25th point stores the counters with it.
-    SetTourDistance(after);
-    tour->state.distance = static_cast<uint32_t>(std::llround(after));
+    const uint32_t counterBefore = tour->state.distance;
+    const double carryBefore = memory.carry;
+    // Added before the point: every 25th point stores the counters with it.
+    AddMetres(*tour, memory, step.metres);
     if (!AppendPoint(*tour, fix.smoothedLongitude, fix.smoothedLatitude, fix.smoothedAltitude,
                      fix.smoothedSpeed * 36 / 100, false, 0, nullptr, false)) {
-        SetTourDistance(before);
-        tour->state.distance = storedBefore;
+        tour->state.distance = counterBefore;
+        memory.carry = carryBefore;
+        SetTourDistance(counterBefore + carryBefore);
         return;
     }
     memory.last = here;
 }
 
-double FinishTrack(const OpenTour &tour, int32_t longitude, int32_t latitude)
+void FinishTrack(OpenTour &tour, int32_t longitude, int32_t latitude)
 {
     TrackMemory &memory = MemoryOf(tour);
-    double metres = 0.0;
     if (memory.last)
-        metres = GeoDistance(GeoPosition{memory.last->latitude, memory.last->longitude},
-                             GeoPosition{latitude, longitude});
+        AddMetres(tour, memory,
+                  GeoDistance(GeoPosition{memory.last->latitude, memory.last->longitude},
+                              GeoPosition{latitude, longitude}));
     memory.last.reset();
-    return metres;
+    memory.carry = 0.0;
 }

@@ -43,6 +43,6 @@ TrackStep NextTrackStep(const std::optional<TrackPosition> &last, const TrackPos
 // says so. `now` is the local time that the point is stamped with.
 void RecordTrackPoint(TourTime now);
 
-// Metres from the last track point of `tour` to the position (0 without one), for the
-// last point at the end of a recording; the track then starts afresh.
-double FinishTrack(const OpenTour &tour, int32_t longitude, int32_t latitude);
+// The last point of a recording at the position: the way from the last track point (none
+// without one) is added to the distance counter, and the track starts afresh.
+void FinishTrack(OpenTour &tour, int32_t longitude, int32_t latitude);
