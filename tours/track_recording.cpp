@@ -1,5 +1,6 @@
 #include "tours/track_recording.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -117,6 +118,8 @@ void RecordTrackPoint(TourTime now)
         return;
     }
     memory.last = here;
+    // The point took its own time stamp, perhaps a second later: the interval counts from it.
+    memory.last->time = std::max(now, CurrentTourTime());
 }
 
 void FinishTrack(OpenTour &tour, int32_t longitude, int32_t latitude)
