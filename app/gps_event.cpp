@@ -10,7 +10,6 @@
 #include "base/resource_instance.h"
 #include "manager/guidance_state.h"
 #include "resources/resource_ids.h"
-#include "tours/tour_format_ops.h"
 #include "tours/track_recording.h"
 #include "views/geocaching_view.h"
 #include "views/navigation_view.h"
@@ -138,7 +137,7 @@ void HandleGpsEvent()
     }
 
     // The open tour's track follows the receiver.
-    RecordTrackPoint(CurrentTourTime());
+    RecordTrackPoint();
 
     // Before the main window clears startupPending: the views drawn from this fix.
     InvalidateViewIfActive(Views().geoCaching);

@@ -343,6 +343,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         PostQuitMessage(0);
         return 0;
     case WM_SIZE:
+        FitToolbar(window);
         if (context->toolbar)
             SendMessageW(context->toolbar, TB_AUTOSIZE, 0, 0);
         LayoutViews();

@@ -87,8 +87,9 @@ TrackStep NextTrackStep(const std::optional<TrackPosition> &last, const TrackPos
     return step;
 }
 
-void RecordTrackPoint(TourTime now)
+void RecordTrackPoint()
 {
+    const TourTime now = CurrentTourTime();
     OpenTour *tour = CurrentOpenTour();
     if (!tour || !tour->source || !tour->item || !tour->state.active || IsPaused())
         return;

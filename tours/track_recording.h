@@ -40,8 +40,8 @@ TrackStep NextTrackStep(const std::optional<TrackPosition> &last, const TrackPos
                         const TrackRule &rule);
 
 // The GPS event: a track point from the snapshot into the program's open tour when the rule
-// says so. `now` is the local time that the point is stamped with.
-void RecordTrackPoint(TourTime now);
+// says so, on the local clock that stamps the points.
+void RecordTrackPoint();
 
 // The last point of a recording at the position: the way from the last track point (none
 // without one) is added to the distance counter, and the track starts afresh.

@@ -77,6 +77,7 @@ void PlaceClockItem(HWND toolbar)
     const int room = kClockItemLeft - last.right;
     if (room > 0) {
         TBBUTTON spacer = Separator(room);
+        spacer.idCommand = static_cast<int>(kClockSpacerId);
         SendMessageW(toolbar, TB_ADDBUTTONSW, 1, reinterpret_cast<LPARAM>(&spacer));
     }
     TBBUTTON clock{};
@@ -90,6 +91,21 @@ void PlaceClockItem(HWND toolbar)
     info.dwMask = TBIF_SIZE;
     info.cx = kClockItemWidth;
     SendMessageW(toolbar, TB_SETBUTTONINFOW, kClockItemId, reinterpret_cast<LPARAM>(&info));
+}
+
+// A window narrower than the clock's right edge would wrap it into rows of its own.
+void FitClock(HWND toolbar, HWND mainWindow)
+{
+    RECT client{};
+    GetClientRect(mainWindow, &client);
+    const BOOL hide = client.right < kClockItemLeft + kClockItemWidth ? TRUE : FALSE;
+    if ((SendMessageW(toolbar, TB_ISBUTTONHIDDEN, kClockItemId, 0) != 0) == (hide != FALSE))
+        return;
+    // The toolbar takes the new width first: its height is worked out at the width it has.
+    SendMessageW(toolbar, TB_AUTOSIZE, 0, 0);
+    SendMessageW(toolbar, TB_HIDEBUTTON, kClockSpacerId, MAKELPARAM(hide, 0));
+    SendMessageW(toolbar, TB_HIDEBUTTON, kClockItemId, MAKELPARAM(hide, 0));
+    SendMessageW(toolbar, TB_AUTOSIZE, 0, 0);
 }
 
 }  // namespace
@@ -142,8 +158,15 @@ HWND CreateToolbar(HWND mainWindow)
     SendMessageW(toolbar, TB_SETMAXTEXTROWS, 0, 0);
     SendMessageW(toolbar, TB_AUTOSIZE, 0, 0);
     PlaceClockItem(toolbar);
+    FitClock(toolbar, mainWindow);
     SendMessageW(toolbar, TB_AUTOSIZE, 0, 0);
     return toolbar;
+}
+
+void FitToolbar(HWND mainWindow)
+{
+    if (HWND toolbar = MainToolbar(mainWindow))
+        FitClock(toolbar, mainWindow);
 }
 
 void RemoveToolbar(HWND mainWindow)

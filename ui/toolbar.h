@@ -10,6 +10,7 @@
 // the item is never enabled).
 constexpr int kToolbarId = 1;
 constexpr UINT kClockItemId = 40299;
+constexpr UINT kClockSpacerId = 40298;  // the room between the buttons and the clock
 // The clock item's left edge: the main window draws the time into the item that starts
 // strictly between 370 and 450 pixels.
 constexpr int kClockItemLeft = 400;
@@ -20,6 +21,10 @@ constexpr int kOwnToolbarImages = 19;
 // Builds the toolbar of `mainWindow` and returns it (null on failure). The image lists
 // are kept in AppState.
 HWND CreateToolbar(HWND mainWindow);
+
+// The clock item and the room before it show only while the main window is wide enough to
+// hold them in one row; run on every size change, before TB_AUTOSIZE.
+void FitToolbar(HWND mainWindow);
 
 // The main window keeps its toolbar handle itself; it lends the place here so that full
 // screen and the Manager's end can take the toolbar down and build it again.

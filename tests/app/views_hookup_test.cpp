@@ -139,7 +139,12 @@ TEST_F(MainWindowViews, CreationMakesTheViewsSizeLaysThemOutAndPaintDrawsThoseOf
     RECT client;
     GetClientRect(window_, &client);
     EXPECT_EQ(Views().satellites->frame.bottom, client.bottom);
-    EXPECT_EQ(Views().satellites->frame.top, 18);
+    // Below the toolbar and the info bar's one row.
+    HWND toolbar = MainContext(window_)->toolbar;
+    ASSERT_NE(toolbar, nullptr);
+    RECT bar;
+    GetWindowRect(toolbar, &bar);
+    EXPECT_EQ(Views().satellites->frame.top, (bar.bottom - bar.top) + 18);
 
     log_.Clear();
     RECT all = client;

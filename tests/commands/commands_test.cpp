@@ -701,6 +701,22 @@ TEST_F(Commands, ToolbarHoldsItsButtonsTipsImagesAndTheClockItem)
 
     SetForegroundWindow(window_);
     EXPECT_FALSE(SaveWindowPicture(window_, L"toolbar_main_window").empty());
+
+    // A window too narrow for the clock keeps the buttons in one row and shows no clock; wide
+    // again, the clock is back where it was.
+    RECT row{};
+    GetWindowRect(toolbar, &row);
+    const int oneRow = row.bottom - row.top;
+    SetWindowPos(window_, nullptr, 0, 0, 300, 300, SWP_NOMOVE | SWP_NOZORDER);
+    GetWindowRect(toolbar, &row);
+    EXPECT_EQ(oneRow, row.bottom - row.top);
+    EXPECT_TRUE(SendMessageW(toolbar, TB_ISBUTTONHIDDEN, kClockItemId, 0));
+    SetWindowPos(window_, nullptr, 0, 0, 640, 480, SWP_NOMOVE | SWP_NOZORDER);
+    GetWindowRect(toolbar, &row);
+    EXPECT_EQ(oneRow, row.bottom - row.top);
+    EXPECT_FALSE(SendMessageW(toolbar, TB_ISBUTTONHIDDEN, kClockItemId, 0));
+    SendMessageW(toolbar, TB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&clock));
+    EXPECT_EQ(kClockItemLeft, clock.left);
 }
 
 TEST(OpenDialogBox, SaveGmmBoxChangesItsFlag)

@@ -11,6 +11,7 @@
 #include "gps/receiver_slot.h"
 #include "tests/recording/recording_support.h"
 #include "tours/open_tour.h"
+#include "tours/tour_format_ops.h"
 #include "tours/track_recording.h"
 
 using namespace rectest;
@@ -103,17 +104,29 @@ protected:
         ui::SetFileDialogHook([this](const ui::FileDialogRequest &) { return std::vector<std::wstring>{file}; });
         ASSERT_TRUE(StartNewTour(nullptr));
     }
-    void TearDown() override { EndRecording(); }
+    void TearDown() override
+    {
+        EndRecording();
+        SetTourClock(nullptr);
+    }
+
+    static TourTime &Clock()
+    {
+        static TourTime now = 0;
+        return now;
+    }
 
     // The receiver's fix at `metres` east, then the GPS event at time `t`.
     void Fix(double metres, TourTime t, int16_t satellites = 7, uint16_t fixMode = 3)
     {
+        Clock() = t;
+        SetTourClock([] { return Clock(); });
         GpsFix &fix = GpsSnapshot();
         fix.smoothedLongitude = East(metres);
         fix.smoothedLatitude = kLat;
         fix.position.satellitesUsed = satellites;
         fix.position.fixMode = fixMode;
-        RecordTrackPoint(t);
+        RecordTrackPoint();
     }
     std::vector<Event> Events() const
     {
