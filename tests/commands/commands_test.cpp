@@ -93,15 +93,18 @@ public:
     {
         DestroyAppState();
         ResetRecording(store, 7);
-        LanguageRecord().code.clear();
+        LanguageRecord().code = Language();
+        ApplyLanguage(LanguageRecord());
         AppState &app = GetAppState();
         app.displayOptions = 0x30000 | 0x40000;  // normal layout, one info row
         app.viewFlags = (3u << 27) | opt::kViewDestinationGuide;  // GeoCaching
         GetAppConfig().folderCount = 1;
         GetAppConfig().folders[0] = folder.Path();
         ASSERT_TRUE(RegisterMainWindowClass(GetModuleHandleW(nullptr)));
+        // The menu of the language, as the program's start loads it.
         window_ = CreateWindowExW(0, L"Halvern", L"Halvern", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480,
-                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+                                  nullptr, LoadMenuW(ResourceInstance(), MAKEINTRESOURCEW(IDR_MAIN_MENU)),
+                                  GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(window_, nullptr);
         KillTimer(window_, kTickTimer);
         g_mainProc = reinterpret_cast<WNDPROC>(
@@ -133,7 +136,10 @@ public:
         GetAppConfig().folderCount = 0;
         DestroyGuidanceState();
         DestroyAppState();
+        LanguageRecord().code.clear();
+        ApplyLanguage(LanguageRecord());
     }
+    virtual std::wstring Language() const { return L""; }
     static void Pump()
     {
         MSG msg;
@@ -717,6 +723,24 @@ TEST_F(Commands, ToolbarHoldsItsButtonsTipsImagesAndTheClockItem)
     EXPECT_FALSE(SendMessageW(toolbar, TB_ISBUTTONHIDDEN, kClockItemId, 0));
     SendMessageW(toolbar, TB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&clock));
     EXPECT_EQ(kClockItemLeft, clock.left);
+}
+
+class GermanCommands : public Commands {
+public:
+    std::wstring Language() const override { return L"DEU"; }
+};
+
+TEST_F(GermanCommands, ToolbarTipsAndMenuComeFromTheLanguage)
+{
+    HWND toolbar = MainToolbar(window_);
+    ASSERT_NE(nullptr, toolbar);
+    EXPECT_EQ(L"Cache-Liste anlegen", ButtonText(toolbar, IDM_CREATE_CACHE_LIST));
+    EXPECT_EQ(LoadText(IDS_TIP_MANAGER), ButtonText(toolbar, IDM_MANAGER));
+    wchar_t text[64] = {};
+    GetMenuStringW(GetMenu(window_), 1, text, 64, MF_BYPOSITION);
+    EXPECT_STREQ(L"Ex&tras", text);
+    SetForegroundWindow(window_);
+    EXPECT_FALSE(SaveWindowPicture(window_, L"toolbar_main_window_de").empty());
 }
 
 TEST(OpenDialogBox, SaveGmmBoxChangesItsFlag)
