@@ -132,6 +132,9 @@ HWND CreateToolbar(HWND mainWindow)
     // The structure size of this build (20 bytes is that of 32-bit programs).
     SendMessageW(toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     SendMessageW(toolbar, CCM_SETVERSION, 5, 0);
+    // No text rows: the button texts are the tool tips (mixed buttons make the common controls
+    // of every version take them so; no button shows its text).
+    SendMessageW(toolbar, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
 
     AppState &app = GetAppState();
     // The wide list first: attaching a list sets the button image size, which stays 16 x 16.

@@ -678,6 +678,18 @@ TEST_F(Commands, ToolbarHoldsItsButtonsTipsImagesAndTheClockItem)
         EXPECT_TRUE(b.fsState & TBSTATE_ENABLED);
         EXPECT_EQ(LoadText(buttons[i].tip), ButtonText(toolbar, buttons[i].id));
     }
+    // What the tool tip shows when it asks the toolbar.
+    HWND tips = reinterpret_cast<HWND>(SendMessageW(toolbar, TB_GETTOOLTIPS, 0, 0));
+    ASSERT_NE(nullptr, tips);
+    NMTTDISPINFOW ask{};
+    ask.hdr.hwndFrom = tips;
+    ask.hdr.idFrom = IDM_OPEN_TOUR_OR_MAP;
+    ask.hdr.code = TTN_GETDISPINFOW;
+    ask.lpszText = ask.szText;  // as the tool tip asks
+    SendMessageW(toolbar, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&ask));
+    const std::wstring shown = ask.lpszText && !IS_INTRESOURCE(ask.lpszText) ? ask.lpszText : ask.szText;
+    EXPECT_EQ(LoadText(IDS_TIP_OPEN_CACHE_LIST), shown);
+
     auto images = reinterpret_cast<HIMAGELIST>(SendMessageW(toolbar, TB_GETIMAGELIST, 0, 0));
     ASSERT_NE(nullptr, images);
     EXPECT_GE(ImageList_GetImageCount(images), kOwnToolbarImages + STD_FILESAVE + 1)
