@@ -21,6 +21,7 @@
 #include "resources/resource_ids.h"
 #include "tests/recording/recording_support.h"
 #include "tests/support/screenshot_png.h"
+#include "tools/process_windows.h"
 #include "tours/open_tour.h"
 #include "ui/commands.h"
 #include "ui/full_screen.h"
@@ -753,6 +754,49 @@ TEST_F(GermanCommands, ToolbarTipsAndMenuComeFromTheLanguage)
     EXPECT_STREQ(L"Ex&tras", text);
     SetForegroundWindow(window_);
     EXPECT_FALSE(SaveWindowPicture(window_, L"toolbar_main_window_de").empty());
+}
+
+// The real dialog of command 40274 (no test hook): its title and the "Save GMM" box of our
+// template inside it; the user cancels.
+struct SeenDialog {
+    bool found = false;
+    bool box = false;
+    std::wstring boxText;
+};
+SeenDialog g_dialog;
+
+void CALLBACK CancelOpenDialog(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND dialog = FindProcessWindow(GetCurrentProcessId(), L"#32770", LoadText(IDS_OPEN_TOUR_OR_MAP).c_str());
+    if (!dialog)
+        return;
+    g_dialog.found = true;
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM) -> BOOL {
+            if (GetDlgCtrlID(child) == IDC_SAVE_GMM) {
+                wchar_t text[64] = {};
+                GetWindowTextW(child, text, 64);
+                g_dialog.box = true;
+                g_dialog.boxText = text;
+            }
+            return TRUE;
+        },
+        0);
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+TEST_F(Commands, TheRealOpenDialogCarriesTheSaveGmmBox)
+{
+    ui::SetFileDialogHook({});
+    g_dialog = {};
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, CancelOpenDialog);
+    Command(IDM_OPEN_TOUR_OR_MAP);
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(g_dialog.found) << "the dialog opened with its title";
+    EXPECT_TRUE(g_dialog.box) << "template 2152 is in it";
+    EXPECT_EQ(L"Save GMM", g_dialog.boxText);
+    EXPECT_EQ(nullptr, GetGuidanceState().selectedList) << "cancelled: nothing opened";
 }
 
 TEST(OpenDialogBox, SaveGmmBoxChangesItsFlag)
