@@ -10,6 +10,7 @@
 #include "base/resource_instance.h"
 #include "manager/guidance_state.h"
 #include "resources/resource_ids.h"
+#include "tours/track_recording.h"
 #include "views/geocaching_view.h"
 #include "views/navigation_view.h"
 #include "views/proximity_sound.h"
@@ -134,6 +135,9 @@ void HandleGpsEvent()
             g_clockSet = true;
         }
     }
+
+    // The open tour's track follows the receiver.
+    RecordTrackPoint();
 
     // Before the main window clears startupPending: the views drawn from this fix.
     InvalidateViewIfActive(Views().geoCaching);

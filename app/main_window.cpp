@@ -27,6 +27,8 @@
 #include "ui/language_dialog.h"
 #include "ui/poi_sheet.h"
 #include "ui/splash.h"
+#include "ui/full_screen.h"
+#include "ui/toolbar.h"
 #include "views/proximity_sound.h"
 #include "views/view_registry.h"
 #include "views/view_set.h"
@@ -134,6 +136,12 @@ void OnCreate(HWND window, MainWindowContext &context)
         ChooseLanguageAtFirstStart(window);
     context.creationComplete = 1;
     GetAppState().mainWindow = window;
+    SetToolbarSlot([](HWND w) -> HWND * {
+        MainWindowContext *c = MainContext(w);
+        return c ? &c->toolbar : nullptr;
+    });
+    context.toolbar = CreateToolbar(window);
+    RegisterFullScreenToggle();
     StartViews(window, LinkOf(window));
     ConsumeInstallMarker(context.creationComplete != 0);
     SetTimer(window, kTickTimer, kTickPeriodMs, nullptr);
@@ -353,6 +361,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         PostQuitMessage(0);
         return 0;
     case WM_SIZE:
+        FitToolbar(window);
         if (context->toolbar)
             SendMessageW(context->toolbar, TB_AUTOSIZE, 0, 0);
         LayoutViews();

@@ -106,7 +106,7 @@ struct AppConfig {
     // Our own track settings "TrackDistance" (metres) and "TrackInterval" (seconds): an open
     // tour records a track point when the receiver has moved this far and this long has passed.
     uint32_t trackDistance = 10;
-    uint32_t trackInterval = 5;
+    uint32_t trackInterval = 60;
     float clockOffset = 255.0f;
     std::wstring languageCode = L"DEU";
     // Options property sheet state (served by the message loop).

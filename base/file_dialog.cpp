@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "base/resource_instance.h"
+
 namespace ui {
 namespace {
 FileDialogHook &Hook()
@@ -56,6 +58,12 @@ std::vector<std::wstring> ShowFileDialog(const FileDialogRequest &request)
     ofn.lpstrDefExt = request.defaultExtension.empty() ? nullptr : request.defaultExtension.c_str();
     // Paths stay absolute and the working folder stays where it was.
     ofn.Flags = OFN_NOCHANGEDIR | OFN_EXPLORER | OFN_HIDEREADONLY | request.extraFlags;
+    if (request.templateId && request.hook) {
+        ofn.hInstance = ResourceInstance();
+        ofn.lpTemplateName = MAKEINTRESOURCEW(request.templateId);
+        ofn.lpfnHook = request.hook;
+        ofn.Flags |= OFN_ENABLETEMPLATE | OFN_ENABLEHOOK;
+    }
 
     std::vector<std::wstring> chosen;
     if (request.save) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commdlg.h>
 
 #include <functional>
 #include <string>
@@ -24,6 +25,10 @@ struct FileDialogRequest {
     DWORD extraFlags = 0;
     DWORD filterIndex = 1;               // filter shown first (1-based)
     DWORD *chosenFilterIndex = nullptr;  // receives the filter the user left the dialog with
+    // Extra controls below the dialog's own: a template of the resource instance and the
+    // hook procedure that handles them (both or neither).
+    UINT templateId = 0;
+    LPOFNHOOKPROC hook = nullptr;
 };
 
 // The chosen files as full paths; empty when the dialog was cancelled.

@@ -30,7 +30,7 @@ void SaveCombinedGnss(const AppConfig &config, SettingsStore &store = SettingsRe
 // "TrackDistance" (metres) and "TrackInterval" (seconds), our own: the open tour's track rule.
 // A stored value outside its range reads as the default.
 constexpr uint32_t kDefaultTrackDistance = 10;
-constexpr uint32_t kDefaultTrackInterval = 5;
+constexpr uint32_t kDefaultTrackInterval = 60;
 constexpr bool TrackDistanceValid(uint32_t metres) { return metres >= 1 && metres <= 1000; }
 constexpr bool TrackIntervalValid(uint32_t seconds) { return seconds >= 1 && seconds <= 3600; }
 void LoadTrackSettings(AppConfig &config, SettingsStore &store = SettingsRegistry());

@@ -100,8 +100,9 @@ std::vector<std::string> NmeaWalk::Step()
 {
     // Along a route the reported course is the one toward the next point; standing at the
     // route's end, the speed is 0.
-    double speedKnots = s_.speedKnots;
-    if (!route_.empty()) {
+    double speedKnots = steps_ < s_.holdSteps ? 0.0 : s_.speedKnots;
+    const bool fix = !(steps_ >= s_.noFixFrom && steps_ < s_.noFixFrom + s_.noFixSteps);
+    if (steps_ >= s_.holdSteps && !route_.empty()) {
         if (next_ < route_.size()) {
             double metres = 0;
             Leg(lat_, lon_, route_[next_], s_.courseDegrees, metres);
@@ -119,20 +120,24 @@ std::vector<std::string> NmeaWalk::Step()
     std::vector<std::string> out;
 
     const char *talker = s_.combined ? "GN" : "GP";
-    std::snprintf(buf, sizeof buf, "$%sRMC,%s,A,%s,%s,%.1f,%.1f,%s,,,A", talker, clock, lat.c_str(), lon.c_str(),
-                  speedKnots, s_.courseDegrees, date);
+    std::snprintf(buf, sizeof buf, "$%sRMC,%s,%c,%s,%s,%.1f,%.1f,%s,,,%c", talker, clock, fix ? 'A' : 'V',
+                  lat.c_str(), lon.c_str(), speedKnots, s_.courseDegrees, date, fix ? 'A' : 'N');
     out.push_back(WithNmeaChecksum(buf));
-    const int used = s_.combined ? 4 * usedPerSystem() : (s_.satellites < 8 ? s_.satellites : 8);
-    std::snprintf(buf, sizeof buf, "$%sGGA,%s,%s,%s,1,%02d,0.9,%.1f,M,46.9,M,,", talker, clock, lat.c_str(),
-                  lon.c_str(), used, s_.altitude);
+    const int used = !fix ? 0 : s_.combined ? 4 * usedPerSystem() : (s_.satellites < 8 ? s_.satellites : 8);
+    std::snprintf(buf, sizeof buf, "$%sGGA,%s,%s,%s,%d,%02d,0.9,%.1f,M,46.9,M,,", talker, clock, lat.c_str(),
+                  lon.c_str(), fix ? 1 : 0, used, s_.altitude);
     out.push_back(WithNmeaChecksum(buf));
-    if (s_.combined)
+    if (!fix)
+        out.push_back(WithNmeaChecksum("$GPGSA,A,1,,,,,,,,,,,,,,,"));
+    else if (s_.combined)
         CombinedSatellites(out);
     else
         Satellites(out);
 
-    Walk(speedKnots * 1852.0 / 3600.0);
+    if (steps_ >= s_.holdSteps)
+        Walk(speedKnots * 1852.0 / 3600.0);
     ++time_;
+    ++steps_;
     return out;
 }
 

@@ -18,6 +18,14 @@ struct WalkSettings {
     // NMEA 4.10 system id) and GSV cycles of GPS, GLONASS, Galileo and BeiDou (with the
     // signal id).
     bool combined = false;
+    // Steps standing at the start before the walk begins.
+    int holdSteps = 0;
+    // Steps noFixFrom .. noFixFrom + noFixSteps - 1 (counted from 0) report no fix: RMC
+    // status V, GGA quality 0 with no satellites in use, GSA mode 1. The walk goes on, and
+    // the sentences still carry its position, as a receiver that lost the sky reports the
+    // last one it worked out.
+    int noFixFrom = -1;
+    int noFixSteps = 0;
     // UTC start: 2026-03-18 12:00:00.
     int year = 2026, month = 3, day = 18, hour = 12, minute = 0, second = 0;
 };
@@ -42,6 +50,8 @@ public:
     // $GPRMC, $GPGGA, $GPGSA and the $GPGSV cycle of the current second (or their
     // combined forms), then one second of walking.
     std::vector<std::string> Step();
+    // The number of steps sent so far.
+    int steps() const { return steps_; }
     double latitude() const { return lat_; }
     double longitude() const { return lon_; }
 
@@ -59,4 +69,5 @@ private:
     std::vector<RoutePoint> route_;
     size_t next_ = 0;
     bool loop_ = false;
+    int steps_ = 0;
 };

@@ -172,3 +172,11 @@ void UpdateTitle()
     if (app.mainWindow)
         SetWindowTextW(app.mainWindow, title.c_str());
 }
+
+void ToggleDestinationGuide()
+{
+    AppState &app = GetAppState();
+    app.viewFlags ^= opt::kViewDestinationGuide;
+    if (!(app.viewFlags & opt::kViewDestinationGuide))
+        GetGuidanceState().destinationText.clear();
+}

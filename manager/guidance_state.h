@@ -64,3 +64,7 @@ void UpdateTitle();
 std::wstring MainTitleText(uint32_t viewIndex, const std::wstring &listFileName);
 // The view index stored in bits 27..29 of viewFlags.
 uint32_t StoredViewIndex(uint32_t viewFlags);
+
+// Command 219: the destination guide (viewFlags 0x400) on or off; off empties the
+// destination text.
+void ToggleDestinationGuide();

@@ -23,6 +23,7 @@
 #include "tours/tour_format_ops.h"
 #include "tours/tour_parser_variants.h"
 #include "tours/tour_settings.h"
+#include "tours/track_recording.h"
 
 namespace {
 std::atomic<TourTime> g_lastTimeMark{0};
@@ -263,6 +264,11 @@ OpenTour::~OpenTour() = default;
 double TourDistance()
 {
     return g_tourDistance;
+}
+
+void SetTourDistance(double metres)
+{
+    g_tourDistance = metres;
 }
 
 TourTime LastTimeMark()
@@ -577,6 +583,22 @@ bool StartNewTour(HWND owner)
                                              DefaultTourName(L"CL", L".TUR"), folder);
     if (chosen.empty())
         return false;
+    return StartTourAt(chosen);
+}
+
+std::wstring DefaultNewTourPath()
+{
+    const AppConfig &config = GetAppConfig();
+    std::wstring folder = config.folderCount > 0 ? config.folders[0] : config.moduleDirectory;
+    if (!folder.empty() && folder.back() != L'\\')
+        folder += L'\\';
+    return folder + DefaultTourName(L"CL", L".TUR");
+}
+
+bool StartTourAt(const std::wstring &chosen)
+{
+    if (chosen.empty() || CurrentOpenTour())
+        return false;
     CreateFolders(path::FolderOf(chosen));
     // No tour is open here, so a "CurTour" still stored is one that start-up could not
     // continue; it must not take the place of the file the user just chose.
@@ -693,14 +715,32 @@ void StoreAndCloseTourAtShutdown()
     OpenTour *tour = CurrentOpenTour();
     if (!tour || !tour->item)
         return;
+    WriteErrorScope scope(*tour);
     WriteOutPoints(*tour);
+    TOURMAP *item = tour->item;
     {
-        auto guard = tour->item->Lock();
-        if (tour->item->file.valid())
-            FlushFileBuffers(tour->item->file.get());
-        tour->item->file.Close();
+        auto guard = item->Lock();
+        if (tour->source && tour->state.active && !IsPaused()) {
+            if (!item->file.valid())
+                item->OpenFile(TourFileMode::OpenOrCreate);
+            if (item->file.valid()) {
+                TourSeekEnd(item->file.get());
+                const GpsFix &fix = *tour->source;
+                // The last position, as the track takes it: only with a fix.
+                if (TrackFixUsable(fix)) {
+                    FinishTrack(*tour, fix.smoothedLongitude, fix.smoothedLatitude);
+                    AppendPointLocked(*tour, fix.smoothedLongitude, fix.smoothedLatitude, fix.smoothedAltitude,
+                                      fix.smoothedSpeed * 36 / 100, false, 0, nullptr, true);
+                }
+                WriteOutPoints(*tour);
+                AppendRecordingEnd(*tour);
+            }
+        }
+        if (item->file.valid())
+            FlushFileBuffers(item->file.get());
+        item->file.Close();
     }
-    SaveCurrentTour(tour->item->path, &tour->state, TourSettings());
+    SaveCurrentTour(item->path, &tour->state, TourSettings());
     DiscardOpenTour();
     g_tourDistance = 0.0;
 }

@@ -92,6 +92,13 @@ bool AskCloseTour(HWND window);
 // The "New Tour" command: save dialog, then a fresh open tour. True when one was opened.
 bool StartNewTour(HWND owner);
 
+// The steps after the "New Tour" dialog for a chosen path: a fresh open tour recorded from
+// the GPS snapshot. False when a tour is already open or the file cannot be opened.
+bool StartTourAt(const std::wstring &path);
+// Where a new cache list goes without asking: the first search folder (else the program's
+// folder) and the default name.
+std::wstring DefaultNewTourPath();
+
 // The paused flag (bit 7 of viewFlags).
 void SetPaused(bool on);
 bool IsPaused();
@@ -110,6 +117,8 @@ void DiscardOpenTour();
 
 // The open tour's distance counter (metres) for the views; 0 while no tour is open.
 double TourDistance();
+// The track adds to it; the recording state holds it in whole metres.
+void SetTourDistance(double metres);
 
 // Time of the last TimeMark, shared by all writers.
 TourTime LastTimeMark();
@@ -127,6 +136,7 @@ void TourFileMoved(TOURMAP *item);
 
 // Start-up: continues the tour named by "CurTour". Returns the open tour or null.
 OpenTour *ContinueTourAtStartup();
-// Shutdown: stores "CurTour" and the counters and closes the file without ending the
-// recording, so that the next start continues it.
+// Shutdown: ends the recording of the open tour as closing it does (the buffer written out,
+// the last position when the receiver has a fix, RecordingEnd) but keeps "CurTour" and
+// stores the counters, so that the next start continues the same file.
 void StoreAndCloseTourAtShutdown();

@@ -204,8 +204,19 @@ bool TourWriteWordAt(void *handle, int64_t offset, int32_t word)
     return TourWriteAt(handle, offset, b.data(), 4);
 }
 
+namespace {
+TourTime (*g_tourClock)() = nullptr;
+}  // namespace
+
+void SetTourClock(TourTime (*clock)())
+{
+    g_tourClock = clock;
+}
+
 TourTime CurrentTourTime()
 {
+    if (g_tourClock)
+        return g_tourClock();
     SYSTEMTIME t;
     GetLocalTime(&t);
     return TourTimeFromCalendar(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);

@@ -36,6 +36,8 @@ bool TourSeekEnd(void *handle);
 
 // The local wall clock as a TourTime.
 TourTime CurrentTourTime();
+// Tests of the track put a clock of their own in its place; null restores the wall clock.
+void SetTourClock(TourTime (*clock)());
 
 // ---- header -----------------------------------------------------------------------
 

@@ -20,6 +20,9 @@ public:
     // The whole picture for a fix into `target` (a memory DC of the view's size).
     void DrawPlot(HDC target, const GpsFix &fix, bool receiverRunning, int drawScale);
 
+    // The last key pressed in the main window while this view was shown.
+    WPARAM lastKey = 0;
+
 private:
     BackBuffer buffer_;
 };

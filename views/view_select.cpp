@@ -94,6 +94,11 @@ void SelectStartView()
     UpdateTitle();
 }
 
+void SelectViewWithoutStoring(uint32_t commandId)
+{
+    RunViewSelection(commandId);
+}
+
 void SelectPreviousView()
 {
     uint32_t index = StoredViewIndex(GetAppState().viewFlags);

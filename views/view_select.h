@@ -29,6 +29,10 @@ uint32_t StartViewCommand(uint32_t viewIndex);
 // Selects the start view of the stored index without storing it again.
 void SelectStartView();
 
+// The selection of a view command alone: neither the stored index nor the caption change
+// (the device buttons' view actions).
+void SelectViewWithoutStoring(uint32_t commandId);
+
 // Keys "previous view" and "next view" (stop at the ends), and the device button "next view"
 // (wraps to Roadbook-Navi).
 void SelectPreviousView();

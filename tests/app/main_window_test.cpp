@@ -14,21 +14,11 @@
 #include "gps/gps_receiver.h"
 #include "gps/receiver_slot.h"
 #include "resources/resource_ids.h"
+#include "tests/support/earlier_start.h"
 #include "tours/import_entry.h"
 #include "tours/open_tour.h"
 
 namespace {
-
-// The settings key exists without the installer's marker: no first-start language choice.
-void SettingsOfAnEarlierStart()
-{
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Torvane\\Halvern", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        &key, nullptr) == ERROR_SUCCESS) {
-        RegDeleteValueW(key, L"Install");
-        RegCloseKey(key);
-    }
-}
 
 // A main window without the start-up steps around it.
 class MainWindowTest : public ::testing::Test {

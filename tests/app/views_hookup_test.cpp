@@ -5,22 +5,12 @@
 #include "app/main_window.h"
 #include "base/app_state.h"
 #include "manager/guidance_state.h"
+#include "tests/support/earlier_start.h"
 #include "tests/views/test_views.h"
 #include "views/view_registry.h"
 #include "views/view_set.h"
 
 namespace {
-
-// The settings key exists without the installer's marker: no first-start language choice.
-void SettingsOfAnEarlierStart()
-{
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Torvane\\Halvern", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        &key, nullptr) == ERROR_SUCCESS) {
-        RegDeleteValueW(key, L"Install");
-        RegCloseKey(key);
-    }
-}
 
 // The GPS messages redraw the views that show what changed, each only while it is shown.
 class GpsEventViews : public ::testing::Test {
@@ -151,7 +141,12 @@ TEST_F(MainWindowViews, CreationMakesTheViewsSizeLaysThemOutAndPaintDrawsThoseOf
     RECT client;
     GetClientRect(window_, &client);
     EXPECT_EQ(Views().satellites->frame.bottom, client.bottom);
-    EXPECT_EQ(Views().satellites->frame.top, 18);
+    // Below the toolbar and the info bar's one row.
+    HWND toolbar = MainContext(window_)->toolbar;
+    ASSERT_NE(toolbar, nullptr);
+    RECT bar;
+    GetWindowRect(toolbar, &bar);
+    EXPECT_EQ(Views().satellites->frame.top, (bar.bottom - bar.top) + 18);
 
     log_.Clear();
     RECT all = client;

@@ -314,13 +314,16 @@ TEST(Recording, OpenTourIsContinuedAndKeptAcrossARun)
         EXPECT_TRUE(e2e::ReadDword(c.name, v));
         EXPECT_EQ(v, c.expected) << std::string(c.name, c.name + wcslen(c.name));
     }
-    // What was in the file stays as it was; the new run added its RecordingStart and Version.
+    // What was in the file stays as it was; the new run added its RecordingStart and Version,
+    // and its exit RecordingEnd with the counter (no receiver: no last position).
     const TourBytes after = ReadBytes(path);
-    ASSERT_EQ(after.size(), 136u);
+    ASSERT_EQ(after.size(), 152u);
     EXPECT_TRUE(std::equal(start.begin(), start.end(), after.begin()));
     EXPECT_EQ(WordAt(after, 120), -3);
     EXPECT_EQ(WordAt(after, 128), -5);
     EXPECT_EQ(WordAt(after, 132), 9);
+    EXPECT_EQ(WordAt(after, 136), kTagRecordingEnd);
+    EXPECT_EQ(WordAt(after, 140), 1234);
     e2e::DeleteSettings();
 }
 

@@ -100,7 +100,7 @@ TEST_F(CrashSafety, CutCopiesWalkAsPrefixAndContinue)
     Walked full = WalkFile(original);
     ASSERT_EQ(1, full.result);
     ASSERT_EQ(WalkEnd::EndOfData, full.end);
-    ASSERT_EQ(44u, full.points.size());
+    ASSERT_EQ(45u, full.points.size()) << "40 track points, 4 POIs and the last position at exit";
     ExpectConsistentCells(full.events);
     TourBytes bytes = ReadBytes(original);
 
@@ -112,6 +112,8 @@ TEST_F(CrashSafety, CutCopiesWalkAsPrefixAndContinue)
     for (int i = 0; i < 40; ++i)
         cuts.push_back(anywhere(random));
 
+    // The receiver has no fix at the exits below: they add no last position, only RecordingEnd.
+    GpsSnapshot().position.satellitesUsed = 0;
     std::wstring copy = folder.File(L"cut.TUR");
     const int32_t newLon = kLon - 3 * kCellSpan, newLat = kLat + 2 * kCellSpan;
     for (size_t cut : cuts) {

@@ -623,9 +623,21 @@ TEST_P(Continue, ExitKeepsTheTourAndStartUpContinuesIt)
     EXPECT_EQ(nullptr, CurrentOpenTour());
     EXPECT_EQ(0.0, TourDistance());
     EXPECT_EQ(file, store.texts[L"CurTour"]);
-    EXPECT_EQ(4u, store.Word(L"TourPoint"));
+    EXPECT_EQ(5u, store.Word(L"TourPoint")) << "3 points, the time stamp and the last position";
     EXPECT_EQ(started, store.Word(L"Duration"));
+    EXPECT_EQ(1234u, store.Word(L"Distance"));
     TourBytes before = ReadBytes(file);
+    {
+        // The exit ends the recording: the snapshot's position, then RecordingEnd.
+        std::vector<Event> events = Walked(file);
+        ASSERT_GE(events.size(), 2u);
+        const Event &last = events[events.size() - 2];
+        EXPECT_EQ(Event::Point, last.kind);
+        EXPECT_EQ(kLon, last.b);
+        EXPECT_EQ(kLat, last.c);
+        EXPECT_EQ(Event::RecordingEnd, events.back().kind);
+        EXPECT_EQ(1234, events.back().a);
+    }
 
     // The next start.
     DestroyCatalogue();
@@ -641,7 +653,7 @@ TEST_P(Continue, ExitKeepsTheTourAndStartUpContinuesIt)
         EXPECT_EQ(scanned, tour->item);
     }
     EXPECT_EQ(tour->item, GetCatalogue().FindByPath(kItemCacheList, file));
-    EXPECT_EQ(4u, tour->state.pointCounter);
+    EXPECT_EQ(5u, tour->state.pointCounter);
     EXPECT_EQ(started, tour->state.startTime);
     EXPECT_EQ(1234.0, TourDistance());
     EXPECT_GT(tour->item->tourLength, 0);
@@ -659,8 +671,8 @@ TEST_P(Continue, ExitKeepsTheTourAndStartUpContinuesIt)
     for (const Event &e : Walked(file))
         if (e.kind == Event::Point)
             points.push_back(e);
-    ASSERT_EQ(5u, points.size());
-    EXPECT_EQ(4, points.back().a & static_cast<int32_t>(kPointNumberMask));
+    ASSERT_EQ(6u, points.size());
+    EXPECT_EQ(5, points.back().a & static_cast<int32_t>(kPointNumberMask));
 }
 
 INSTANTIATE_TEST_SUITE_P(Recording, Continue,

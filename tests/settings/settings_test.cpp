@@ -436,11 +436,11 @@ TEST_F(SettingsTest, TrackSettingsRoundTripAndBadStoredValuesFallBack)
         uint32_t expectedDistance, expectedInterval;
     };
     const Case cases[] = {
-        {"zero is no distance and no time", false, 0, 0, 10, 5},
-        {"past the range's ends", false, 1001, 3601, 10, 5},
-        {"a negative word", false, 0xFFFFFFFF, 0x80000000, 10, 5},
-        {"one bad, one good", false, 5000, 60, 10, 60},
-        {"texts instead of words", true, 0, 0, 10, 5},
+        {"zero is no distance and no time", false, 0, 0, 10, 60},
+        {"past the range's ends", false, 1001, 3601, 10, 60},
+        {"a negative word", false, 0xFFFFFFFF, 0x80000000, 10, 60},
+        {"one bad, one good", false, 5000, 45, 10, 45},
+        {"texts instead of words", true, 0, 0, 10, 60},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,7 +3,7 @@
 //
 //   nmeasim [--out PATH] [--interval-ms N] [--count N] [--lat DEG] [--lon DEG]
 //           [--speed KNOTS] [--course DEG] [--satellites N] [--combined]
-//           [--route FILE] [--loop 0|1]
+//           [--route FILE] [--loop 0|1] [--hold N] [--nofix FROM:COUNT]
 //
 // Without --route the walk is a straight line along --course; with it the walk goes from
 // --lat/--lon to each point of the file in turn: the waypoints of a GPX file
@@ -11,7 +11,9 @@
 // again with the first point after the last.
 // --count 0 (the default) runs until the output goes away. --combined sends what a
 // multi-constellation receiver sends: GN position sentences, one GSA per constellation and
-// the GSV cycles of GPS, GLONASS, Galileo and BeiDou (--satellites each).
+// the GSV cycles of GPS, GLONASS, Galileo and BeiDou (--satellites each). --hold N stands
+// at the start for N steps before walking; --nofix FROM:COUNT sends COUNT steps without a
+// fix from step FROM on (counted from 0) while the walk goes on.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -34,7 +36,7 @@ void Usage()
     std::fprintf(stderr,
                  "usage: nmeasim [--out PATH] [--interval-ms N] [--count N] [--lat DEG] [--lon DEG]\n"
                  "               [--speed KNOTS] [--course DEG] [--satellites N] [--combined]\n"
-                 "               [--route FILE] [--loop 0|1]\n");
+                 "               [--route FILE] [--loop 0|1] [--hold N] [--nofix FROM:COUNT]\n");
 }
 
 // The number in attribute `name` ("lat", "lon") of the tag that starts at `tag`.
@@ -122,7 +124,13 @@ int main(int argc, char **argv)
             s.satellites = static_cast<int>(std::strtol(v, nullptr, 10));
         else if (!std::strcmp(a, "--route"))
             route = v;
-        else if (!std::strcmp(a, "--loop"))
+        else if (!std::strcmp(a, "--hold"))
+            s.holdSteps = static_cast<int>(std::strtol(v, nullptr, 10));
+        else if (!std::strcmp(a, "--nofix")) {
+            char *end = nullptr;
+            s.noFixFrom = static_cast<int>(std::strtol(v, &end, 10));
+            s.noFixSteps = *end == ':' ? static_cast<int>(std::strtol(end + 1, nullptr, 10)) : 0;
+        } else if (!std::strcmp(a, "--loop"))
             loop = std::strtol(v, nullptr, 10) != 0;
         else {
             Usage();

@@ -244,11 +244,15 @@ def glyph(i):
         g.rect(1, 3, 6, 5, YELLOW)
         g.rect(1, 5, 14, 13, YELLOW)
         g.frame(1, 5, 14, 13, BROWN)
-    elif i == 13:  # close list: a page with a red cross
-        g.rect(2, 1, 11, 14, WHITE)
-        g.frame(2, 1, 11, 14, DARK)
-        g.line(8, 8, 14, 14, RED, 2)
-        g.line(14, 8, 8, 14, RED, 2)
+    elif i == 13:  # close list: a page with a red cross over its corner
+        g.rect(1, 1, 10, 14, WHITE)
+        g.frame(1, 1, 10, 14, DARK)
+        for y in (4, 7, 10):
+            g.line(3, y, 8, y, GREY)
+        for d in range(7):
+            for w in (0, 1):
+                g.set(8 + d + w, 8 + d, RED)
+                g.set(14 - d - w, 8 + d, RED)
     elif i == 14:  # manager: a small folder tree
         g.line(3, 3, 3, 12, DARK)
         g.line(3, 7, 7, 7, DARK)
