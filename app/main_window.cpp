@@ -14,6 +14,9 @@
 #include "base/settings.h"
 #include "geo/catalogue.h"
 #include "manager/guidance_state.h"
+#include "manager/manager_sheet.h"
+#include "manager/manager_tree.h"
+#include "manager/scan.h"
 #include "gps/gps_messages.h"
 #include "gps/gps_receiver.h"
 #include "gps/receiver_slot.h"
@@ -104,7 +107,7 @@ void OnListImported()
     }
     for (const std::wstring &path : paths)
         if (MAP *item = GetCatalogue().FindByPath(kItemCacheList, path))
-            SelectList(item);
+            SelectListInManager(item);
 }
 
 // Creation step of the main window.
@@ -117,6 +120,12 @@ void OnCreate(HWND window, MainWindowContext &context)
     context.creationComplete = 1;
     GetAppState().mainWindow = window;
     StartViews(window, LinkOf(window));
+    SetManagerViewRefreshHook(InvalidateActiveViews);
+    SetManagerClosedHook([] {
+        LayoutViews();
+        InvalidateActiveViews();
+    });
+    ScanAtStartup(GetCatalogue(), window);
     ConsumeInstallMarker(context.creationComplete != 0);
     SetTimer(window, kTickTimer, kTickPeriodMs, nullptr);
     SetForegroundWindow(window);
@@ -234,9 +243,9 @@ void OnDeviceChange(HWND window, WPARAM event)
 {
     if (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE)
         return;
-    // The catalogue rescan (guarded by rescanRunning) joins here once the catalogue
-    // scanner exists; until then a device change has nothing to refresh.
-    (void)window;
+    if (MainWindowContext *context = MainContext(window))
+        RescanAfterDeviceChange(GetCatalogue(), window, context->rescanRunning);
+    InvalidateActiveViews();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "base/app_state.h"
+#include "manager/manager_sheet.h"
 #include "resources/resource_ids.h"
 #include "tours/import_job.h"
 #include "views/view_select.h"
@@ -28,6 +29,7 @@ const std::map<UINT, CommandHandler> &Commands()
         {IDM_VIEW_NMEA, [](HWND) { SelectView(IDM_VIEW_NMEA, true); }},
         {IDM_EXIT, Exit},
         {IDM_IMPORT_CACHE_LIST, ImportFiles},
+        {IDM_MANAGER, [](HWND window) { OpenManager(window, 0); }},
     };
     return table;
 }
