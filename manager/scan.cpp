@@ -242,11 +242,14 @@ MAP *AddTourFile(const std::wstring &path, Catalogue &catalogue)
     return item;
 }
 
+std::wstring ScanFolderBase(const std::wstring &folder)
+{
+    return folder == L"\\" ? folder : folder + L"\\";
+}
+
 void ScanFolder(Catalogue &catalogue, const std::wstring &folder, HWND owner)
 {
-    std::wstring base = folder;
-    if (base != L"\\")
-        base += L"\\";
+    const std::wstring base = ScanFolderBase(folder);
     const bool outermost = g_scan.depth == 0;
     if (outermost) {
         g_scan.percent = 0;

@@ -21,6 +21,9 @@ void ScanCatalogue(Catalogue &catalogue, HWND owner);
 // the outermost call shows the progress window.
 void ScanFolder(Catalogue &catalogue, const std::wstring &folder, HWND owner);
 
+// The folder as the scan joins entry names to it: with a trailing "\" unless it is "\".
+std::wstring ScanFolderBase(const std::wstring &folder);
+
 // Makes and lists the item of one .TUR file; null when the file cannot be opened exclusively.
 // A file already listed under its path keeps its item (which is returned).
 MAP *AddTourFile(const std::wstring &path, Catalogue &catalogue);
