@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <prsht.h>
 
+#include <vector>
+
 #include "base/app_state.h"
 #include "base/dialog_layout.h"
 #include "base/help_text.h"
@@ -65,6 +67,45 @@ std::wstring EditText(HWND combo)
     return text;
 }
 
+// The sheet's windows on its fitted size: the tab control fills it above a row of buttons
+// at the bottom right, the page fills the tab's display area. (Fitting from the page alone
+// leaves them at the templates' size: the page is the last window of the sheet.)
+void LayoutSheet(HWND page)
+{
+    HWND sheet = GetParent(page);
+    HWND tab = PropSheet_GetTabControl(sheet);
+    if (!sheet || !tab)
+        return;
+    RECT client{};
+    GetClientRect(sheet, &client);
+    constexpr int kMargin = 7;
+    // The sheet's own buttons in their order (the hidden "Apply" stays out).
+    std::vector<HWND> buttons;
+    for (HWND child = GetWindow(sheet, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t className[32] = L"";
+        GetClassNameW(child, className, 32);
+        if (_wcsicmp(className, L"button") == 0 && (GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE))
+            buttons.push_back(child);
+    }
+    int buttonTop = client.bottom;
+    int x = client.right - kMargin;
+    for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
+        RECT r{};
+        GetWindowRect(*it, &r);
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        buttonTop = client.bottom - kMargin - h;
+        x -= w;
+        SetWindowPos(*it, nullptr, x, buttonTop, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        x -= kMargin;
+    }
+    RECT area{kMargin, kMargin, client.right - kMargin, buttonTop - kMargin};
+    SetWindowPos(tab, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    TabCtrl_AdjustRect(tab, FALSE, &area);
+    SetWindowPos(page, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // ---- tree page ----------------------------------------------------------------------
 
 void CreateTreeOnPage(HWND page)
@@ -92,6 +133,7 @@ INT_PTR CALLBACK TreePageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
         }
         switch (header->code) {
         case PSN_SETACTIVE:
+            LayoutSheet(page);
             CreateTreeOnPage(page);
             return TRUE;
         case PSN_KILLACTIVE:
@@ -258,6 +300,7 @@ INT_PTR CALLBACK SettingsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
     case WM_NOTIFY:
         switch (reinterpret_cast<const NMHDR *>(lParam)->code) {
         case PSN_SETACTIVE:
+            LayoutSheet(page);
             OnSettingsActive(page);
             return TRUE;
         case PSN_KILLACTIVE:
