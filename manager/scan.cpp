@@ -45,34 +45,59 @@ bool IsOsmFolder(const wchar_t *name)
     return CompareStringOrdinal(name, std::min<int>(3, static_cast<int>(wcslen(name))), L"OSM", 3, TRUE) == CSTR_EQUAL;
 }
 
-// The format version of a file with the current header: the first Version record after the
-// header blocks (none there: the oldest files, read as version 5).
-uint32_t HeaderVersion(HANDLE file)
+// The format version of a file with the current header, from its first bytes: the first
+// Version record after the header blocks (none there: the oldest files, read as version 5).
+uint32_t HeaderVersion(const uint8_t *head, size_t bytes)
 {
-    int64_t at = kOffsetAttributes;
-    for (int records = 0; records < 8; ++records) {
-        int32_t tag = 0;
-        if (!TourReadWordAt(file, at, tag))
+    size_t at = kOffsetAttributes;
+    for (int records = 0; records < 4 && at + 8 <= bytes; ++records) {
+        const int32_t tag = ReadWordLE(head + at);
+        if (tag == kTagVersion)
+            return static_cast<uint32_t>(ReadWordLE(head + at + 4));
+        if ((tag != kTagDataBlock && tag != kTagNoteBlock) || at + 12 > bytes)
             return kReaderStartVersion;
-        if (tag == kTagVersion) {
-            int32_t version = 0;
-            return TourReadWordAt(file, at + 4, version) ? static_cast<uint32_t>(version) : kReaderStartVersion;
-        }
-        if (tag != kTagDataBlock && tag != kTagNoteBlock)
+        const int32_t length = ReadWordLE(head + at + 8);
+        if (length < 0 || length > 1 << 20)
             return kReaderStartVersion;
-        int32_t bytes = 0;
-        if (!TourReadWordAt(file, at + 8, bytes) || bytes < 0 || bytes > 1 << 20)
-            return kReaderStartVersion;
-        at += 12 + bytes;
+        at += 12 + static_cast<size_t>(length);
     }
-    return kReaderStartVersion;
+    // Beyond the bytes read: a current file (the writers' header is 120 bytes long).
+    return at >= bytes ? kWriterVersion : kReaderStartVersion;
 }
 
-bool HasCurrentHeader(HANDLE file)
+bool HasCurrentHeader(const uint8_t *head, size_t bytes)
 {
-    int32_t tag = 0, bytes = 0;
-    return TourReadWordAt(file, kOffsetAttributes, tag) && tag == kTagDataBlock &&
-           TourReadWordAt(file, kOffsetAttributes + 8, bytes) && bytes >= static_cast<int32_t>(kAttributePayload);
+    return bytes >= static_cast<size_t>(kOffsetBox) && ReadWordLE(head + kOffsetAttributes) == kTagDataBlock &&
+           ReadWordLE(head + kOffsetAttributes + 8) >= static_cast<int32_t>(kAttributePayload);
+}
+
+// What ReadTourHeader takes from the file, from the bytes already read.
+void ApplyHeader(TOURMAP &item, const uint8_t *head, size_t bytes)
+{
+    const TourAttributes a = DecodeAttributes(head + kOffsetAttributes + 12);
+    item.SetColour(a.colour);
+    item.SetVisible((a.flags & 0xFF) != 0, true);
+    if (a.flags & 0xFF00)
+        item.type = kItemCacheList;
+    item.dateText = a.dateText;
+    if (bytes >= static_cast<size_t>(kOffsetNoteBlock) && ReadWordLE(head + kOffsetBox) == kTagDataBlock) {
+        item.boundingBox = DecodeBox(head + kOffsetBox + 12);
+        if (bytes >= static_cast<size_t>(kOffsetFirstVersion) && ReadWordLE(head + kOffsetNoteBlock) == kTagNoteBlock)
+            item.noteOffset = ReadWordLE(head + kOffsetNoteOffset);
+    }
+}
+
+// Whether the header block as the item would write it differs from the file's.
+bool HeaderDiffers(TOURMAP &item, const uint8_t *head)
+{
+    TourAttributes a;
+    a.colour = item.Colour();
+    a.defaultVisible = item.defaultVisible;
+    a.flags = item.type == kItemCacheList ? kHeaderCacheListFlag : 0;
+    a.dateText = item.dateText;
+    TourBytes block;
+    AppendAttributeBlock(block, a);
+    return !std::equal(block.begin(), block.end(), head + kOffsetAttributes);
 }
 
 std::wstring CreationDateText(HANDLE file)
@@ -201,24 +226,40 @@ MAP *AddTourFile(const std::wstring &path, Catalogue &catalogue)
 {
     if (MAP *listed = ListedUnderPath(catalogue, path))
         return listed;
+    // One exclusive open serves the checks, the header and the creation date.
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return nullptr;
-    const bool current = HasCurrentHeader(file);
-    const uint32_t version = current ? HeaderVersion(file) : kWriterVersion;
+    uint8_t head[kNewTourBytes] = {};
+    DWORD got = 0;
+    if (!ReadFile(file, head, sizeof head, &got, nullptr))
+        got = 0;
+    std::wstring created = CreationDateText(file);
     CloseHandle(file);
+    bool current = HasCurrentHeader(head, got);
     // Files of an older version are rewritten as the current one before they are listed.
-    if (current && version < kWriterVersion) {
-        TourParserConvert convert(path);
-        (void)convert;
+    if (current && HeaderVersion(head, got) < kWriterVersion) {
+        {
+            TourParserConvert convert(path);
+        }
+        got = 0;
+        HANDLE converted = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (converted != INVALID_HANDLE_VALUE) {
+            if (!ReadFile(converted, head, sizeof head, &got, nullptr))
+                got = 0;
+            CloseHandle(converted);
+        }
+        current = HasCurrentHeader(head, got);
     }
 
     auto *item = new TOURMAP(path::FileStem(path), path);
     // A scanned item is the file's picture: the next rescan drops it and reads the file anew.
     item->kept = 0;
-    const bool readable = ReadTourHeader(item, false);
-    if (!readable) {
+    if (current) {
+        ApplyHeader(*item, head, got);
+    } else {
         item->dateText = L"today";
         item->visible = 0;
         item->defaultVisible = 0;
@@ -227,18 +268,11 @@ MAP *AddTourFile(const std::wstring &path, Catalogue &catalogue)
     item->displaySlots[0] = kDisplayKeyDefault;
     item->file.reset();
     catalogue.InsertItem(item, false);
-    if (readable)
-        WriteTourHeader(item, true, false);
-    HANDLE again = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (again == INVALID_HANDLE_VALUE) {
+    // The header block goes back into the file; unchanged bytes need no write.
+    if (current && HeaderDiffers(*item, head) && !WriteTourHeader(item, true, false))
         item->filePresent = 0;
-    } else {
-        std::wstring date = CreationDateText(again);
-        if (!date.empty())
-            item->dateText = date;
-        CloseHandle(again);
-    }
+    if (!created.empty())
+        item->dateText = created;
     return item;
 }
 
