@@ -468,7 +468,8 @@ void OpenManager(HWND owner, int startPage)
     m.searchPathCopy = JoinedSearchPaths();
 
     const std::wstring settingsTitle = LoadText(IDS_SETTINGS);
-    const std::wstring caption = LoadText(IDS_MANAGER);
+    // The sheet is titled like the toolbar button that opens it.
+    const std::wstring caption = LoadText(IDS_TIP_MANAGER);
     PROPSHEETPAGEW pages[2]{};
     pages[0].dwSize = sizeof(PROPSHEETPAGEW);
     pages[0].dwFlags = PSP_HASHELP;

@@ -477,16 +477,24 @@ void OnRightClick(HWND tree)
         ShowNodeMenu(tree, node, screen);
 }
 
-void OnKey(HWND tree, WORD key)
+// Left folds an unfolded folder and unfolds a folded one; Right unfolds. Other nodes keep
+// the tree's own keys. False when the key is not ours.
+bool OnKey(HWND tree, WPARAM key)
 {
     HTREEITEM node = TreeView_GetSelection(tree);
-    if (!node || !IsFolderNode(tree, node))
-        return;
+    if ((key != VK_LEFT && key != VK_RIGHT) || !node || !IsFolderNode(tree, node))
+        return false;
     const bool expanded = (TreeView_GetItemState(tree, node, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
-    if (key == VK_LEFT)
-        TreeView_Expand(tree, node, expanded ? TVE_COLLAPSE : TVE_EXPAND);
-    else if (key == VK_RIGHT)
-        TreeView_Expand(tree, node, TVE_EXPAND);
+    TreeView_Expand(tree, node, key == VK_LEFT && expanded ? TVE_COLLAPSE : TVE_EXPAND);
+    return true;
+}
+
+// The tree's own handling of Left would fold and then move up; the keys are taken first.
+LRESULT CALLBACK TreeKeys(HWND tree, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (message == WM_KEYDOWN && OnKey(tree, wParam))
+        return 0;
+    return DefSubclassProc(tree, message, wParam, lParam);
 }
 
 }  // namespace
@@ -526,6 +534,7 @@ HWND CreateManagerTree(HWND parent)
     TreeView_SetImageList(tree, g_tree.normal, TVSIL_NORMAL);
     TreeView_SetImageList(tree, g_tree.states, TVSIL_STATE);
     g_tree.tree = tree;
+    SetWindowSubclass(tree, TreeKeys, 1, 0);
     SetItemRemovalObserver(OnItemRemoved);
     BuildTree(tree);
     return tree;
@@ -544,6 +553,7 @@ void DestroyManagerTree()
     HWND tree = g_tree.tree;
     g_tree.tree = nullptr;
     g_tree.nodes.clear();
+    RemoveWindowSubclass(tree, TreeKeys, 1);
     DestroyWindow(tree);
     ImageList_Destroy(g_tree.normal);
     ImageList_Destroy(g_tree.states);
@@ -756,14 +766,6 @@ LRESULT HandleTreeNotify(const NMHDR *header)
     case NM_RCLICK:
         OnRightClick(tree);
         return 1;
-    case TVN_KEYDOWN: {
-        const auto *key = reinterpret_cast<const NMTVKEYDOWN *>(header);
-        if (key->wVKey == VK_LEFT || key->wVKey == VK_RIGHT) {
-            OnKey(tree, key->wVKey);
-            return 1;
-        }
-        return 0;
-    }
     case TVN_ITEMEXPANDEDW: {
         const auto *view = reinterpret_cast<const NMTREEVIEWW *>(header);
         if (IsFolderNode(tree, view->itemNew.hItem))

@@ -60,7 +60,9 @@ TEST(ManagerEndToEnd, HandedOverListIsSelectedInTheTreeAndExportsBackToTheSameWa
         return IDOK;
     });
 
-    // The real main window, the first instance.
+    // The real main window, the first instance (other tests here register a stand-in class
+    // of the same name).
+    UnregisterClassW(L"Halvern", GetModuleHandleW(nullptr));
     ASSERT_TRUE(RegisterMainWindowClass(GetModuleHandleW(nullptr)));
     HWND window = CreateWindowExW(0, L"Halvern", L"Halvern", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480,
                                   nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -186,6 +188,7 @@ TEST(ManagerEndToEnd, HandedOverListIsSelectedInTheTreeAndExportsBackToTheSameWa
         context->creationComplete = 0;
     KillTimer(window, kTickTimer);
     DestroyWindow(window);
+    UnregisterClassW(L"Halvern", GetModuleHandleW(nullptr));
     SetManagerViewRefreshHook({});
     ui::SetMessageHook({});
     DestroyCatalogue();

@@ -217,6 +217,23 @@ TEST_F(Tree, BoxesFollowTheRuleAndAreStoredInTheStateValue)
     EXPECT_EQ(CacheList(L"deep")->visible, 0);
 }
 
+TEST_F(Tree, LeftTogglesAFolderAndRightUnfoldsIt)
+{
+    MakeList(dir.File(L"Keys\\a.TUR"));
+    Show();
+    HTREEITEM keys = Node({L"Keys"});
+    ASSERT_NE(keys, nullptr);
+    TreeView_SelectItem(tree, keys);
+    auto unfolded = [&] { return (TreeView_GetItemState(tree, keys, TVIS_EXPANDED) & TVIS_EXPANDED) != 0; };
+    ASSERT_FALSE(unfolded());
+    const std::pair<WPARAM, bool> presses[] = {{VK_LEFT, true}, {VK_LEFT, false}, {VK_RIGHT, true}, {VK_RIGHT, true}};
+    for (const auto &[key, after] : presses) {
+        SendMessageW(tree, WM_KEYDOWN, key, 0);
+        EXPECT_EQ(unfolded(), after);
+        EXPECT_EQ(TreeView_GetSelection(tree), keys) << "the folder stays selected";
+    }
+}
+
 TEST_F(Tree, SelectingAListUnderAnUntickedFolderShowsFolderAndList)
 {
     MakeList(dir.File(L"Off\\target.TUR"), true, false);

@@ -154,6 +154,7 @@ TEST_F(ResourceSets, GermanStringsAreTranslated)
         261,    // product and version
         40287,  // "Manager"
         40319,  // folder of the imports
+        41208,  // "Schwedisch", the button's own text in every language
         40324, 40325, 40326, 40327, 40328, 40329,  // GPS help, written in German
     };
     auto en = ReadStrings(english_);
