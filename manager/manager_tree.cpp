@@ -239,6 +239,7 @@ void OnItemRemoved(MAP *item)
 
 void WriteSelectedName()
 {
+    StoreSelectionFromManager();
     MAP *selected = GetGuidanceState().selectedList;
     SettingsRegistry().WriteText(L"SelTour", selected ? selected->name : std::wstring());
 }

@@ -404,16 +404,22 @@ void ScanAtStartup(Catalogue &catalogue, HWND owner)
     ScanCatalogue(catalogue, owner);
     LoadRegistryTours(catalogue);
     UpgradeOldTours(catalogue);
-    // The list selected at the last exit is selected again; the full save stores the
-    // manager's selection from now on.
+    // The list selected at the last exit is selected again.
+    // A name not found now (a card not inserted) stays stored until the user selects another.
     if (!GetGuidanceState().selectedList) {
         const std::wstring name = LoadSelectedListName();
         MAP *item = catalogue.FindByName(kItemTour, name);
         if (!item)
             item = catalogue.FindByName(kItemCacheList, name);
-        if (item)
+        if (item) {
             SelectList(item);
+            StoreSelectionFromManager();
+        }
     }
+}
+
+void StoreSelectionFromManager()
+{
     SetSelectedListNameSource([] {
         MAP *selected = GetGuidanceState().selectedList;
         return selected ? selected->name : std::wstring();

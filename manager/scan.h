@@ -44,6 +44,9 @@ void UpgradeOldTours(Catalogue &catalogue);
 // The start-up step of the main window: the scan, then the tidy of the stored entries.
 void ScanAtStartup(Catalogue &catalogue, HWND owner);
 
+// From now on the full save stores the selected list's name as "SelTour" (empty when none).
+void StoreSelectionFromManager();
+
 // After a storage device arrived or went: unless a rescan runs (the flag), waits a second
 // for the device to settle and rescans. Returns whether it rescanned.
 bool RescanAfterDeviceChange(Catalogue &catalogue, HWND owner, uint32_t &rescanRunning,

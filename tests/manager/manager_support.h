@@ -90,6 +90,7 @@ protected:
     void TearDown() override
     {
         ui::SetMessageHook({});
+        SetSelectedListNameSource(nullptr);
         SelectList(nullptr);
         DestroyCatalogue();
         DeleteSettingsKey();

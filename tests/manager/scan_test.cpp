@@ -273,3 +273,33 @@ TEST_F(Scan, DeviceChangeRescansOnlyWhenNoRescanRuns)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Scan, StartUpSelectsTheStoredListAndKeepsANameNotFound)
+{
+    MakeList(dir.File(L"Caches.TUR"));
+    SetSearchPaths({dir.Path()});
+    SettingsRegistry().WriteText(L"SelTour", L"caches");
+    LoadSettings(RawAppConfig());
+    SetSearchPaths({dir.Path()});
+    ScanAtStartup(GetCatalogue(), nullptr);
+    EXPECT_EQ(GetGuidanceState().selectedList, CacheList(L"Caches"));
+
+    // A list that is not there at this start keeps its stored name through the full save.
+    SelectList(nullptr);
+    DestroyCatalogue();
+    SetSelectedListNameSource(nullptr);
+    SettingsRegistry().WriteText(L"SelTour", L"On the card");
+    LoadSettings(RawAppConfig());
+    SetSearchPaths({dir.Path()});
+    ScanAtStartup(GetCatalogue(), nullptr);
+    EXPECT_EQ(GetGuidanceState().selectedList, nullptr);
+    SaveAll(GetAppConfig());
+    std::wstring stored;
+    SettingsRegistry().ReadText(L"SelTour", 520, stored);
+    EXPECT_EQ(stored, L"On the card");
+    SetSelectedListNameSource(nullptr);
+}
+
+}  // namespace
