@@ -15,6 +15,9 @@
 #include "geo/catalogue.h"
 #include "geo/poi_symbol_set.h"
 #include "manager/guidance_state.h"
+#include "manager/manager_sheet.h"
+#include "manager/manager_tree.h"
+#include "manager/scan.h"
 #include "gps/gps_messages.h"
 #include "gps/gps_receiver.h"
 #include "gps/receiver_slot.h"
@@ -25,6 +28,7 @@
 #include "tours/tourmap.h"
 #include "ui/commands.h"
 #include "ui/language_dialog.h"
+#include "ui/manager_link.h"
 #include "ui/poi_sheet.h"
 #include "ui/splash.h"
 #include "ui/full_screen.h"
@@ -124,7 +128,22 @@ void OnListImported()
     }
     for (const std::wstring &path : paths)
         if (MAP *item = GetCatalogue().FindByPath(kItemCacheList, path))
-            SelectList(item);
+            SelectListInManager(item);
+}
+
+// Space and device action 13 reach the modal sheet through its OK button: the sheet's own
+// closing step then rescans, saves, applies the language and refreshes the window.
+ManagerLink ManagerSheetLink()
+{
+    ManagerLink link;
+    link.isOpen = [] { return GetManagerState().open; };
+    link.open = [](HWND owner) { OpenManager(owner, 0); };
+    link.release = [] {
+        if (HWND sheet = GetManagerState().sheet)
+            PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+        return false;
+    };
+    return link;
 }
 
 // Creation step of the main window.
@@ -143,6 +162,14 @@ void OnCreate(HWND window, MainWindowContext &context)
     context.toolbar = CreateToolbar(window);
     RegisterFullScreenToggle();
     StartViews(window, LinkOf(window));
+    SetManagerViewRefreshHook(InvalidateActiveViews);
+    SetManagerClosedHook([window] {
+        RebuildToolbar(window);
+        LayoutViews();
+        InvalidateActiveViews();
+    });
+    SetManagerLink(ManagerSheetLink());
+    ScanAtStartup(GetCatalogue(), window);
     ConsumeInstallMarker(context.creationComplete != 0);
     SetTimer(window, kTickTimer, kTickPeriodMs, nullptr);
     SetForegroundWindow(window);
@@ -260,9 +287,13 @@ void OnDeviceChange(HWND window, WPARAM event)
 {
     if (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE)
         return;
-    // The catalogue rescan (guarded by rescanRunning) joins here once the catalogue
-    // scanner exists; until then a device change has nothing to refresh.
-    (void)window;
+    if (MainWindowContext *context = MainContext(window)) {
+        std::function<void()> symbols;
+        if (event == DBT_DEVICEARRIVAL)
+            symbols = [window] { ScanSymbols(window); };
+        RescanAfterDeviceChange(GetCatalogue(), window, context->rescanRunning, 1000, symbols);
+    }
+    InvalidateActiveViews();
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include <cwctype>
 #include <string_view>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace path {
 
 namespace {
@@ -11,10 +15,12 @@ size_t LastBackslash(const std::wstring &p)
     return p.rfind(L'\\');
 }
 
+#ifndef _WIN32
 wchar_t Fold(wchar_t c)
 {
     return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
 }
+#endif
 }  // namespace
 
 std::wstring FileName(const std::wstring &p)
@@ -66,10 +72,16 @@ bool SameText(const std::wstring &a, const std::wstring &b)
 {
     if (a.size() != b.size())
         return false;
+#ifdef _WIN32
+    // The way the file system compares names: every letter with a case, not only A to Z.
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                TRUE) == CSTR_EQUAL;
+#else
     for (size_t i = 0; i < a.size(); ++i)
         if (Fold(a[i]) != Fold(b[i]))
             return false;
     return true;
+#endif
 }
 
 bool IsValidFileName(const std::wstring &name)

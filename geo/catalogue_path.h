@@ -17,7 +17,8 @@ int FolderCut(const std::wstring &p);
 std::wstring FolderOf(const std::wstring &p);
 // True when the text after the last '.' equals ext (without regard to case), or ext is "*".
 bool HasExtension(const std::wstring &p, const std::wstring &ext);
-// Case-insensitive comparison of names and paths.
+// Case-insensitive comparison of names and paths, as Windows compares file names (ordinal,
+// every letter that has a case).
 bool SameText(const std::wstring &a, const std::wstring &b);
 // Whether a typed name may become a file name: not empty, no separators, no "..", none of
 // the characters Windows forbids in names, no controls, no trailing dot or blank.

@@ -4,6 +4,7 @@
 
 #include "base/app_state.h"
 #include "manager/guidance_state.h"
+#include "manager/manager_sheet.h"
 #include "resources/resource_ids.h"
 #include "tours/import_job.h"
 #include "tours/open_tour.h"
@@ -77,6 +78,7 @@ const std::map<UINT, CommandHandler> &Commands()
         {IDM_NEW_OR_CLOSE_CACHE_LIST, NewOrCloseCacheList},
         {IDM_CLOSE_CACHE_LIST, [](HWND w) { AskCloseTour(w); }},
         {IDM_OPEN_TOUR_OR_MAP, OpenToursOrMaps},
+        {IDM_MANAGER, OpenManagerSheet},
     };
     return table;
 }

@@ -21,6 +21,13 @@ void SetManagerLink(ManagerLink link)
     Link() = std::move(link);
 }
 
+void OpenManagerSheet(HWND mainWindow)
+{
+    const ManagerLink &m = Link();
+    if (m.open && !(m.isOpen && m.isOpen()))
+        m.open(mainWindow);
+}
+
 void OpenOrCloseManager(HWND mainWindow)
 {
     const ManagerLink &m = Link();

@@ -20,6 +20,8 @@ struct ManagerLink {
 // An empty link (the default): Space opens nothing.
 void SetManagerLink(ManagerLink link);
 
+// The Manager command: opens it unless it is open.
+void OpenManagerSheet(HWND mainWindow);
 // Space: closes the Manager when it is open, else opens it.
 void OpenOrCloseManager(HWND mainWindow);
 // Closing with Space: the counter down; at 0 the catalogue rescanned when the search paths

@@ -134,5 +134,14 @@
 #define IDS_POI_CREATE_ERROR 41311
 #define IDS_POI_NAME_INVALID 41312
 #define IDS_SCANNING_DIRECTORIES 41313
-#define IDS_SCANNING_FOLDER 41314
 #define IDS_COMBINED_GNSS_SWITCHED_ON 41102  // added to the auto-configuration's found message
+// Manager: scanning, the sheet, the folder chooser and the tree's creation messages.
+#define IDS_SCANNING_TOURS 41201
+#define IDS_SCANNING_FOLDER 41202
+#define IDS_SELECT_FOLDER 41203
+#define IDS_TREE_CREATE_FAILED 41205
+#define IDS_TREE_CAPTION 41206
+#define IDS_TREE_IMAGES_FAILED 41207
+#define IDS_SWEDISH 41208
+#define IDS_BAD_NAME 41209
+#define IDS_FOLDER_OPERATION_FAILED 41210

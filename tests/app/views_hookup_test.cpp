@@ -4,6 +4,7 @@
 #include "app/gps_event.h"
 #include "app/main_window.h"
 #include "base/app_state.h"
+#include "base/settings.h"
 #include "manager/guidance_state.h"
 #include "tests/support/earlier_start.h"
 #include "tests/views/test_views.h"
@@ -89,6 +90,8 @@ class MainWindowViews : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The settings are read on first use, which would overwrite the test's options.
+        (void)GetAppConfig();
         DestroyAppState();
         GetAppState().viewFlags = 4u << 27;  // Satellites
         GetAppState().displayOptions = 0x30000 | 0x40000;

@@ -14,6 +14,7 @@
 #include "base/app_state.h"
 #include "base/progress.h"
 #include "geo/catalogue.h"
+#include "geo/catalogue_path.h"
 #include "resources/resource_ids.h"
 #include "tests/support/import_support.h"
 #include "tours/formats.h"
@@ -339,6 +340,30 @@ TEST_F(ImportJobTest, RecordingFileIsNeverReplacedByAnImport)
     EXPECT_NE(messages.messages[0].text.find(L"walk.TUR"), std::wstring::npos);
     EXPECT_EQ(ReadBytes(stem + L".TUR"), before);
     EXPECT_NE(CurrentOpenTour(), nullptr);
+}
+
+TEST_F(ImportJobTest, RecordingIsRecognisedWhateverTheCaseOfItsLetters)
+{
+    // Recording "Übung.TUR"; the import of "übung.gpx" would write the same file.
+    const std::wstring stem = folder.File(L"\u00dcbung");
+    auto tour = OpenTourFile(&GpsSnapshot(), stem + L".TUR", 0, kItemTour, &GetCatalogue());
+    ASSERT_TRUE(tour && tour->item);
+    MAP *recording = tour->item;
+    SetCurrentOpenTour(std::move(tour));
+    const auto before = ReadBytes(stem + L".TUR");
+    const std::wstring gpx = Write(L"\u00fcbung.gpx", "<gpx></gpx>");
+    EXPECT_FALSE(ImportFile(gpx) && RunningImports() > 0);
+    ASSERT_TRUE(WaitForImports(60000));
+    ASSERT_EQ(messages.messages.size(), 1u) << "the refusal is said";
+    EXPECT_NE(messages.messages[0].text.find(L"being recorded"), std::wstring::npos);
+    EXPECT_EQ(ReadBytes(stem + L".TUR"), before) << "the recording is intact";
+    ASSERT_NE(CurrentOpenTour(), nullptr);
+    EXPECT_EQ(CurrentOpenTour()->item, recording);
+    int listed = 0;
+    for (int list = 0; list < kCatalogueLists; ++list)
+        for (MAP *m = GetCatalogue().heads[list]; m; m = m->next)
+            listed += path::SameText(m->path, stem + L".TUR") ? 1 : 0;
+    EXPECT_EQ(listed, 1) << "one catalogue item for one file";
 }
 
 TEST_F(ImportJobTest, WaitingForImportsKeepsTheQuitOfTheMessageLoop)

@@ -155,6 +155,7 @@ TEST_F(ResourceSets, GermanStringsAreTranslated)
         40287,  // "Manager"
         40319,  // folder of the imports
         41310,  // "GeoCache", the POI sheet's caption: the name of the built-in symbol
+        41208,  // "Schwedisch", the button's own text in every language
         40324, 40325, 40326, 40327, 40328, 40329,  // GPS help, written in German
     };
     auto en = ReadStrings(english_);

@@ -1,0 +1,176 @@
+// Measures the catalogue scan of 1,000 tour files in 50 folders, and the program's start-up
+// time to the first paint with that catalogue against an empty one.
+//   scanbench [runs]
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/app_state.h"
+#include "base/registry_store.h"
+#include "base/settings.h"
+#include "geo/catalogue.h"
+#include "manager/scan.h"
+#include "tools/bench_clock.h"
+#include "tools/process_windows.h"
+#include "tours/tour_format.h"
+
+namespace {
+
+constexpr int kFolders = 50;
+constexpr int kFilesPerFolder = 20;
+
+std::wstring MakeTree(bool visible)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring root = std::wstring(temp) + L"hlvscanbench_" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(root.c_str(), nullptr);
+    TourImage image;
+    TourAttributes a;
+    a.dateText = L"2026/12/31";
+    a.defaultVisible = visible ? 1 : 0;
+    a.flags = kHeaderCacheListFlag;
+    image.Start(1000, a);
+    for (int i = 0; i < 20; ++i) {
+        TourPointRecord p;
+        p.flags = i;
+        p.longitude = 20000000 + i * 500;
+        p.latitude = 80000000 + i * 500;
+        image.AddPoint(p);
+    }
+    image.StoreBox();
+    for (int f = 0; f < kFolders; ++f) {
+        std::wstring folder = root + L"\\Folder " + std::to_wstring(f);
+        CreateDirectoryW(folder.c_str(), nullptr);
+        for (int i = 0; i < kFilesPerFolder; ++i) {
+            std::wstring file = folder + L"\\List " + std::to_wstring(i) + L".TUR";
+            HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            DWORD put = 0;
+            WriteFile(h, image.bytes.data(), static_cast<DWORD>(image.bytes.size()), &put, nullptr);
+            CloseHandle(h);
+        }
+    }
+    return root;
+}
+
+void RemoveTree(const std::wstring &folder)
+{
+    WIN32_FIND_DATAW fd;
+    HANDLE f = FindFirstFileW((folder + L"\\*").c_str(), &fd);
+    if (f != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = fd.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            std::wstring full = folder + L"\\" + name;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(full);
+            else
+                DeleteFileW(full.c_str());
+        } while (FindNextFileW(f, &fd));
+        FindClose(f);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Milliseconds from the process start to the painted, idle main window; negative on failure.
+double StartOnce()
+{
+    std::wstring exe = RunningProgramFolder() + L"Halvern.exe";
+    std::wstring line = L"\"" + exe + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    const double t0 = Seconds();
+    if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, RunningProgramFolder().c_str(),
+                        &si, &pi))
+        return -1;
+    HWND window = nullptr;
+    WaitForInputIdle(pi.hProcess, 60000);
+    while (!window && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) {
+        window = FindProcessWindow(pi.dwProcessId, L"Halvern", nullptr, true);
+        if (!window)
+            Sleep(1);
+    }
+    if (window) {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 60000, &result);
+    }
+    const double ms = window ? 1000.0 * (Seconds() - t0) : -2;
+    if (window)
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0)
+        TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return ms;
+}
+
+double StartMedian(const std::wstring &folders, int runs)
+{
+    SettingsRegistry().WriteText(L"Folders", folders);
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        double ms = StartOnce();
+        if (ms < 0)
+            return ms;
+        times.push_back(ms);
+    }
+    return Median(times);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    // "hidden": the lists are stored unticked, so the views have nothing of them to show.
+    const bool visible = !(argc > 2 && std::string(argv[2]) == "hidden");
+    const std::wstring root = MakeTree(visible);
+    std::wstring empty = root + L"_empty";
+    CreateDirectoryW(empty.c_str(), nullptr);
+
+    AppConfig &config = GetAppConfig();
+    config.folderCount = 1;
+    config.folders[0] = root;
+    std::vector<double> scans;
+    int found = 0;
+    for (int i = 0; i < runs; ++i) {
+        DestroyCatalogue();
+        const double t0 = Seconds();
+        ScanCatalogue(GetCatalogue(), nullptr);
+        scans.push_back(1000.0 * (Seconds() - t0));
+        found = GetCatalogue().counts[kItemCacheList];
+    }
+    // A rescan over a filled catalogue (the device-change and "Search New" case).
+    const double r0 = Seconds();
+    ScanCatalogue(GetCatalogue(), nullptr);
+    const double rescan = 1000.0 * (Seconds() - r0);
+    DestroyCatalogue();
+    std::printf("scan of %d tour files in %d folders: median %.1f ms over %d runs (%d listed); rescan %.1f ms\n",
+                kFolders * kFilesPerFolder, kFolders, Median(scans), runs, found, rescan);
+
+    // Start-up with that catalogue and with an empty one; the stored folders come back after.
+    std::wstring savedFolders;
+    const bool hadFolders = SettingsRegistry().ReadText(L"Folders", 4096, savedFolders);
+    const double withEmpty = StartMedian(empty, runs);
+    const double withFull = StartMedian(root, runs);
+    if (hadFolders)
+        SettingsRegistry().WriteText(L"Folders", savedFolders);
+    else
+        SettingsRegistry().DeleteValue(L"Folders");
+    std::printf("start-up to the first paint: empty catalogue %.1f ms, %d tour files %.1f ms (%+.1f ms)\n", withEmpty,
+                kFolders * kFilesPerFolder, withFull, withFull - withEmpty);
+    RemoveTree(root);
+    RemoveTree(empty);
+    return withEmpty < 0 || withFull < 0 ? 1 : 0;
+}
