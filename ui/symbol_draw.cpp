@@ -1,45 +1,8 @@
 #include "ui/symbol_draw.h"
 
+#include "views/key_blit.h"
+
 void DrawSymbolBitmap(HDC target, HBITMAP bitmap, const RECT &square)
 {
-    BITMAP info = {};
-    if (!bitmap || !GetObjectW(bitmap, sizeof info, &info) || info.bmWidth <= 0 || info.bmHeight <= 0)
-        return;
-    const int w = square.right - square.left;
-    const int h = square.bottom - square.top;
-    // A mask of the key colour; the picture with the key made black; then AND the mask and
-    // OR the picture into the target.
-    HDC picture = CreateCompatibleDC(target);
-    HDC colour = CreateCompatibleDC(target);
-    HDC mask = CreateCompatibleDC(target);
-    HBITMAP colourBitmap = CreateCompatibleBitmap(target, info.bmWidth, info.bmHeight);
-    HBITMAP maskBitmap = CreateBitmap(info.bmWidth, info.bmHeight, 1, 1, nullptr);
-    HGDIOBJ oldPicture = SelectObject(picture, bitmap);
-    HGDIOBJ oldColour = SelectObject(colour, colourBitmap);
-    HGDIOBJ oldMask = SelectObject(mask, maskBitmap);
-
-    BitBlt(colour, 0, 0, info.bmWidth, info.bmHeight, picture, 0, 0, SRCCOPY);
-    SetBkColor(colour, kSymbolTransparent);
-    BitBlt(mask, 0, 0, info.bmWidth, info.bmHeight, colour, 0, 0, SRCCOPY);
-    SetBkColor(colour, RGB(0, 0, 0));
-    SetTextColor(colour, RGB(255, 255, 255));
-    BitBlt(colour, 0, 0, info.bmWidth, info.bmHeight, mask, 0, 0, SRCAND);
-
-    const COLORREF oldBk = SetBkColor(target, RGB(255, 255, 255));
-    const COLORREF oldText = SetTextColor(target, RGB(0, 0, 0));
-    const int oldMode = SetStretchBltMode(target, COLORONCOLOR);
-    StretchBlt(target, square.left, square.top, w, h, mask, 0, 0, info.bmWidth, info.bmHeight, SRCAND);
-    StretchBlt(target, square.left, square.top, w, h, colour, 0, 0, info.bmWidth, info.bmHeight, SRCPAINT);
-    SetStretchBltMode(target, oldMode);
-    SetTextColor(target, oldText);
-    SetBkColor(target, oldBk);
-
-    SelectObject(mask, oldMask);
-    SelectObject(colour, oldColour);
-    SelectObject(picture, oldPicture);
-    DeleteObject(maskBitmap);
-    DeleteObject(colourBitmap);
-    DeleteDC(mask);
-    DeleteDC(colour);
-    DeleteDC(picture);
+    StretchWithKeyColour(target, bitmap, kSymbolTransparent, square);
 }

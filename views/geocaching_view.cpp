@@ -7,6 +7,7 @@
 #include "geo/coord_text.h"
 #include "gps/receiver_slot.h"
 #include "manager/guidance_state.h"
+#include "views/key_blit.h"
 #include "views/point_details.h"
 #include "views/roadbook.h"
 
@@ -201,44 +202,8 @@ void GeoCachingView::DrawPushPin(HDC target)
     }
     if (!pushPin_ || size <= 0)
         return;
-    BITMAP info = {};
-    GetObjectW(pushPin_, sizeof info, &info);
-
-    // A transparent blit by hand: a mask of the key colour, the picture with the key made
-    // black, then AND the mask and OR the picture into the target.
-    HDC picture = CreateCompatibleDC(target);
-    HDC colour = CreateCompatibleDC(target);
-    HDC mask = CreateCompatibleDC(target);
-    HBITMAP colourBitmap = CreateCompatibleBitmap(target, info.bmWidth, info.bmHeight);
-    HBITMAP maskBitmap = CreateBitmap(info.bmWidth, info.bmHeight, 1, 1, nullptr);
-    HGDIOBJ oldPicture = SelectObject(picture, pushPin_);
-    HGDIOBJ oldColour = SelectObject(colour, colourBitmap);
-    HGDIOBJ oldMask = SelectObject(mask, maskBitmap);
-
-    BitBlt(colour, 0, 0, info.bmWidth, info.bmHeight, picture, 0, 0, SRCCOPY);
-    SetBkColor(colour, kPushPinKey);
-    BitBlt(mask, 0, 0, info.bmWidth, info.bmHeight, colour, 0, 0, SRCCOPY);
-    SetBkColor(colour, RGB(0, 0, 0));
-    SetTextColor(colour, RGB(255, 255, 255));
-    BitBlt(colour, 0, 0, info.bmWidth, info.bmHeight, mask, 0, 0, SRCAND);
-
-    const COLORREF oldBk = SetBkColor(target, RGB(255, 255, 255));
-    const COLORREF oldText = SetTextColor(target, RGB(0, 0, 0));
-    const int oldMode = SetStretchBltMode(target, COLORONCOLOR);
-    StretchBlt(target, pinRect.left, pinRect.top, size, size, mask, 0, 0, info.bmWidth, info.bmHeight, SRCAND);
-    StretchBlt(target, pinRect.left, pinRect.top, size, size, colour, 0, 0, info.bmWidth, info.bmHeight, SRCPAINT);
-    SetStretchBltMode(target, oldMode);
-    SetTextColor(target, oldText);
-    SetBkColor(target, oldBk);
-
-    SelectObject(mask, oldMask);
-    SelectObject(colour, oldColour);
-    SelectObject(picture, oldPicture);
-    DeleteObject(maskBitmap);
-    DeleteObject(colourBitmap);
-    DeleteDC(mask);
-    DeleteDC(colour);
-    DeleteDC(picture);
+    const RECT into{pinRect.left, pinRect.top, pinRect.left + size, pinRect.top + size};
+    StretchWithKeyColour(target, pushPin_, kPushPinKey, into);
 }
 
 void GeoCachingView::DrawContent(HDC target, const RECT &paintRect)

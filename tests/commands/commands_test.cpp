@@ -624,33 +624,6 @@ std::wstring ButtonText(HWND toolbar, UINT id)
     return text;
 }
 
-// The window as it is on the screen, frame and menu included.
-std::wstring SaveWindowPicture(HWND window, const wchar_t *name)
-{
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    RECT r;
-    GetWindowRect(window, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void *bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, dib);
-    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
-    std::vector<uint32_t> pixels(static_cast<const uint32_t *>(bits), static_cast<const uint32_t *>(bits) + w * h);
-    SelectObject(memory, old);
-    DeleteObject(dib);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return screenshots::SavePng(w, h, pixels.data(), name);
-}
 
 TEST_F(Commands, ToolbarHoldsItsButtonsTipsImagesAndTheClockItem)
 {
@@ -721,7 +694,7 @@ TEST_F(Commands, ToolbarHoldsItsButtonsTipsImagesAndTheClockItem)
     EXPECT_EQ(g_commands, std::vector<UINT>{IDM_MANAGER});
 
     SetForegroundWindow(window_);
-    EXPECT_FALSE(SaveWindowPicture(window_, L"toolbar_main_window").empty());
+    EXPECT_FALSE(screenshots::SaveWindow(window_, L"toolbar_main_window").empty());
 
     // A window too narrow for the clock keeps the buttons in one row and shows no clock; wide
     // again, the clock is back where it was.
@@ -755,7 +728,7 @@ TEST_F(GermanCommands, ToolbarTipsAndMenuComeFromTheLanguage)
     GetMenuStringW(GetMenu(window_), 1, text, 64, MF_BYPOSITION);
     EXPECT_STREQ(L"Ex&tras", text);
     SetForegroundWindow(window_);
-    EXPECT_FALSE(SaveWindowPicture(window_, L"toolbar_main_window_de").empty());
+    EXPECT_FALSE(screenshots::SaveWindow(window_, L"toolbar_main_window_de").empty());
 }
 
 // The real dialog of command 40274 (no test hook): its title and the "Save GMM" box of our

@@ -19,27 +19,13 @@
 #include "tests/e2e/program.h"
 #include "tests/support/earlier_start.h"
 #include "tests/support/import_support.h"
+#include "tests/support/pump.h"
 #include "tours/export_run.h"
 #include "tours/import_entry.h"
 #include "tours/import_job.h"
 
 namespace {
 
-bool Pump(const std::function<bool()> &done, DWORD timeoutMs = 20000)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > timeoutMs)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-    }
-    return true;
-}
 
 TEST(ManagerEndToEnd, HandedOverListIsSelectedInTheTreeAndExportsBackToTheSameWaypoints)
 {
@@ -73,10 +59,10 @@ TEST(ManagerEndToEnd, HandedOverListIsSelectedInTheTreeAndExportsBackToTheSameWa
     // The second instance hands the file over and ends.
     e2e::Program second;
     ASSERT_TRUE(second.Start(L"\"" + gpx + L"\""));
-    ASSERT_TRUE(Pump([&] { return second.WaitForExit(0) != -1; }));
+    ASSERT_TRUE(PumpUntil([&] { return second.WaitForExit(0) != -1; }));
     EXPECT_EQ(second.WaitForExit(0), 0);
     const std::wstring list = dir.File(L"Pocket Query.TUR");
-    ASSERT_TRUE(Pump([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         MAP *selected = GetGuidanceState().selectedList;
         return RunningImports() == 0 && selected && selected->path == list;
     })) << "the imported list becomes the selected one";
@@ -169,8 +155,8 @@ TEST(ManagerEndToEnd, HandedOverListIsSelectedInTheTreeAndExportsBackToTheSameWa
     const std::wstring back = dir.File(L"Back.gpx");
     ASSERT_TRUE(CopyFileW(exported.c_str(), back.c_str(), FALSE));
     ASSERT_TRUE(ImportFile(back));
-    ASSERT_TRUE(Pump([&] { return RunningImports() == 0 && GetCatalogue().FindByPath(kItemCacheList, dir.File(L"Back.TUR")); }));
-    ASSERT_TRUE(Pump([&] { return RunningImports() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return RunningImports() == 0 && GetCatalogue().FindByPath(kItemCacheList, dir.File(L"Back.TUR")); }));
+    ASSERT_TRUE(PumpUntil([&] { return RunningImports() == 0; }));
     const importtest::ImportedList first = importtest::ReadImported(list);
     const importtest::ImportedList again = importtest::ReadImported(dir.File(L"Back.TUR"));
     ASSERT_TRUE(first.walked);

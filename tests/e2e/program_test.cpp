@@ -9,6 +9,7 @@
 #include "tests/e2e/program.h"
 #include "tests/support/files.h"
 #include "tests/support/import_support.h"
+#include "tests/support/screenshot_png.h"
 #include "tools/process_windows.h"
 #include "tours/tour_format.h"
 
@@ -201,22 +202,7 @@ std::vector<uint32_t> MenuBarPixels(HWND window)
     int height = GetSystemMetrics(SM_CYMENU);
     int width = 300;
     HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void *bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, dib);
-    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y - height, SRCCOPY);
-    GdiFlush();
-    std::vector<uint32_t> pixels(static_cast<uint32_t *>(bits), static_cast<uint32_t *>(bits) + width * height);
-    SelectObject(memory, old);
-    DeleteObject(dib);
-    DeleteDC(memory);
+    std::vector<uint32_t> pixels = screenshots::GrabPixels(screen, origin.x, origin.y - height, width, height);
     ReleaseDC(nullptr, screen);
     return pixels;
 }

@@ -170,31 +170,7 @@ void Press(HWND dialog, int id)
 
 void SaveDialogPicture(HWND dialog, const std::wstring &name)
 {
-    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    RECT r;
-    GetWindowRect(dialog, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    HDC source = GetWindowDC(dialog);
-    HDC memory = CreateCompatibleDC(source);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void *bits = nullptr;
-    HBITMAP dib = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, dib);
-    BitBlt(memory, 0, 0, w, h, source, 0, 0, SRCCOPY);
-    GdiFlush();
-    std::vector<uint32_t> pixels(static_cast<const uint32_t *>(bits), static_cast<const uint32_t *>(bits) + w * h);
-    for (uint32_t &p : pixels)
-        p &= 0xFFFFFF;
-    EXPECT_FALSE(screenshots::SavePng(w, h, pixels.data(), name).empty());
-    SelectObject(memory, old);
-    DeleteObject(dib);
-    DeleteDC(memory);
-    ReleaseDC(dialog, source);
+    EXPECT_FALSE(screenshots::SaveWindow(dialog, name, screenshots::Source::Window).empty());
 }
 
 // What a script does with the GPS Settings dialog once it runs its modal loop; the script

@@ -9,6 +9,7 @@
 #include "base/language.h"
 #include "base/message.h"
 #include "resources/resource_ids.h"
+#include "tests/support/pump.h"
 #include "tests/support/screenshot_png.h"
 #include "ui/commands.h"
 #include "ui/splash.h"
@@ -20,23 +21,6 @@ std::string Narrow(const std::wstring &s)
     return std::string(s.begin(), s.end());
 }
 
-// Runs the thread's messages until the condition holds or the deadline passes.
-template <typename Condition>
-bool PumpUntil(Condition done, DWORD deadlineMs = 10000)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > deadlineMs)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-    }
-    return true;
-}
 
 // A window's own surface (with its frame when whole), whatever other windows lie over it.
 struct Capture {
@@ -52,20 +36,8 @@ Capture CaptureWindow(HWND window, bool whole)
     } else {
         GetClientRect(window, &r);
     }
-    Capture c{r.right, r.bottom, std::vector<uint32_t>(static_cast<size_t>(r.right) * r.bottom)};
     HDC source = whole ? GetWindowDC(window) : GetDC(window);
-    HDC memory = CreateCompatibleDC(source);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), c.width, -c.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void *bits = nullptr;
-    HBITMAP dib = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, dib);
-    BitBlt(memory, 0, 0, c.width, c.height, source, 0, 0, SRCCOPY);
-    GdiFlush();
-    memcpy(c.pixels.data(), bits, c.pixels.size() * 4);
-    SelectObject(memory, old);
-    DeleteObject(dib);
-    DeleteDC(memory);
+    Capture c{r.right, r.bottom, screenshots::GrabPixels(source, 0, 0, r.right, r.bottom)};
     ReleaseDC(window, source);
     return c;
 }

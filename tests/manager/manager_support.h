@@ -15,6 +15,7 @@
 #include "geo/catalogue.h"
 #include "manager/guidance_state.h"
 #include "tests/support/files.h"
+#include "tests/support/pump.h"
 #include "tours/tour_format.h"
 #include "tours/tour_format_ops.h"
 
@@ -56,22 +57,6 @@ inline void DeleteSettingsKey()
     RegDeleteKeyW(HKEY_CURRENT_USER, kSettingsKeyPath);
 }
 
-// Pumps this thread's messages until the condition holds or the time is up.
-inline bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs = 10000)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > timeoutMs)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-    }
-    return true;
-}
 
 // A clean program state: empty catalogue and guidance, no settings key, the search paths
 // given, every message box recorded and answered with `answer`.

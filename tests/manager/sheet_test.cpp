@@ -20,33 +20,6 @@ using namespace mgrtest;
 
 namespace {
 
-// The whole window as it is on the screen.
-std::wstring SaveWindow(HWND window, const std::wstring &name)
-{
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    RECT r;
-    GetWindowRect(window, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void *bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, dib);
-    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
-    std::vector<uint32_t> pixels(static_cast<const uint32_t *>(bits), static_cast<const uint32_t *>(bits) + w * h);
-    SelectObject(memory, old);
-    DeleteObject(dib);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return screenshots::SavePng(w, h, pixels.data(), name);
-}
 
 // Runs the manager; `script` runs once its first page is up, from the sheet's own loop, and
 // ends by pressing a button of the sheet.
@@ -124,12 +97,12 @@ TEST_F(Sheet, BothPagesOnTheScreenWithTheImportedListSelected)
         RECT r;
         GetWindowRect(sheet, &r);
         EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXVIRTUALSCREEN) / 2) << "half the screen";
-        SaveWindow(sheet, L"manager_geocache");
+        screenshots::SaveWindow(sheet, L"manager_geocache");
         HWND settings = SettingsPage(sheet);
         ASSERT_NE(settings, nullptr);
         EXPECT_EQ(ManagerTreeWindow(), nullptr) << "the tree lives while its page is shown";
         EXPECT_EQ(Entries(GetDlgItem(settings, IDC_SEARCH_PATHS)).size(), 9u);
-        SaveWindow(sheet, L"manager_settings");
+        screenshots::SaveWindow(sheet, L"manager_settings");
         Press(sheet, PSBTN_OK);
     });
     EXPECT_NE(ReadTreeState(L"PMan").find(L"GeoCaches;11"), std::wstring::npos) << "stored when the page was left";
@@ -140,9 +113,9 @@ TEST_F(Sheet, BothPagesOnTheScreenWithTheImportedListSelected)
     ApplyLanguage(language);
     GetAppConfig().languageCode = L"DEU";
     Run(1, [&](HWND sheet, HWND) {
-        SaveWindow(sheet, L"manager_settings_de");
+        screenshots::SaveWindow(sheet, L"manager_settings_de");
         PropSheet_SetCurSel(sheet, nullptr, 0);
-        SaveWindow(sheet, L"manager_geocache_de");
+        screenshots::SaveWindow(sheet, L"manager_geocache_de");
         Press(sheet, PSBTN_CANCEL);
     });
     language.code = L"";

@@ -66,4 +66,52 @@ inline std::wstring SavePng(int width, int height, const uint32_t *pixels, const
     return path;
 }
 
+// The pixels of a w x h rectangle at (x, y) of `source`, rows top down, 0x00RRGGBB.
+inline std::vector<uint32_t> GrabPixels(HDC source, int x, int y, int width, int height)
+{
+    std::vector<uint32_t> pixels;
+    if (width <= 0 || height <= 0)
+        return pixels;
+    HDC memory = CreateCompatibleDC(source);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    HBITMAP dib = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, dib);
+    BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
+    GdiFlush();
+    const auto *src = static_cast<const uint32_t *>(bits);
+    pixels.assign(src, src + static_cast<size_t>(width) * height);
+    for (uint32_t &p : pixels)
+        p &= 0xFFFFFF;
+    SelectObject(memory, old);
+    DeleteObject(dib);
+    DeleteDC(memory);
+    return pixels;
+}
+
+// Where a window's picture is read: the screen shows what a person sees (windows on top
+// included); the window's own DC shows the window whatever lies over it.
+enum class Source { Screen, Window };
+
+// The whole window with its frame, redrawn first, written to build/screenshots/<name>.png.
+inline std::wstring SaveWindow(HWND window, const std::wstring &name, Source from = Source::Screen)
+{
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RECT r{};
+    GetWindowRect(window, &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    HWND owner = from == Source::Screen ? nullptr : window;
+    HDC source = from == Source::Screen ? GetDC(nullptr) : GetWindowDC(window);
+    const std::vector<uint32_t> pixels =
+        from == Source::Screen ? GrabPixels(source, r.left, r.top, w, h) : GrabPixels(source, 0, 0, w, h);
+    ReleaseDC(owner, source);
+    return SavePng(w, h, pixels.data(), name);
+}
+
 }  // namespace screenshots
