@@ -695,11 +695,16 @@ OpenTour *ContinueTourAtStartup()
     // off first, so the new RecordingStart cannot complete it into a bogus record. Stale cell
     // lengths are repaired on the way; the next cell patches the last one.
     int32_t lastCell = 0;
+    std::wstring cutFile;
     {
         TourParserTFH repair(item);
         lastCell = repair.lastCellOffset;
         item->tourLength = static_cast<int32_t>(repair.distance);
+        cutFile = repair.cutFile;
     }
+    if (!cutFile.empty())
+        ui::ShowMessageCaption(IDS_TOUR_REPAIRED, item->name, MB_OK | MB_ICONINFORMATION, item->path.c_str(),
+                               cutFile.c_str());
     OpenTour *tour = ContinueTour(item);
     if (!tour)
         return nullptr;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "tours/tour_format_ops.h"
 #include "tours/tourmap.h"
@@ -276,6 +278,34 @@ int TourParserTFH::OnCell(const int32_t *words, int32_t cellOffset)
     return 1;
 }
 
+namespace {
+
+// Writes the bytes into the first free `<path>.cut`, `<path>.cut2` … `<path>.cut99`;
+// returns its path, or "" when none could be written.
+std::wstring KeepCutBytes(const std::wstring &path, const std::vector<uint8_t> &bytes)
+{
+    for (int n = 1; n < 100; ++n) {
+        const std::wstring name = path + L".cut" + (n == 1 ? std::wstring() : std::to_wstring(n));
+        HANDLE f = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (f == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)
+                continue;
+            return {};
+        }
+        DWORD written = 0;
+        const bool ok = WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                        written == bytes.size() && FlushFileBuffers(f);
+        CloseHandle(f);
+        if (ok)
+            return name;
+        DeleteFileW(name.c_str());
+        return {};
+    }
+    return {};
+}
+
+}  // namespace
+
 void TourParserTFH::CutTornTail()
 {
     if (walkEnd != WalkEnd::TornRecord || stopOffset < 0)
@@ -288,7 +318,15 @@ void TourParserTFH::CutTornTail()
     // Only the tail the walk saw: anything written since is not cut.
     if (TourFileSize(h) != fileSize)
         return;
-    if (TourSeek(h, stopOffset) && SetEndOfFile(h))
+    std::vector<uint8_t> bytes(static_cast<size_t>(tail));
+    if (TourReadAt(h, stopOffset, bytes.data(), static_cast<uint32_t>(tail)) != tail)
+        return;
+    const std::wstring kept = KeepCutBytes(item->path, bytes);
+    if (kept.empty())
+        return;
+    if (TourSeek(h, stopOffset) && SetEndOfFile(h)) {
         cutBytes = tail;
+        cutFile = kept;
+    }
     TourSeekEnd(h);
 }

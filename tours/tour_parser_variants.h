@@ -67,7 +67,9 @@ TourTime NextConvertedPointTime();
 
 // Repairs the lengths of cells followed by another cell and finds the last cell, before a
 // tour is continued. A torn last record (an interrupted write) is cut off, so that what is
-// appended next starts on a record boundary.
+// appended next starts on a record boundary. What is cut is first kept in a file of its
+// own next to the tour (`<file>.cut`, then `.cut2` …, never one that exists); when that
+// file cannot be written nothing is cut.
 class TourParserTFH : public TourParser_base {
 public:
     explicit TourParserTFH(TOURMAP *item);
@@ -77,6 +79,7 @@ public:
     int32_t lastCellOffset = 0;  // 0 when the file has no cell
     int repairedCells = 0;
     int64_t cutBytes = 0;  // length of a torn tail that was cut off
+    std::wstring cutFile;  // where those bytes are kept
 
 private:
     void CutTornTail();

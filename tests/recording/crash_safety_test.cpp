@@ -20,6 +20,7 @@ struct Walked {
     std::vector<Event> events;
     std::vector<Event> points;
     WalkEnd end = WalkEnd::None;
+    int64_t stopOffset = -1;
     int result = 0;
 };
 
@@ -31,6 +32,7 @@ Walked WalkFile(const std::wstring &file)
     out.events = w.events;
     out.points = w.Points();
     out.end = w.walkEnd;
+    out.stopOffset = w.stopOffset;
     return out;
 }
 
@@ -132,8 +134,22 @@ TEST_F(CrashSafety, CutCopiesWalkAsPrefixAndContinue)
         store.words[L"TourPoint"] = static_cast<uint32_t>(part.points.size());
         DiscardOpenTour();
         DestroyCatalogue();
+        messages.messages.clear();
         OpenTour *tour = ContinueTourAtStartup();
         ASSERT_NE(nullptr, tour);
+        // A torn end is cut, kept next to the tour and named once.
+        const bool torn = part.end == WalkEnd::TornRecord;
+        const std::wstring kept = copy + L".cut";
+        EXPECT_EQ(torn, FileExists(kept));
+        if (torn) {
+            EXPECT_EQ(ReadBytes(kept), TourBytes(bytes.begin() + static_cast<std::ptrdiff_t>(part.stopOffset),
+                                                  bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+            ASSERT_EQ(1u, messages.messages.size());
+            EXPECT_NE(std::wstring::npos, messages.messages[0].text.find(kept));
+        } else {
+            EXPECT_TRUE(messages.messages.empty());
+        }
+        DeleteFileW(kept.c_str());
         OpenForPoints(*tour);
         ASSERT_EQ(1, AppendPoint(*tour, newLon, newLat, 0, 0, false, 0, nullptr, true));
         StoreAndCloseTourAtShutdown();

@@ -151,16 +151,44 @@ TEST(CellRepair, CutsOnlyATornTail)
         bytes.insert(bytes.end(), c.tail.begin(), c.tail.end());
         WriteBytes(path, bytes);
         TOURMAP item(L"torn", path);
+        std::wstring cutFile;
         {
             TourParserTFH repair(&item);
             EXPECT_EQ(repair.cutBytes, c.cut) << c.name;
+            cutFile = repair.cutFile;
         }
         const TourBytes after = ReadBytes(path);
         EXPECT_EQ(after.size(), bytes.size() - static_cast<size_t>(c.cut)) << c.name;
         if (c.cut) {
             EXPECT_EQ(after.size(), whole) << c.name;
+            // What was cut is kept, byte for byte.
+            EXPECT_EQ(ReadBytes(cutFile), c.tail) << c.name;
+            DeleteFileW(cutFile.c_str());
+        } else {
+            EXPECT_TRUE(cutFile.empty()) << c.name;
         }
     }
+}
+
+TEST(CellRepair, ACutNeverOverwritesBytesKeptBefore)
+{
+    TourImage image = NewImage();
+    image.AddPoint(MakePoint(0, 10, 10));
+    TempFolder dir;
+    const std::wstring path = dir.File(L"twice.TUR");
+    std::vector<std::wstring> kept;
+    for (uint8_t torn : {uint8_t(0xA1), uint8_t(0xB2)}) {
+        TourBytes bytes = image.bytes;
+        bytes.insert(bytes.end(), {torn, torn, torn});
+        WriteBytes(path, bytes);
+        TOURMAP item(L"twice", path);
+        TourParserTFH repair(&item);
+        EXPECT_EQ(repair.cutBytes, 3);
+        kept.push_back(repair.cutFile);
+    }
+    EXPECT_EQ(kept, (std::vector<std::wstring>{path + L".cut", path + L".cut2"}));
+    EXPECT_EQ(ReadBytes(kept[0]), (TourBytes{0xA1, 0xA1, 0xA1}));
+    EXPECT_EQ(ReadBytes(kept[1]), (TourBytes{0xB2, 0xB2, 0xB2}));
 }
 
 // Copies of a recording cut at every record boundary and at random offsets: each walks,
