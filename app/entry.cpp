@@ -63,9 +63,11 @@ int RunMessageLoop(HWND mainWindow, HACCEL accelerators)
         const MainWindowContext *context = MainContext(mainWindow);
         HWND dialog = context ? context->dialogKeysWindow : nullptr;
         if (!OptionsSheetMessage(msg) && !(dialog && IsDialogMessageW(dialog, &msg)) && !HandleProgressKeys(msg)) {
-            // For the message's own window: a child host that has the focus forwards the
-            // commands the main window must see.
-            if (!accelerators || !TranslateAcceleratorW(msg.hwnd, accelerators, &msg)) {
+            // For the message's own window, except that inside the main window (a host, or a
+            // control such as the roadbook's list, which would drop the command) the main
+            // window takes it.
+            HWND target = msg.hwnd && IsChild(mainWindow, msg.hwnd) ? mainWindow : msg.hwnd;
+            if (!accelerators || !TranslateAcceleratorW(target, accelerators, &msg)) {
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
             }

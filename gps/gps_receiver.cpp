@@ -249,7 +249,10 @@ void GpsReceiver::LineRound(const NmeaSettings &settings)
     WindowSink sink(owner_);
     CaptureText &text = *text_;
     NmeaLine &line = *line_;
-    text.BeginRound();
+    // Lines the NMEA view has not drawn yet stay: a fast port runs several rounds between two
+    // paints, and the view would only ever see the last sentences of each burst.
+    if (textShown)
+        text.BeginRound();
     bool capture = captureText != 0;
     int extracted = 0;
     while (!stopRequest && ExtractLine(*ring_, line)) {

@@ -81,7 +81,8 @@ public:
     const std::wstring &portName() const { return portName_; }
     uint32_t baudRate() const { return baudRate_; }
     HWND ownerWindow() const { return owner_; }
-    // Lines of the last read round (NMEA view); valid while captureText is set.
+    // Lines read since the NMEA view last drew them (textShown), else those of the last read
+    // round; valid while captureText is set.
     const CaptureText &Text() const { return *text_; }
     // Sentences of our tags rejected by the checksum test.
     uint32_t RejectedSentences();

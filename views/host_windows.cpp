@@ -299,7 +299,8 @@ bool CreateHostWindows(HWND main, HWND &viewArea, HWND &infoBar)
     infoBar = CreateWindowExW(0, L"InfoWindow", L"", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0,
                               client.right, kInfoWindowHeight, main,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kInfoWindowId)), instance, nullptr);
-    viewArea = CreateWindowExW(0, L"ChildWindow", L"", WS_CHILD | WS_VISIBLE, 0, 0, client.right,
+    // The roadbook's list lies in the view area; a redraw of the area must not paint over it.
+    viewArea = CreateWindowExW(0, L"ChildWindow", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, client.right,
                                client.bottom, main,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kChildWindowId)), instance, nullptr);
     return infoBar && viewArea;

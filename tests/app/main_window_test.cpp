@@ -436,16 +436,22 @@ TEST_F(MainWindowTest, AcceleratorsAreTranslatedForTheWindowOfTheMessage)
     SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordCommands));
     g_commands.clear();
 
-    // The command goes to the window the key was pressed in; a child host forwards what the
-    // main window must see.
+    // The command goes to the window the key was pressed in; inside the main window (a control
+    // in a host, like the roadbook's list) to the main window.
+    HWND host = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 50, 50, window_, nullptr, nullptr, nullptr);
+    HWND control = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD, 0, 0, 20, 20, host, nullptr, nullptr, nullptr);
+    ASSERT_NE(control, nullptr);
     ACCEL accel{FVIRTKEY, VK_F9, 40099};
     HACCEL table = CreateAcceleratorTableW(&accel, 1);
     PostMessageW(other, WM_KEYDOWN, VK_F9, 1);
     PostMessageW(window_, WM_KEYDOWN, VK_F9, 1);
+    PostMessageW(control, WM_KEYDOWN, VK_F9, 1);
     PostQuitMessage(0);
     RunMessageLoop(window_, table);
 
-    EXPECT_EQ(g_commands, (std::vector<std::pair<HWND, UINT>>{{other, 40099}, {window_, 40099}}));
+    EXPECT_EQ(g_commands,
+              (std::vector<std::pair<HWND, UINT>>{{other, 40099}, {window_, 40099}, {window_, 40099}}));
+    DestroyWindow(host);
     SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
     RemovePropW(window_, kNextProc);
     DestroyAcceleratorTable(table);

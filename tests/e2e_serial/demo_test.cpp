@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,7 +17,9 @@
 #include "base/app_state.h"
 #include "geo/geo_distance.h"
 #include "manager/guidance_state.h"
+#include "resources/resource_ids.h"
 #include "views/roadbook.h"
+#include "views/view_registry.h"
 #include "tests/views_geo/screenshot.h"
 #include "ui/splash.h"
 #include "tools/process_windows.h"
@@ -81,6 +84,11 @@ struct Observation {
     std::wstring screenshot;
     bool timedOut = false;
     bool closing = false;
+    // The roadbook after the second cache: observer ticks since it was chosen, and what the
+    // screen showed below its rows once fixes had redrawn the views for a while.
+    int roadbookTicks = -1;
+    bool roadbookSeen = false;
+    uint32_t belowRows = 0, listBackground = 0;
     std::wstring lastText;  // for the failure messages
     uint32_t lastDistance = 0;
     int targets = -1;
@@ -124,7 +132,27 @@ void CALLBACK Observe(HWND, UINT, UINT_PTR, DWORD)
         g_seen.secondChosen = true;
         g_seen.secondText = g.destinationText;
     }
-    const bool done = g_seen.secondChosen && !g_seen.screenshot.empty();
+    if (g_seen.secondChosen && !g_seen.screenshot.empty() && g_seen.roadbookTicks < 0) {
+        SendMessageW(main, WM_COMMAND, IDM_VIEW_ROADBOOK, 0);
+        g_seen.roadbookTicks = 0;
+    } else if (g_seen.roadbookTicks >= 0 && ++g_seen.roadbookTicks == 20) {
+        // A second of fixes later (each redraws the views): the list is still on the screen.
+        if (HWND list = Views().navigationList ? Views().navigationList() : nullptr) {
+            RECT r;
+            GetClientRect(list, &r);
+            POINT below{r.right / 2, r.bottom - 8};
+            ClientToScreen(list, &below);
+            const Pixels p = CaptureScreenArea(RECT{below.x, below.y, below.x + 1, below.y + 1});
+            const COLORREF bk = ListView_GetBkColor(list);
+            g_seen.listBackground = (GetRValue(bk) << 16) | (GetGValue(bk) << 8) | GetBValue(bk);
+            g_seen.belowRows = p.data.empty() ? 0xFFFFFFFF : p.data[0];
+            g_seen.roadbookSeen = true;
+            RECT area;
+            GetWindowRect(main, &area);
+            SavePng(CaptureScreenArea(area), "demo_roadbook");
+        }
+    }
+    const bool done = g_seen.roadbookTicks >= 20;
     g_seen.timedOut = GetTickCount() - g_seen.start > kDeadlineMs;
     if (done || g_seen.timedOut) {
         g_seen.closing = true;
@@ -209,6 +237,8 @@ TEST(Demo, GuidesToTheFirstCacheThenChoosesTheNextAndExitsCleanly)
     // The compass view names it by the imported description.
     EXPECT_NE(g_seen.secondText.find(L"coats of arms"), std::wstring::npos) << testing::PrintToString(g_seen.secondText);
     EXPECT_FALSE(g_seen.screenshot.empty());
+    ASSERT_TRUE(g_seen.roadbookSeen) << "the Roadbook-Navi view has its list";
+    EXPECT_EQ(g_seen.belowRows, g_seen.listBackground) << "the list's empty rows, not the view area's grey";
     EXPECT_EQ(code, 0) << "the program's message loop ended with WM_QUIT";
     RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
 }

@@ -194,6 +194,36 @@ TEST_F(ReceiverTest, CapturedTextHoldsTheLinesOfTheLastRound)
     EXPECT_EQ(*t, 0);
 }
 
+TEST_F(ReceiverTest, LinesNotYetShownStayUntilTheViewDrewThem)
+{
+    auto r = OpenReceiver(nullptr, 4800, L"COM6:", ProgramReceiverSettings());
+    ASSERT_TRUE(r);
+    r->captureText = 1;
+    r->textShown = 1;
+    auto lines = [&] {
+        std::vector<std::wstring> out;
+        for (const wchar_t *t = r->Text().text; *t; t += wcslen(t) + 1)
+            out.push_back(t);
+        return out;
+    };
+    Sleep(50);
+    line->Send(std::string(kExampleGga) + "\r\n");
+    ASSERT_TRUE(WaitUntil([&] {
+        GpsFix fix;
+        r->CopyFix(fix);
+        return fix.position.latitude != 0;
+    }));
+    // A later round, before the view drew anything: both lines are there.
+    line->Send("$GPXYZ,1*00\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return lines().size() == 2; })) << lines().size();
+    // Drawn: the next round starts afresh.
+    r->textShown = 1;
+    line->Send("$GPXYZ,2*00\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return !lines().empty() && lines()[0] == L"$GPXYZ,2*00"; }));
+    r->Stop();
+    EXPECT_EQ(lines(), std::vector<std::wstring>{L"$GPXYZ,2*00"});
+}
+
 // The reader works with the settings it was handed; a change of the option words reaches it
 // when the user-interface side hands them over.
 TEST_F(ReceiverTest, ChangedSettingsReachTheReaderWhenHandedOver)
