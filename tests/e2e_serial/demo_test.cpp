@@ -20,11 +20,15 @@
 #include "resources/resource_ids.h"
 #include "views/roadbook.h"
 #include "views/view_registry.h"
+#include "tests/e2e_serial/e2e_env.h"
 #include "tests/views_geo/screenshot.h"
 #include "ui/splash.h"
 #include "tools/process_windows.h"
 
 namespace {
+
+using e2eenv::WinePath;
+using e2eenv::Wide;
 
 constexpr const wchar_t *kSettingsKey = L"SOFTWARE\\Torvane\\Halvern";
 constexpr DWORD kDeadlineMs = 60000;
@@ -38,21 +42,6 @@ void WriteText(const wchar_t *name, const std::wstring &value)
 {
     RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey, name, REG_SZ, value.c_str(),
                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-}
-
-std::wstring Wide(const char *text)
-{
-    return text ? std::wstring(text, text + std::strlen(text)) : std::wstring();
-}
-
-// A Unix path of the environment as Wine sees it.
-std::wstring WinePath(const char *unixPath)
-{
-    std::wstring w = L"Z:" + Wide(unixPath);
-    for (wchar_t &c : w)
-        if (c == L'/')
-            c = L'\\';
-    return w;
 }
 
 int32_t Units(double degrees)

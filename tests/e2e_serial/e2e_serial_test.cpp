@@ -14,6 +14,7 @@
 #include "gps/gps_messages.h"
 #include "gps/gps_receiver.h"
 #include "gps/receiver_slot.h"
+#include "tests/support/pump.h"
 
 namespace {
 
@@ -37,23 +38,6 @@ LRESULT CALLBACK TestWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
         return 0;
     }
     return DefWindowProcW(w, m, wp, lp);
-}
-
-// Pumps messages until `done` or the time is up.
-bool PumpUntil(const std::function<bool()> &done, int milliseconds)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (done())
-            return true;
-        Sleep(10);
-    }
-    return done();
 }
 
 // The simulator writing to the other end of the pty pair.

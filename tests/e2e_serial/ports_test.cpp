@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -25,6 +24,7 @@
 #include "gps/nmea_walk.h"
 #include "gps/receiver_slot.h"
 #include "resources/resource_ids.h"
+#include "tests/support/pump.h"
 #include "tests/support/screenshot_png.h"
 #include "ui/commands.h"
 
@@ -53,22 +53,6 @@ LRESULT CALLBACK MainProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
         return 0;
     }
     return DefWindowProcW(w, m, wp, lp);
-}
-
-bool PumpUntil(const std::function<bool()> &done, int milliseconds)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (done())
-            return true;
-        Sleep(10);
-    }
-    return done();
 }
 
 // The map as the test wants it: Wine lists the prefix's Ports (COM1, COM3) and adds the

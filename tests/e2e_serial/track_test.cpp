@@ -17,6 +17,7 @@
 #include "gps/nmea_walk.h"
 #include "gps/receiver_slot.h"
 #include "tests/e2e/program.h"
+#include "tests/e2e_serial/e2e_env.h"
 #include "tests/recording/recording_support.h"
 #include "tours/open_tour.h"
 #include "tours/tourmap.h"
@@ -25,26 +26,15 @@ using namespace rectest;
 
 namespace {
 
+using e2eenv::WinePath;
+using e2eenv::Wide;
+
 constexpr double kKnots = 6.0;          // 3.09 m per simulated second
 constexpr int kIntervalMs = 200;        // five simulated seconds per real second
 constexpr int kHold = 8;                // steps standing at the start
 constexpr uint32_t kTrackDistance = 10;  // metres
 constexpr uint32_t kTrackInterval = 60;  // seconds: longer than the stand at the start
 constexpr double kMetresPerDegree = 111194.93;
-
-std::wstring Wide(const char *text)
-{
-    return text ? std::wstring(text, text + std::strlen(text)) : std::wstring();
-}
-
-std::wstring WinePath(const char *unixPath)
-{
-    std::wstring w = L"Z:" + Wide(unixPath);
-    for (wchar_t &c : w)
-        if (c == L'/')
-            c = L'\\';
-    return w;
-}
 
 int32_t Units(double degrees)
 {
