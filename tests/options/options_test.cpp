@@ -93,7 +93,7 @@ std::wstring SaveWindowPicture(HWND window, const wchar_t *name)
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     // What was drawn reaches the screen while messages are served.
     Pump();
-    return screenshots::SaveWindow(window, name);
+    return screenshots::SaveWindow(window, name, screenshots::Source::Screen, false);
 }
 
 TEST(BoundedNumber, TakesWholeNumbersInTheRangeOnly)

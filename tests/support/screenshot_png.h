@@ -99,10 +99,13 @@ inline std::vector<uint32_t> GrabPixels(HDC source, int x, int y, int width, int
 // included); the window's own DC shows the window whatever lies over it.
 enum class Source { Screen, Window };
 
-// The whole window with its frame, redrawn first, written to build/screenshots/<name>.png.
-inline std::wstring SaveWindow(HWND window, const std::wstring &name, Source from = Source::Screen)
+// The whole window with its frame, written to build/screenshots/<name>.png; redrawn first
+// unless the caller has just drawn it and let it reach the screen.
+inline std::wstring SaveWindow(HWND window, const std::wstring &name, Source from = Source::Screen,
+                               bool redraw = true)
 {
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    if (redraw)
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     RECT r{};
     GetWindowRect(window, &r);
     const int w = r.right - r.left, h = r.bottom - r.top;
