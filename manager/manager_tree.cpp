@@ -12,6 +12,7 @@
 #include "geo/catalogue_path.h"
 #include "manager/guidance_state.h"
 #include "manager/manager_dialogs.h"
+#include "manager/manager_sheet.h"
 #include "manager/scan.h"
 #include "manager/tree_state.h"
 #include "resources/resource_ids.h"
@@ -491,8 +492,17 @@ bool OnKey(HWND tree, WPARAM key)
 }
 
 // The tree's own handling of Left would fold and then move up; the keys are taken first.
+// Space, which opened the manager, closes it again as OK does: the sheet is modal, so the key
+// never reaches the main window while it is open.
 LRESULT CALLBACK TreeKeys(HWND tree, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
 {
+    if (message == WM_KEYDOWN && wParam == VK_SPACE) {
+        if (HWND sheet = GetManagerState().sheet)
+            PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+        return 0;
+    }
+    if (message == WM_CHAR && wParam == L' ')
+        return 0;  // no search for a blank
     if (message == WM_KEYDOWN && OnKey(tree, wParam))
         return 0;
     return DefSubclassProc(tree, message, wParam, lParam);

@@ -58,6 +58,7 @@ protected:
     static void Press(HWND sheet, int button) { PostMessageW(sheet, PSM_PRESSBUTTON, button, 0); }
 
     std::function<void(HWND, HWND)> script_;
+    bool *endedByTest_ = nullptr;
     bool ran_ = false;
     HWND page_ = nullptr;
     static Sheet *current_;
@@ -121,6 +122,32 @@ TEST_F(Sheet, BothPagesOnTheScreenWithTheImportedListSelected)
     language.code = L"";
     GetAppConfig().languageCode = L"";
     ApplyLanguage(language);
+}
+
+TEST_F(Sheet, SpaceInTheTreeClosesTheManagerLikeOk)
+{
+    MakeList(dir.File(L"GeoCaches\\Harz.TUR"));
+    SetSearchPaths({dir.Path()});
+    ScanCatalogue(GetCatalogue(), nullptr);
+    WriteTreeState(L"PMan", L"");
+    Run(0, [&](HWND sheet, HWND) {
+        HWND tree = ManagerTreeWindow();
+        ASSERT_NE(tree, nullptr);
+        TreeView_Expand(tree, TreeView_GetRoot(tree), TVE_EXPAND);
+        SetFocus(tree);
+        SendMessageW(tree, WM_KEYDOWN, VK_SPACE, 0);
+        // Should Space not close it, the test ends the sheet itself after a while.
+        static bool s_endedByTest;
+        s_endedByTest = false;
+        SetTimer(sheet, 1, 5000, [](HWND s, UINT, UINT_PTR t, DWORD) {
+            KillTimer(s, t);
+            s_endedByTest = true;
+            PostMessageW(s, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+        });
+        endedByTest_ = &s_endedByTest;
+    });
+    ASSERT_NE(endedByTest_, nullptr);
+    EXPECT_FALSE(*endedByTest_) << "Space closed the manager";
 }
 
 TEST_F(Sheet, SearchPathsOfTheSettingsPage)
