@@ -28,7 +28,6 @@
 namespace {
 
 using e2eenv::WinePath;
-using e2eenv::Wide;
 
 constexpr const wchar_t *kSettingsKey = L"SOFTWARE\\Torvane\\Halvern";
 constexpr DWORD kDeadlineMs = 60000;
@@ -150,34 +149,11 @@ void CALLBACK Observe(HWND, UINT, UINT_PTR, DWORD)
 }
 
 // The simulator walking the sample list's caches from 150 m south-west of the first.
-class Simulator {
-public:
-    bool Start(const std::wstring &route)
-    {
-        const char *exe = std::getenv("HALVERN_NMEASIM");
-        if (!exe)
-            return false;
-        std::wstring cmd = L"\"" + Wide(exe) + L"\" --out COM7: --interval-ms 100 --lat 48.137 --lon 11.5745" +
-                           L" --speed 10 --satellites 9 --route \"" + route + L"\"";
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_))
-            return false;
-        CloseHandle(pi_.hThread);
-        return true;
-    }
-    ~Simulator()
-    {
-        if (pi_.hProcess) {
-            TerminateProcess(pi_.hProcess, 0);
-            WaitForSingleObject(pi_.hProcess, 5000);
-            CloseHandle(pi_.hProcess);
-        }
-    }
-
-private:
-    PROCESS_INFORMATION pi_{};
-};
+bool StartWalk(e2eenv::SimulatorProcess &sim, const std::wstring &route)
+{
+    return sim.Start(L"--out COM7: --interval-ms 100 --lat 48.137 --lon 11.5745 --speed 10 --satellites 9 --route \"" +
+                     route + L"\"");
+}
 
 }  // namespace
 
@@ -201,8 +177,8 @@ TEST(Demo, GuidesToTheFirstCacheThenChoosesTheNextAndExitsCleanly)
     WriteDword(L"cfg4", 0x18065C00);  // the usual view flags with the GeoCaching view first
     WriteDword(L"cfg7", 0xC810);      // the proximity sound on
 
-    Simulator sim;
-    ASSERT_TRUE(sim.Start(gpx)) << "run through run_serial_e2e.sh";
+    e2eenv::SimulatorProcess sim;
+    ASSERT_TRUE(StartWalk(sim, gpx)) << "run through run_serial_e2e.sh";
     g_seen = {};
     g_seen.start = GetTickCount();
     const UINT_PTR timer = SetTimer(nullptr, 0, 50, Observe);

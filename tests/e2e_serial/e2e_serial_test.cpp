@@ -14,6 +14,7 @@
 #include "gps/gps_messages.h"
 #include "gps/gps_receiver.h"
 #include "gps/receiver_slot.h"
+#include "tests/e2e_serial/e2e_env.h"
 #include "tests/support/pump.h"
 
 namespace {
@@ -45,29 +46,12 @@ class Simulator {
 public:
     void Start(const std::wstring &args = L" --lat 48.1173 --lon 11.5167 --satellites 9")
     {
-        const char *exe = std::getenv("HALVERN_NMEASIM");
-        ASSERT_NE(exe, nullptr) << "run through run_serial_e2e.sh";
-        std::wstring cmd = L"\"" + std::wstring(exe, exe + strlen(exe)) +
-                           L"\" --out COM7: --interval-ms 100" + args;
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_))
-            << GetLastError();
-        CloseHandle(pi_.hThread);
+        ASSERT_TRUE(process_.Start(L"--out COM7: --interval-ms 100" + args)) << "run through run_serial_e2e.sh";
     }
-    void Stop()
-    {
-        if (pi_.hProcess) {
-            TerminateProcess(pi_.hProcess, 0);
-            WaitForSingleObject(pi_.hProcess, 5000);
-            CloseHandle(pi_.hProcess);
-            pi_.hProcess = nullptr;
-        }
-    }
-    ~Simulator() { Stop(); }
+    void Stop() { process_.Stop(); }
 
 private:
-    PROCESS_INFORMATION pi_{};
+    e2eenv::SimulatorProcess process_;
 };
 
 class SerialEndToEnd : public testing::Test {

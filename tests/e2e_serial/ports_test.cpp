@@ -24,6 +24,7 @@
 #include "gps/nmea_walk.h"
 #include "gps/receiver_slot.h"
 #include "resources/resource_ids.h"
+#include "tests/e2e_serial/e2e_env.h"
 #include "tests/support/pump.h"
 #include "tests/support/screenshot_png.h"
 #include "ui/commands.h"
@@ -226,30 +227,6 @@ private:
     std::thread thread_;
 };
 
-class Simulator {
-public:
-    void Start(const std::wstring &args)
-    {
-        const std::wstring exe = Env("HALVERN_NMEASIM");
-        ASSERT_FALSE(exe.empty()) << "run through run_ports_e2e.sh";
-        std::wstring cmd = L"\"" + exe + L"\" " + args;
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_));
-        CloseHandle(pi_.hThread);
-    }
-    ~Simulator()
-    {
-        if (pi_.hProcess) {
-            TerminateProcess(pi_.hProcess, 0);
-            WaitForSingleObject(pi_.hProcess, 5000);
-            CloseHandle(pi_.hProcess);
-        }
-    }
-
-private:
-    PROCESS_INFORMATION pi_{};
-};
 
 struct RateSet {
     std::wstring port;
@@ -469,9 +446,10 @@ TEST_F(PortsEndToEnd, AutoConfigFindsAPortThatSpeaksOnlyAfterTheSecondRateChange
 TEST_F(PortsEndToEnd, AutoConfigOnACombinedStreamTurnsTheSwitchOnAndTheFixesCome)
 {
     GetAppConfig().comPort = L"COM1:";
-    Simulator sim;
-    sim.Start(L"--combined --speed 0 --lat 48.1173 --lon 11.5167 --satellites 9 --interval-ms 100 --out \"" +
-              Env("HALVERN_FEED1") + L"\"");
+    e2eenv::SimulatorProcess sim;
+    ASSERT_TRUE(sim.Start(L"--combined --speed 0 --lat 48.1173 --lon 11.5167 --satellites 9 --interval-ms 100 --out \"" +
+                          Env("HALVERN_FEED1") + L"\""))
+        << "run through run_ports_e2e.sh";
     bool checkedAfter = false;
     RunDialog([&](HWND d) {
         Press(d, IDC_GPS_AUTO_CONFIG);

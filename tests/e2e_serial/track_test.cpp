@@ -27,7 +27,6 @@ using namespace rectest;
 namespace {
 
 using e2eenv::WinePath;
-using e2eenv::Wide;
 
 constexpr double kKnots = 6.0;          // 3.09 m per simulated second
 constexpr int kIntervalMs = 200;        // five simulated seconds per real second
@@ -100,29 +99,15 @@ public:
         for (const RoutePoint &p : plan.route)
             out << p.latitude << " " << p.longitude << "\n";
         out.close();
-        const char *exe = std::getenv("HALVERN_NMEASIM");
-        if (!exe)
-            return false;
         wchar_t args[512];
-        swprintf(args, 512, L" --out COM7: --interval-ms %d --lat %.7f --lon %.7f --speed %.1f --hold %d --count %d",
+        swprintf(args, 512, L"--out COM7: --interval-ms %d --lat %.7f --lon %.7f --speed %.1f --hold %d --count %d",
                  kIntervalMs, plan.start.latitude, plan.start.longitude, kKnots, kHold, plan.Steps());
-        std::wstring cmd = L"\"" + Wide(exe) + L"\"" + args + L" --route \"" + routeFile + L"\"";
+        std::wstring cmd = std::wstring(args) + L" --route \"" + routeFile + L"\"";
         if (plan.noFixSteps > 0)
             cmd += L" --nofix " + std::to_wstring(plan.noFixFrom) + L":" + std::to_wstring(plan.noFixSteps);
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-            return false;
-        CloseHandle(pi.hThread);
         // The walk ends when the simulator has sent its last step.
-        const DWORD waited = WaitForSingleObject(pi.hProcess, 120000);
-        DWORD code = 1;
-        GetExitCodeProcess(pi.hProcess, &code);
-        if (waited != WAIT_OBJECT_0)
-            TerminateProcess(pi.hProcess, 1);
-        CloseHandle(pi.hProcess);
-        return waited == WAIT_OBJECT_0 && code == 0;
+        e2eenv::SimulatorProcess process;
+        return process.Start(cmd) && process.Finish(120000);
     }
 
 private:
