@@ -138,10 +138,9 @@ ManagerLink ManagerSheetLink()
     ManagerLink link;
     link.isOpen = [] { return GetManagerState().open; };
     link.open = [](HWND owner) { OpenManager(owner, 0); };
-    link.release = [] {
+    link.close = [] {
         if (HWND sheet = GetManagerState().sheet)
             PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
-        return false;
     };
     return link;
 }

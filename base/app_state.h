@@ -96,6 +96,13 @@ struct SharedWord {
 constexpr int kMaxFolders = 9;
 constexpr int kFolderChars = 128;
 
+// The open tour's track rule, settings of our own: defaults and the largest values a stored
+// or typed number may have (the smallest is 1).
+constexpr uint32_t kDefaultTrackDistance = 10;  // metres
+constexpr uint32_t kMaxTrackDistance = 1000;
+constexpr uint32_t kDefaultTrackInterval = 60;  // seconds
+constexpr uint32_t kMaxTrackInterval = 3600;
+
 struct AppConfig {
     std::wstring programPaths[3];
     std::wstring storageRoot = L"\\";
@@ -105,8 +112,8 @@ struct AppConfig {
     bool combinedGnss = false;
     // Our own track settings "TrackDistance" (metres) and "TrackInterval" (seconds): an open
     // tour records a track point when the receiver has moved this far and this long has passed.
-    uint32_t trackDistance = 10;
-    uint32_t trackInterval = 60;
+    uint32_t trackDistance = kDefaultTrackDistance;
+    uint32_t trackInterval = kDefaultTrackInterval;
     float clockOffset = 255.0f;
     std::wstring languageCode = L"DEU";
     // Options property sheet state (served by the message loop).
@@ -131,6 +138,9 @@ struct AppConfig {
 
 // Created on first access, destroyed by DestroyAppState at shutdown.
 AppState &GetAppState();
+
+// The action the device profile binds to the key (the last pair of the key wins); 0 for none.
+int DeviceButtonAction(const AppState &app, unsigned virtualKey);
 void DestroyAppState();
 bool AppStateExists();
 

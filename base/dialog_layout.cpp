@@ -1,5 +1,6 @@
 #include "base/dialog_layout.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "base/resource_instance.h"
@@ -123,4 +124,17 @@ void NotifyDialogOpened(HWND dialog, UINT templateId)
 {
     if (OpenedHook())
         OpenedHook()(dialog, templateId);
+}
+
+std::wstring DialogItemText(HWND dialog, int id, size_t maxChars)
+{
+    HWND control = GetDlgItem(dialog, id);
+    if (!control)
+        return {};
+    size_t length = static_cast<size_t>(std::max(0, GetWindowTextLengthW(control)));
+    if (maxChars && length > maxChars)
+        length = maxChars;
+    std::wstring text(length + 1, L'\0');
+    text.resize(static_cast<size_t>(std::max(0, GetWindowTextW(control, text.data(), static_cast<int>(length + 1)))));
+    return text;
 }

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 #include <functional>
+#include <string>
 
 // Moves the dialog to ((Pw - Dw) / 2, (Ph - Dh) / 2) in screen coordinates, with Pw, Ph the
 // client size of the reference window (the dialog's parent when none is given); negative
@@ -29,3 +30,7 @@ INT_PTR RunModalDialog(UINT templateId, HWND owner, DLGPROC proc, LPARAM param);
 using DialogOpenedHook = std::function<void(HWND dialog, UINT templateId)>;
 void SetDialogOpenedHook(DialogOpenedHook hook);
 void NotifyDialogOpened(HWND dialog, UINT templateId);
+
+// The text of a dialog's control; at most `maxChars` characters when that is not 0. Empty
+// when the control is missing.
+std::wstring DialogItemText(HWND dialog, int id, size_t maxChars = 0);

@@ -39,8 +39,7 @@ INT_PTR CALLBACK HelpTextProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 
 void ShowHelpText(UINT captionId, UINT textId, HWND owner)
 {
-    HelpText help{LoadText(captionId), LoadText(textId)};
-    RunModalDialog(IDD_HELP_TEXT, owner, HelpTextProc, reinterpret_cast<LPARAM>(&help));
+    ShowHelpTextJoined(captionId, textId, textId, owner);
 }
 
 void ShowHelpTextJoined(UINT captionId, UINT firstTextId, UINT lastTextId, HWND owner)

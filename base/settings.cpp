@@ -271,7 +271,7 @@ void SaveAll(const AppConfig &config, SettingsStore &store)
     store.WriteWord(L"cfg5", app.infoBarOptions);
     store.WriteWord(L"cfg4", app.viewFlags);
     store.WriteWord(L"cfg3", app.displayOptions);
-    store.WriteText(L"LAN", config.languageCode);
+    SaveLanguage(config, store);
     const SelectedListName &selected = SelectedList();
     store.WriteText(L"SelTour", selected.source ? selected.source() : selected.atStart);
     WriteFolderTexts(config, store);

@@ -29,10 +29,8 @@ void SavePort(const AppConfig &config, SettingsStore &store = SettingsRegistry()
 void SaveCombinedGnss(const AppConfig &config, SettingsStore &store = SettingsRegistry());
 // "TrackDistance" (metres) and "TrackInterval" (seconds), our own: the open tour's track rule.
 // A stored value outside its range reads as the default.
-constexpr uint32_t kDefaultTrackDistance = 10;
-constexpr uint32_t kDefaultTrackInterval = 60;
-constexpr bool TrackDistanceValid(uint32_t metres) { return metres >= 1 && metres <= 1000; }
-constexpr bool TrackIntervalValid(uint32_t seconds) { return seconds >= 1 && seconds <= 3600; }
+constexpr bool TrackDistanceValid(uint32_t metres) { return metres >= 1 && metres <= kMaxTrackDistance; }
+constexpr bool TrackIntervalValid(uint32_t seconds) { return seconds >= 1 && seconds <= kMaxTrackInterval; }
 void LoadTrackSettings(AppConfig &config, SettingsStore &store = SettingsRegistry());
 void SaveTrackSettings(const AppConfig &config, SettingsStore &store = SettingsRegistry());
 // "LAN": the language code alone (the first-start choice stores it at once).

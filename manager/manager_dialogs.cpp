@@ -30,14 +30,6 @@ std::function<std::wstring()> &FolderHook()
 bool g_importPause = false;
 constexpr UINT_PTR kPauseTimer = 1;
 
-std::wstring ItemText(HWND dialog, int id, int maxChars)
-{
-    std::wstring text(static_cast<size_t>(maxChars) + 1, L'\0');
-    int n = GetDlgItemTextW(dialog, id, text.data(), maxChars + 1);
-    text.resize(static_cast<size_t>(n > 0 ? n : 0));
-    return text;
-}
-
 // ---- local time ---------------------------------------------------------------------
 
 INT_PTR CALLBACK LocalTimeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
@@ -79,7 +71,7 @@ INT_PTR CALLBACK LocalTimeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
             AppConfig &config = GetAppConfig();
             if (IsDlgButtonChecked(dialog, IDC_SYNC_GPS) == BST_CHECKED) {
                 float value = 0;
-                if (swscanf(ItemText(dialog, IDC_UTC_OFFSET, 260).c_str(), L"%f", &value) == 1)
+                if (swscanf(DialogItemText(dialog, IDC_UTC_OFFSET, 260).c_str(), L"%f", &value) == 1)
                     config.clockOffset = value;
             } else {
                 config.clockOffset = 255.0f;
@@ -124,7 +116,7 @@ INT_PTR CALLBACK RenameProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     case WM_COMMAND: {
         auto *call = reinterpret_cast<RenameCall *>(GetWindowLongPtrW(dialog, DWLP_USER));
         if (LOWORD(wParam) == IDOK && call) {
-            std::wstring typed = ItemText(dialog, IDC_NEW_NAME, 260);
+            std::wstring typed = DialogItemText(dialog, IDC_NEW_NAME, 260);
             if (typed == *call->name) {
                 EndDialog(dialog, 0);
                 return TRUE;

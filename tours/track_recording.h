@@ -10,14 +10,15 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/app_state.h"
 #include "gps/gps_fix.h"
 #include "tours/tour_types.h"
 
 class OpenTour;
 
 struct TrackRule {
-    uint32_t distanceMetres = 10;
-    uint32_t intervalSeconds = 60;
+    uint32_t distanceMetres = kDefaultTrackDistance;
+    uint32_t intervalSeconds = kDefaultTrackInterval;
 };
 
 struct TrackPosition {

@@ -104,17 +104,6 @@ std::function<void(HWND)> &AddPoiKey()
     return handler;
 }
 
-// The action of the device-button table's last pair for the key; 0 when none.
-int DeviceButtonAction(WPARAM virtualKey)
-{
-    const AppState &app = GetAppState();
-    int action = 0;
-    for (uint32_t i = 0; i < app.deviceButtonCount && i < 16; ++i)
-        if (app.deviceButtons[i].keyCode == static_cast<uint8_t>(virtualKey))
-            action = app.deviceButtons[i].action;
-    return action;
-}
-
 void SendCommand(HWND window, UINT id)
 {
     SendMessageW(window, WM_COMMAND, id, 0);
@@ -211,7 +200,7 @@ void HandleKeyDown(WPARAM virtualKey, HWND window)
         InvalidateActiveViews();
     }
     // A key bound to a device button never reaches the key table; the last binding wins.
-    const int action = DeviceButtonAction(virtualKey);
+    const int action = DeviceButtonAction(app, static_cast<unsigned>(virtualKey));
     if (action >= 7 && action <= 17)
         PerformDeviceAction(action, window);
     if (action >= 1)

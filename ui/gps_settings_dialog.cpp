@@ -191,9 +191,9 @@ void OnOk(HWND dialog)
         ui::ShowMessageText(L"Failed to open COM GPS driver.", port, MB_OK | MB_TOPMOST);
     } else {
         InstallReceiver(receiver);
+        // Stored when the dialog goes (WM_DESTROY).
         config.comPort = port;
         config.baudRate = rate;
-        SavePort(config);
         const bool wanted = IsDlgButtonChecked(dialog, IDC_GPS_STATIC_NAV) == BST_CHECKED;
         const bool current = config.sirfStaticNavigation.value.load() != 0;
         if (wanted != current) {
@@ -205,16 +205,12 @@ void OnOk(HWND dialog)
         }
     }
     SetCursor(old ? old : LoadCursorW(nullptr, IDC_ARROW));
-    SavePort(config);
     EndDialog(dialog, IDOK);
 }
 
 void OnClosePort(HWND dialog)
 {
-    std::shared_ptr<GpsReceiver> receiver = TakeReceiver();
-    if (receiver)
-        receiver->Stop();
-    receiver.reset();
+    ShutdownReceiver();
     // Else the tick would open the port again.
     g_validSentenceFlag = 0;
     EndDialog(dialog, IDC_GPS_CLOSE_PORT);

@@ -17,16 +17,6 @@ namespace {
 
 bool g_saveGmm = false;
 
-// The filter text with every character below 20 as a separator.
-std::wstring FilterText()
-{
-    std::wstring filter = LoadText(IDS_TOUR_OR_MAP_FILTER);
-    for (wchar_t &c : filter)
-        if (c < 20)
-            c = L'\n';
-    return filter;
-}
-
 // A tour file of the catalogue (or entered into it) becomes the selected list.
 void OpenTourFileAsList(const std::wstring &path)
 {
@@ -95,7 +85,7 @@ void OpenToursOrMaps(HWND owner)
     request.owner = owner;
     request.multiSelect = true;
     request.caption = LoadText(IDS_OPEN_TOUR_OR_MAP);
-    request.filter = FilterText();
+    request.filter = LoadText(IDS_TOUR_OR_MAP_FILTER);
     request.initialFolder = memory.folder;
     request.filterIndex = memory.filterIndex;
     DWORD chosenFilter = memory.filterIndex;

@@ -139,22 +139,10 @@ void SetInfoBarControls(HWND page)
     SetDlgItemInt(page, IDC_TRACK_INTERVAL, config.trackInterval, FALSE);
 }
 
-std::wstring FieldText(HWND page, int id)
-{
-    HWND field = GetDlgItem(page, id);
-    const int length = field ? GetWindowTextLengthW(field) : 0;
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    if (field)
-        text.resize(static_cast<size_t>(GetWindowTextW(field, text.data(), length + 1)));
-    else
-        text.clear();
-    return text;
-}
-
 // A bad number is named and its field gets the focus; nothing of the page is applied.
 std::optional<uint32_t> TrackField(HWND page, int id, uint32_t lowest, uint32_t highest, UINT messageId)
 {
-    std::optional<uint32_t> value = ParseBoundedNumber(FieldText(page, id), lowest, highest);
+    std::optional<uint32_t> value = ParseBoundedNumber(DialogItemText(page, id), lowest, highest);
     if (!value) {
         ui::ShowMessage(messageId, IDS_INFO_BAR, MB_OK | MB_ICONWARNING);
         HWND field = GetDlgItem(page, id);
@@ -167,11 +155,11 @@ std::optional<uint32_t> TrackField(HWND page, int id, uint32_t lowest, uint32_t 
 bool ApplyInfoBar(HWND page)
 {
     const std::optional<uint32_t> distance =
-        TrackField(page, IDC_TRACK_DISTANCE, 1, 1000, IDS_TRACK_DISTANCE_RANGE);
+        TrackField(page, IDC_TRACK_DISTANCE, 1, kMaxTrackDistance, IDS_TRACK_DISTANCE_RANGE);
     if (!distance)
         return false;
     const std::optional<uint32_t> interval =
-        TrackField(page, IDC_TRACK_INTERVAL, 1, 3600, IDS_TRACK_INTERVAL_RANGE);
+        TrackField(page, IDC_TRACK_INTERVAL, 1, kMaxTrackInterval, IDS_TRACK_INTERVAL_RANGE);
     if (!interval)
         return false;
     AppConfig &config = GetAppConfig();

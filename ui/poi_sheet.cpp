@@ -33,17 +33,6 @@ PoiEditor *EditorOf(HWND page)
     return reinterpret_cast<PoiEditor *>(GetWindowLongPtrW(page, DWLP_USER));
 }
 
-std::wstring ControlText(HWND page, int id)
-{
-    HWND control = GetDlgItem(page, id);
-    const int length = control ? GetWindowTextLengthW(control) : 0;
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    if (length > 0)
-        GetWindowTextW(control, text.data(), length + 1);
-    text.resize(static_cast<size_t>(length));
-    return text;
-}
-
 void PageResult(HWND page, LONG_PTR result)
 {
     SetWindowLongPtrW(page, DWLP_MSGRESULT, result);
@@ -114,7 +103,7 @@ void AddActionsCombo(HWND page)
 // "Set Destination": the POI becomes the guidance's destination.
 void SetPoiAsDestination(HWND page, PoiEditor &editor)
 {
-    const std::wstring name = ControlText(page, IDC_NAME);
+    const std::wstring name = DialogItemText(page, IDC_NAME);
     if (editor.source)
         SetNavigatedList(editor.source, editor.point);
     else
@@ -128,8 +117,8 @@ void SetPoiAsDestination(HWND page, PoiEditor &editor)
 
 void ReadTexts(HWND page, PoiEditor &editor)
 {
-    editor.name = ControlText(page, IDC_NAME);
-    editor.description = ControlText(page, IDC_DESCRIPTION);
+    editor.name = DialogItemText(page, IDC_NAME);
+    editor.description = DialogItemText(page, IDC_DESCRIPTION);
 }
 
 void InitDescription(HWND page, PoiEditor &editor)
@@ -252,8 +241,8 @@ void DeletePoint(HWND page, PoiEditor &editor)
                                               MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION);
     if (answer != IDYES)
         return;
+    // DeletePoi rebuilds the roadbook itself.
     editor.deleted = DeletePoi(editor.source, editor.offset, nullptr);
-    RoadbookChanged(editor.source);
     // Nothing is left to edit.
     if (editor.deleted)
         PropSheet_PressButton(GetParent(page), PSBTN_CANCEL);

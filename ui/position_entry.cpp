@@ -16,13 +16,6 @@
 
 namespace {
 
-std::wstring FieldText(HWND window, int id)
-{
-    wchar_t buffer[kPositionFieldChars + 1] = L"";
-    GetDlgItemTextW(window, id, buffer, static_cast<int>(kPositionFieldChars + 1));
-    return buffer;
-}
-
 bool IsUtmField(WORD id)
 {
     return id == IDC_POS_EASTING || id == IDC_POS_ZONE || id == IDC_POS_BAND || id == IDC_POS_NORTHING;
@@ -98,8 +91,8 @@ void PositionFields::Fill()
 void PositionFields::FromLatLon()
 {
     ++latLonConversions;
-    point_.longitude = ParseCoordinate(FieldText(window_, IDC_POS_LONGITUDE));
-    point_.latitude = ParseCoordinate(FieldText(window_, IDC_POS_LATITUDE));
+    point_.longitude = ParseCoordinate(DialogItemText(window_, IDC_POS_LONGITUDE, kPositionFieldChars));
+    point_.latitude = ParseCoordinate(DialogItemText(window_, IDC_POS_LATITUDE, kPositionFieldChars));
     utm_.SetLatLon(point_.latitude, point_.longitude);
     WriteUtmFields();
 }
@@ -107,8 +100,8 @@ void PositionFields::FromLatLon()
 void PositionFields::FromUtm()
 {
     ++utmConversions;
-    UtmFieldTexts texts{FieldText(window_, IDC_POS_EASTING), FieldText(window_, IDC_POS_ZONE),
-                        FieldText(window_, IDC_POS_BAND), FieldText(window_, IDC_POS_NORTHING)};
+    auto field = [this](int id) { return DialogItemText(window_, id, kPositionFieldChars); };
+    UtmFieldTexts texts{field(IDC_POS_EASTING), field(IDC_POS_ZONE), field(IDC_POS_BAND), field(IDC_POS_NORTHING)};
     UtmFieldValues values;
     const int changed = CorrectUtmFields(texts, values);
     if (changed & 1)
@@ -137,7 +130,7 @@ void PositionFields::FromUtm()
 
 void PositionFields::FromHeight()
 {
-    const std::wstring text = FieldText(window_, IDC_POS_HEIGHT);
+    const std::wstring text = DialogItemText(window_, IDC_POS_HEIGHT, kPositionFieldChars);
     if (text.empty()) {
         point_.altitude = kNoAltitude;
         return;

@@ -60,12 +60,7 @@ void SetNmeaPaused(bool paused)
 
 bool IsMappedDeviceButton(WPARAM key)
 {
-    const AppState &app = GetAppState();
-    int action = 0;
-    for (uint32_t i = 0; i < app.deviceButtonCount && i < 16; ++i)
-        if (app.deviceButtons[i].keyCode == static_cast<uint8_t>(key))
-            action = app.deviceButtons[i].action;
-    return action >= 1;
+    return DeviceButtonAction(GetAppState(), static_cast<unsigned>(key)) >= 1;
 }
 
 bool IsNavigationKey(WPARAM key)

@@ -45,23 +45,21 @@ constexpr uint32_t kViewIndexMask = 7u << 27;
 // What the test's Manager sheet was asked to do.
 struct FakeManager {
     int openCalls = 0;
-    int counter = 0;  // open pages
-    bool pathsChanged = false;
-    int rescans = 0;
-    int refreshes = 0;
+    int closeCalls = 0;
+    bool open = false;
 
     ManagerLink Link()
     {
         ManagerLink link;
-        link.isOpen = [this] { return counter > 0; };
+        link.isOpen = [this] { return open; };
         link.open = [this](HWND) {
             ++openCalls;
-            counter = 1;
+            open = true;
         };
-        link.release = [this] { return counter > 0 && --counter == 0; };
-        link.searchPathChanged = [this] { return pathsChanged; };
-        link.rescanCatalogue = [this](HWND) { ++rescans; };
-        link.requestRefresh = [this] { ++refreshes; };
+        link.close = [this] {
+            ++closeCalls;
+            open = false;
+        };
         return link;
     }
 };
@@ -402,27 +400,10 @@ const KeyCase kKeyCases[] = {
     {"C3TogglesFullScreen", 0xC3, [](Commands &) { SetFullScreen(true); },
      [](Commands &) { EXPECT_EQ(0u, GetAppState().fullScreen); }},
     {"SpaceOpensTheManager", VK_SPACE, nullptr, [](Commands &t) { EXPECT_EQ(1, t.manager.openCalls); }},
-    {"SpaceClosesTheOpenManager", VK_SPACE,
-     [](Commands &t) {
-         t.manager.counter = 1;
-         t.manager.pathsChanged = true;
-         t.store.words.clear();
-         GetAppState().viewFlags |= 1u << 20;  // stored by the save
-     },
+    {"SpaceClosesTheOpenManager", VK_SPACE, [](Commands &t) { t.manager.open = true; },
      [](Commands &t) {
          EXPECT_EQ(0, t.manager.openCalls);
-         EXPECT_EQ(0, t.manager.counter);
-         EXPECT_EQ(1, t.manager.rescans) << "the search paths changed";
-         EXPECT_EQ(1, t.manager.refreshes);
-         uint32_t stored = 0;
-         EXPECT_TRUE(SettingsRegistry().ReadWord(L"cfg4", stored));
-         EXPECT_EQ(GetAppState().viewFlags, stored) << "the settings are saved";
-         EXPECT_NE(nullptr, MainToolbar(t.window_)) << "the toolbar is built again";
-     }},
-    {"SpaceClosesOnlyTheLastPage", VK_SPACE, [](Commands &t) { t.manager.counter = 2; },
-     [](Commands &t) {
-         EXPECT_EQ(1, t.manager.counter);
-         EXPECT_EQ(0, t.manager.refreshes);
+         EXPECT_EQ(1, t.manager.closeCalls);
      }},
     {"ZeroAddsATimeStampToTheOpenList", '0', [](Commands &t) { t.Recording(); },
      [](Commands &t) {
