@@ -36,7 +36,7 @@
 #define IDC_GPS_AUTO_CONFIG 1103
 #define IDC_GPS_CLOSE_PORT 1098
 #define IDC_SHOW_HELP 2150  // also on the context help dialog
-#define IDC_GPS_COMBINED 2160  // our own: the combined-GNSS switch
+#define IDC_GPS_COMBINED 2162  // our own: the combined-GNSS switch
 
 // Rename.
 #define IDC_OLD_NAME 1034

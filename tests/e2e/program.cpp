@@ -37,35 +37,6 @@ bool Program::Start(const std::wstring &arguments)
 }
 
 
-namespace {
-
-// The first start's language choice of the process (a dialog with the two language
-// buttons), or null.
-HWND FindLanguageDialog(DWORD processId)
-{
-    struct Search {
-        DWORD pid;
-        HWND found;
-    } search{processId, nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM lp) -> BOOL {
-            auto *s = reinterpret_cast<Search *>(lp);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
-            wchar_t cls[16] = {};
-            GetClassNameW(w, cls, 16);
-            if (pid == s->pid && wcscmp(cls, L"#32770") == 0 && GetDlgItem(w, 2130) && GetDlgItem(w, 2131)) {
-                s->found = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-}  // namespace
-
 HWND Program::WaitForWindow(DWORD timeoutMs)
 {
     // The window is there once its creation step has titled it with the view shown; a first
@@ -73,7 +44,7 @@ HWND Program::WaitForWindow(DWORD timeoutMs)
     DWORD start = GetTickCount();
     HWND found = nullptr;
     while (GetTickCount() - start < timeoutMs) {
-        if (HWND dialog = FindLanguageDialog(info_.dwProcessId)) {
+        if (HWND dialog = FindLanguageChoice(info_.dwProcessId)) {
             PostMessageW(dialog, WM_COMMAND, IDOK, 0);
             answeredLanguageDialog_ = true;
         }

@@ -29,10 +29,7 @@ cleanup() {
   wineserver -k 2>/dev/null || true
 }
 trap cleanup EXIT
-for _ in $(seq 50); do
-  [ -e "$work/com1" ] && [ -e "$work/com3" ] && break
-  sleep 0.1
-done
+halvern_wait_links "$work/socat1.log" "$work/com1" "$work/com3"
 com1=$(readlink -f "$work/com1")
 com3=$(readlink -f "$work/com3")
 echo "run_ports_e2e: COM1 = $com1, COM3 = $com3"
@@ -48,9 +45,7 @@ REGEDIT4
 "COM1"="$com1"
 "COM3"="$com3"
 REG
-wine regedit /S "$work/ports.reg" >/dev/null 2>&1
-wineserver -k || true
-wineserver -w || true
+halvern_import_reg "$work/ports.reg"
 
 export HALVERN_NMEASIM HALVERN_FEED1 HALVERN_FEED3
 HALVERN_NMEASIM=$(winepath -w "$sim_exe" 2>/dev/null)

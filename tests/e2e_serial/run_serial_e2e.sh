@@ -20,10 +20,7 @@ cleanup() {
   wineserver -k 2>/dev/null || true
 }
 trap cleanup EXIT
-for _ in $(seq 50); do
-  [ -e "$work/gps" ] && [ -e "$work/sim" ] && break
-  sleep 0.1
-done
+halvern_wait_links "$work/socat.log" "$work/gps" "$work/sim"
 gps_pty=$(readlink -f "$work/gps")
 sim_pty=$(readlink -f "$work/sim")
 echo "run_serial_e2e: COM6 = $gps_pty, COM7 = $sim_pty"
@@ -35,9 +32,7 @@ REGEDIT4
 "COM6"="$gps_pty"
 "COM7"="$sim_pty"
 REG
-wine regedit /S "$work/ports.reg" >/dev/null 2>&1
-wineserver -k || true
-wineserver -w || true
+halvern_import_reg "$work/ports.reg"
 
 export HALVERN_NMEASIM
 HALVERN_NMEASIM=$(winepath -w "$sim_exe" 2>/dev/null)

@@ -128,6 +128,11 @@ bool DrawPictures(const std::wstring &folder, const wchar_t *language)
 {
     LanguageRecord().code = language;
     ApplyLanguage(LanguageRecord());
+    // A missing language library would give English pictures in the other manual.
+    if (*language && ResourceInstance() == ProgramInstance()) {
+        std::fprintf(stderr, "manualpics: no resource library for %ls\n", language);
+        return false;
+    }
     GuidanceState &g = GetGuidanceState();
     // As the guidance writes it: the label, then the destination's name.
     g.destinationText = LoadText(IDS_DESTINATION_LABEL) + (*language ? L"Die alte Mühle" : L"The old mill");

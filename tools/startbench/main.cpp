@@ -29,7 +29,7 @@ double StartOnce()
     WaitForInputIdle(pi.hProcess, 30000);
     while (!window && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) {
         // Without settings the program first asks for its language: Enter keeps the marked one.
-        if (HWND dialog = FindProcessWindow(pi.dwProcessId, L"#32770", nullptr, true); dialog && GetDlgItem(dialog, 2130))
+        if (HWND dialog = FindLanguageChoice(pi.dwProcessId))
             PostMessageW(dialog, WM_COMMAND, IDOK, 0);
         window = FindProcessWindow(pi.dwProcessId, L"Halvern", nullptr, true);
         if (!window)
