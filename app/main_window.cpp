@@ -138,10 +138,7 @@ ManagerLink ManagerSheetLink()
     ManagerLink link;
     link.isOpen = [] { return GetManagerState().open; };
     link.open = [](HWND owner) { OpenManager(owner, 0); };
-    link.close = [] {
-        if (HWND sheet = GetManagerState().sheet)
-            PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
-    };
+    link.close = CloseManagerAsOk;
     return link;
 }
 
@@ -195,6 +192,7 @@ void OnDestroy(HWND window, MainWindowContext &context)
     DestroyCatalogue();
     SaveWindowRect();
     EndViews();
+    FreeSymbols();
     if (context.handsetLibrary) {
         FreeLibrary(context.handsetLibrary);
         context.handsetLibrary = nullptr;

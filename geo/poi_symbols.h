@@ -1,6 +1,6 @@
 // The POI symbol set: named bitmaps from the program's "POI" folder plus the built-in
 // "GeoCache", their hotspots, and the picker's cell layout. Pure code: no windows.h (a
-// bitmap is an opaque handle here; poi_symbols_os.cpp loads and frees them).
+// bitmap is an opaque handle here; poi_symbol_set.cpp loads and frees them).
 #pragma once
 
 #include <cstdint>

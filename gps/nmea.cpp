@@ -107,16 +107,6 @@ private:
     const char *end_ = nullptr;
 };
 
-bool CombinedTalker(const char *talker)
-{
-    static const char *const kTalkers[] = {"GP", "GN", "GL", "GA", "GB", "BD", "GQ", "GI"};
-    for (const char *t : kTalkers) {
-        if (talker[0] == t[0] && talker[1] == t[1])
-            return true;
-    }
-    return false;
-}
-
 // "$GPGGA" for the tag "$GPGGA"; with combined GNSS also "$GNGGA", "$GLGGA" and so on.
 bool TagMatches(const char *line, const char *tag, bool combined)
 {
@@ -477,6 +467,16 @@ int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d)
 }
 
 }  // namespace
+
+bool CombinedTalker(const char *talker)
+{
+    static const char *const kTalkers[] = {"GP", "GN", "GL", "GA", "GB", "BD", "GQ", "GI"};
+    for (const char *t : kTalkers) {
+        if (talker[0] == t[0] && talker[1] == t[1])
+            return true;
+    }
+    return false;
+}
 
 NmeaProgramState &ProgramParserState()
 {

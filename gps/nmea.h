@@ -112,6 +112,8 @@ bool NmeaChecksumOk(const char *line);
 // With `combinedGnss` the GN and constellation talkers are taken too.
 bool NmeaLineRejected(const char *line, bool combinedGnss = false);
 
+// A talker the combined-GNSS switch lets through: GP, GN and the constellations' own.
+bool CombinedTalker(const char *talker);
 // The constellation of a talker ("GP", "GL", ...); Unknown for GN and foreign talkers.
 GnssSystem TalkerSystem(const char *talker);
 // The constellation of a satellite number in a GN sentence without a system id, by the

@@ -8,11 +8,7 @@ namespace {
 
 bool CombinedOnlyTalker(const char *t)
 {
-    static const char *const kTalkers[] = {"GN", "GL", "GA", "GB", "BD", "GQ"};
-    for (const char *k : kTalkers)
-        if (t[0] == k[0] && t[1] == k[1])
-            return true;
-    return false;
+    return CombinedTalker(t) && !(t[0] == 'G' && t[1] == 'P');
 }
 
 bool PositionSentence(const char *type)

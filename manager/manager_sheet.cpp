@@ -458,6 +458,12 @@ void ApplySearchPathText(HWND combo, const std::wstring &input, bool strict)
     SetFolderList(config, JoinSearchPathEntries(entries));
 }
 
+void CloseManagerAsOk()
+{
+    if (HWND sheet = GetManagerState().sheet)
+        PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+}
+
 void OpenManager(HWND owner, int startPage)
 {
     ManagerState &m = GetManagerState();

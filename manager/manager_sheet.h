@@ -28,6 +28,8 @@ SettingsPageState &GetSettingsPageState();
 
 // Opens the sheet (page 0 the tree, 1 the settings) unless it is open; returns when it closed.
 void OpenManager(HWND owner, int startPage);
+// Closes the open sheet as its OK button does (posted, so it also works from its own pages).
+void CloseManagerAsOk();
 
 // What closing the manager refreshes above this room: toolbar, layout and views.
 void SetManagerClosedHook(std::function<void()> hook);

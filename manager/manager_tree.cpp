@@ -497,8 +497,7 @@ bool OnKey(HWND tree, WPARAM key)
 LRESULT CALLBACK TreeKeys(HWND tree, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
 {
     if (message == WM_KEYDOWN && wParam == VK_SPACE) {
-        if (HWND sheet = GetManagerState().sheet)
-            PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+        CloseManagerAsOk();
         return 0;
     }
     if (message == WM_CHAR && wParam == L' ')

@@ -35,14 +35,6 @@ std::unique_ptr<OpenTour> &OpenTourPtr()
     return tour;
 }
 
-std::wstring NowDateTimeText()
-{
-    SYSTEMTIME t;
-    GetLocalTime(&t);
-    return ui::FormatText(L"%4.4d/%2.2d/%2.2d %2.2d:%2.2d:%2.2d", t.wYear, t.wMonth, t.wDay, t.wHour,
-                          t.wMinute, t.wSecond);
-}
-
 // A write that fails while the item's lock is held is said once the outermost operation on
 // the tour has let go of the lock: a message box waits for the user, and every thread that
 // walks the list (the views, an import) would wait with it.
@@ -523,32 +515,44 @@ void WriteOutPoints(OpenTour &tour)
         ShowWriteError(tour, tour.item->path);
 }
 
+namespace {
+
+// What is buffered goes out; a recording with the GPS source then gets its last position, as
+// the track takes it (only with a fix, its way counted), and RecordingEnd; the file is synced
+// and closed.
+void EndRecordingAndCloseFile(OpenTour &tour, bool recording)
+{
+    WriteOutPoints(tour);
+    TOURMAP *item = tour.item;
+    auto guard = item->Lock();
+    if (recording && tour.source && !IsPaused()) {
+        if (!item->file.valid())
+            item->OpenFile(TourFileMode::OpenOrCreate);
+        if (item->file.valid()) {
+            TourSeekEnd(item->file.get());
+            const GpsFix &fix = *tour.source;
+            if (TrackFixUsable(fix)) {
+                FinishTrack(tour, fix.smoothedLongitude, fix.smoothedLatitude);
+                AppendPointLocked(tour, fix.smoothedLongitude, fix.smoothedLatitude, fix.smoothedAltitude,
+                                  fix.smoothedSpeed * 36 / 100, false, 0, nullptr, true);
+            }
+            WriteOutPoints(tour);
+            AppendRecordingEnd(tour);
+        }
+    }
+    if (item->file.valid())
+        FlushFileBuffers(item->file.get());
+    item->file.Close();
+}
+
+}  // namespace
+
 void CloseTour(OpenTour &tour)
 {
     WriteErrorScope scope(tour);
     if (!tour.item)
         return;
-    WriteOutPoints(tour);
-    TOURMAP *item = tour.item;
-    {
-        auto guard = item->Lock();
-        if (tour.source && !IsPaused()) {
-            if (!item->file.valid())
-                item->OpenFile(TourFileMode::OpenOrCreate);
-            if (item->file.valid()) {
-                TourSeekEnd(item->file.get());
-                const GpsFix &fix = *tour.source;
-                if (fix.smoothedLongitude != 0 || fix.smoothedLatitude != 0)
-                    AppendPointLocked(tour, fix.smoothedLongitude, fix.smoothedLatitude, fix.smoothedAltitude,
-                                      fix.smoothedSpeed * 36 / 100, false, 0, nullptr, true);
-                WriteOutPoints(tour);
-                AppendRecordingEnd(tour);
-            }
-        }
-        if (item->file.valid())
-            FlushFileBuffers(item->file.get());
-        item->file.Close();
-    }
+    EndRecordingAndCloseFile(tour, true);
     tour.state.active = 0;
     if (IsProgramTour(tour)) {
         tour.state.path.clear();
@@ -721,31 +725,8 @@ void StoreAndCloseTourAtShutdown()
     if (!tour || !tour->item)
         return;
     WriteErrorScope scope(*tour);
-    WriteOutPoints(*tour);
-    TOURMAP *item = tour->item;
-    {
-        auto guard = item->Lock();
-        if (tour->source && tour->state.active && !IsPaused()) {
-            if (!item->file.valid())
-                item->OpenFile(TourFileMode::OpenOrCreate);
-            if (item->file.valid()) {
-                TourSeekEnd(item->file.get());
-                const GpsFix &fix = *tour->source;
-                // The last position, as the track takes it: only with a fix.
-                if (TrackFixUsable(fix)) {
-                    FinishTrack(*tour, fix.smoothedLongitude, fix.smoothedLatitude);
-                    AppendPointLocked(*tour, fix.smoothedLongitude, fix.smoothedLatitude, fix.smoothedAltitude,
-                                      fix.smoothedSpeed * 36 / 100, false, 0, nullptr, true);
-                }
-                WriteOutPoints(*tour);
-                AppendRecordingEnd(*tour);
-            }
-        }
-        if (item->file.valid())
-            FlushFileBuffers(item->file.get());
-        item->file.Close();
-    }
-    SaveCurrentTour(item->path, &tour->state, TourSettings());
+    EndRecordingAndCloseFile(*tour, tour->state.active != 0);
+    SaveCurrentTour(tour->item->path, &tour->state, TourSettings());
     DiscardOpenTour();
     g_tourDistance = 0.0;
 }

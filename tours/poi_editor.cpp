@@ -31,14 +31,6 @@ PoiPlace &LastPlace()
     return place;
 }
 
-std::wstring DateTimeTextNow()
-{
-    SYSTEMTIME t;
-    GetLocalTime(&t);
-    return ui::FormatText(L"%4.4d/%2.2d/%2.2d %2.2d:%2.2d:%2.2d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-                          t.wSecond);
-}
-
 // The tour item whose selected point the user means, when a shown tour has one.
 TOURMAP *ItemWithSelectedPoint()
 {
@@ -243,7 +235,7 @@ bool CreatePoiFile(const std::wstring &name, std::string_view symbol, const std:
     item->type = kItemCacheList;
     item->SetVisible(true, true);
     item->displaySlots[0] = kDisplayKeyDefault;
-    item->dateText = DateTimeTextNow();
+    item->dateText = NowDateTimeText();
 
     TourPointRecord point = source;
     FillPointUtm(point);

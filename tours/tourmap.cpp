@@ -27,6 +27,14 @@ std::wstring TodayText()
 }
 }  // namespace
 
+std::wstring NowDateTimeText()
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    return ui::FormatText(L"%4.4d/%2.2d/%2.2d %2.2d:%2.2d:%2.2d", t.wYear, t.wMonth, t.wDay, t.wHour,
+                          t.wMinute, t.wSecond);
+}
+
 SettingsStore &TourSettings()
 {
     return g_tourSettings ? *g_tourSettings : SettingsRegistry();

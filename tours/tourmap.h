@@ -106,6 +106,9 @@ std::wstring ItemSettingsKey(const std::wstring &itemName);
 // The settings store that tour items and recording use: the registry key unless a test
 // installs another (null restores the registry).
 class SettingsStore;
+// The local date and time as a new tour's header shows it ("2026/12/31 23:59:00").
+std::wstring NowDateTimeText();
+
 SettingsStore &TourSettings();
 void SetTourSettings(SettingsStore *store);
 

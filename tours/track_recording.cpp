@@ -76,8 +76,7 @@ TrackStep NextTrackStep(const std::optional<TrackPosition> &last, const TrackPos
         step.record = true;
         return step;
     }
-    const double metres = GeoDistance(GeoPosition{last->latitude, last->longitude},
-                                      GeoPosition{here.latitude, here.longitude});
+    const double metres = GeoDistance(*last, here);
     const bool clockWentBack = here.time < last->time;
     const bool longEnough = !clockWentBack && here.time - last->time >= rule.intervalSeconds;
     if (metres >= rule.distanceMetres || longEnough) {
@@ -127,9 +126,7 @@ void FinishTrack(OpenTour &tour, int32_t longitude, int32_t latitude)
 {
     TrackMemory &memory = MemoryOf(tour);
     if (memory.last)
-        AddMetres(tour, memory,
-                  GeoDistance(GeoPosition{memory.last->latitude, memory.last->longitude},
-                              GeoPosition{latitude, longitude}));
+        AddMetres(tour, memory, GeoDistance(*memory.last, GeoPosition{latitude, longitude}));
     memory.last.reset();
     memory.carry = 0.0;
 }

@@ -114,6 +114,10 @@ TEST(TalkerSurvey, CountsChecksummedLinesByTalker)
     SurveyTalker(WithNmeaChecksum("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,").c_str(), t);
     EXPECT_FALSE(NeedsCombinedGnss(t)) << "a GP position works without the switch";
     EXPECT_FALSE(NeedsCombinedGnss(TalkerSurvey{}));
+    // Every talker the parser takes with the switch counts, NavIC's too.
+    TalkerSurvey navic;
+    SurveyTalker(WithNmeaChecksum("$GIRMC,120000.00,A,1250.0000,N,07735.0000,E,0.6,45.0,120526,,,A").c_str(), navic);
+    EXPECT_TRUE(NeedsCombinedGnss(navic));
 }
 
 // A scripted set of ports: which open, and after how many rate changes each one answers.

@@ -181,6 +181,40 @@ TEST_F(TrackRecording, FixesBecomePointsByTheRuleAndTheCounterAddsTheirDistance)
     EXPECT_EQ(5u, store.Word(L"TourPoint"));
 }
 
+// Closing the list ends the track as the exit does: the last position only with a fix, and
+// its way in RecordingEnd's distance.
+struct CloseCase {
+    const char *name;
+    int16_t satellitesAtClose;
+    bool lastPoint;
+    int32_t distance;
+};
+
+class TrackClose : public TrackRecording, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(TrackClose, EndsTheTrackAsTheExitDoes)
+{
+    const CloseCase &c = GetParam();
+    const TourTime t0 = 500000000;
+    Fix(0, t0);
+    Fix(20, t0 + 10);
+    Fix(27.5, t0 + 12, c.satellitesAtClose);  // too near for the track
+    OpenTour *tour = CurrentOpenTour();
+    ASSERT_NE(nullptr, tour);
+    CloseTour(*tour);
+    const std::vector<Event> events = Events();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(Event::RecordingEnd, events.back().kind);
+    EXPECT_EQ(c.distance, events.back().a);
+    const Event &before = events[events.size() - 2];
+    EXPECT_EQ(Event::Point, before.kind);
+    EXPECT_EQ(c.lastPoint ? East(27.5) : East(20), before.b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Track, TrackClose,
+                         ::testing::Values(CloseCase{"WithAFix", 7, true, 27}, CloseCase{"WithoutAFix", 0, false, 20}),
+                         [](const ::testing::TestParamInfo<CloseCase> &info) { return std::string(info.param.name); });
+
 TEST_F(TrackRecording, NothingIsRecordedWhilePausedOrWithoutAFixAndNoLastPointWithoutOne)
 {
     const TourTime t0 = 500000000;
