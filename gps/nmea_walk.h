@@ -50,8 +50,6 @@ public:
     // $GPRMC, $GPGGA, $GPGSA and the $GPGSV cycle of the current second (or their
     // combined forms), then one second of walking.
     std::vector<std::string> Step();
-    // The number of steps sent so far.
-    int steps() const { return steps_; }
     double latitude() const { return lat_; }
     double longitude() const { return lon_; }
 

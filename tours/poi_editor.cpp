@@ -104,11 +104,6 @@ void SetPoiSheetHooks(PoiSheetHooks hooks)
     Hooks() = std::move(hooks);
 }
 
-const PoiSheetHooks &PoiHooks()
-{
-    return Hooks();
-}
-
 PoiPlace SetPoi(std::string_view symbol)
 {
     PoiPlace place;

@@ -60,7 +60,6 @@ struct PoiSheetHooks {
     std::function<void(TOURMAP *tour)> roadbookChanged;
 };
 void SetPoiSheetHooks(PoiSheetHooks hooks);
-const PoiSheetHooks &PoiHooks();
 
 // Where SetPoi wrote the POI: its item and the offset of its point record; item null when
 // nothing was written.

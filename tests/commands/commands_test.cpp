@@ -21,6 +21,7 @@
 #include "resources/resource_ids.h"
 #include "tests/recording/recording_support.h"
 #include "tests/support/earlier_start.h"
+#include "tests/support/pump.h"
 #include "tests/support/screenshot_png.h"
 #include "tools/process_windows.h"
 #include "tours/open_tour.h"
@@ -141,14 +142,7 @@ public:
         ApplyLanguage(LanguageRecord());
     }
     virtual std::wstring Language() const { return L""; }
-    static void Pump()
-    {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-    }
+    static void Pump() { DrainMessages(); }
     void Command(UINT id) { SendMessageW(window_, WM_COMMAND, id, 0); }
     void Key(WPARAM vk) { SendMessageW(window_, WM_KEYDOWN, vk, 1); }
     // A recording tour in the test folder.
@@ -775,10 +769,7 @@ TEST(OpenDialogBox, SaveGmmBoxChangesItsFlag)
 // Device action 14 presses Alt+T: the Tools popup answers to T in both languages.
 TEST(ToolsMenu, OpensWithTInEveryLanguage)
 {
-    wchar_t exe[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring german = exe;
-    german = german.substr(0, german.find_last_of(L'\\') + 1) + L"HLVDEU.DLL";
+    const std::wstring german = RunningProgramFolder() + L"HLVDEU.DLL";
     HMODULE library = LoadLibraryExW(german.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(nullptr, library) << "HLVDEU.DLL beside the test";
     for (HINSTANCE module : {GetModuleHandleW(nullptr), static_cast<HINSTANCE>(library)}) {

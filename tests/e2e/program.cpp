@@ -36,7 +36,6 @@ bool Program::Start(const std::wstring &arguments)
                           BinDir().c_str(), &si, &info_) != 0;
 }
 
-
 HWND Program::WaitForWindow(DWORD timeoutMs)
 {
     // The window is there once its creation step has titled it with the view shown; a first
@@ -44,10 +43,8 @@ HWND Program::WaitForWindow(DWORD timeoutMs)
     DWORD start = GetTickCount();
     HWND found = nullptr;
     while (GetTickCount() - start < timeoutMs) {
-        if (HWND dialog = FindLanguageChoice(info_.dwProcessId)) {
+        if (HWND dialog = FindLanguageChoice(info_.dwProcessId))
             PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-            answeredLanguageDialog_ = true;
-        }
         found = FindProcessWindow(info_.dwProcessId, L"Halvern");
         if (found) {
             wchar_t title[64] = {};
@@ -61,7 +58,7 @@ HWND Program::WaitForWindow(DWORD timeoutMs)
             return nullptr;
     }
     window_ = found;
-    return found;
+    return nullptr;
 }
 
 long Program::WaitForExit(DWORD timeoutMs)

@@ -19,9 +19,9 @@ public:
     // Starts Halvern.exe with the given command line; false when it cannot be started.
     bool Start(const std::wstring &arguments = L"");
     // Waits for the program's main window (class "Halvern") to finish its creation step,
-    // answering the first start's language choice with Enter on the way.
+    // answering the first start's language choice with Enter on the way; null when it did not
+    // finish in time (Close still reaches a window that was there).
     HWND WaitForWindow(DWORD timeoutMs = 20000);
-    bool AnsweredLanguageDialog() const { return answeredLanguageDialog_; }
     // Waits for the end of the process; returns its exit code or -1 on time-out.
     long WaitForExit(DWORD timeoutMs = 20000);
     // Asks the main window to close, as the window's close box does.
@@ -32,7 +32,6 @@ public:
 private:
     PROCESS_INFORMATION info_{};
     HWND window_ = nullptr;
-    bool answeredLanguageDialog_ = false;
 };
 
 // The settings key of the program.

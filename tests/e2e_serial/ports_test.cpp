@@ -27,6 +27,7 @@
 #include "tests/e2e_serial/e2e_env.h"
 #include "tests/support/pump.h"
 #include "tests/support/screenshot_png.h"
+#include "tools/process_windows.h"
 #include "ui/commands.h"
 
 namespace {
@@ -353,11 +354,7 @@ TEST_F(PortsEndToEnd, DialogListsTheMappedPortsGarminRatesAndHelp)
     EXPECT_NE(g_help.text.find(L"erkennen. Falls Sie"), std::wstring::npos) << "pieces joined without a gap";
 
     // The German dialog from the language library, for the picture.
-    std::wstring library = Env("HALVERN_BIN");
-    for (wchar_t &c : library)
-        if (c == L'/')
-            c = L'\\';
-    library = (library.rfind(L"\\", 0) == 0 ? L"Z:" : L"") + library + L"\\HLVDEU.DLL";
+    const std::wstring library = RunningProgramFolder() + L"HLVDEU.DLL";
     HMODULE german = LoadLibraryExW(library.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(german, nullptr) << std::string(library.begin(), library.end());
     HINSTANCE english = ResourceInstance();

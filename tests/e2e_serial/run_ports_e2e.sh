@@ -12,7 +12,7 @@ build=$3
 top=$(cd "$(dirname "$0")/../.." && pwd)
 work=$build/e2e_ports
 mkdir -p "$work"
-rm -f "$work/com1" "$work/com3"
+rm -f "$work/com1" "$work/com3" "$work/socat.log"
 : > "$work/feed1"
 : > "$work/feed3"
 
@@ -21,7 +21,7 @@ halvern_prefix_ready
 
 pids=()
 for n in 1 3; do
-  socat -u OPEN:"$work/feed$n",ignoreeof pty,raw,echo=0,link="$work/com$n" 2>"$work/socat$n.log" &
+  socat -u OPEN:"$work/feed$n",ignoreeof pty,raw,echo=0,link="$work/com$n" 2>>"$work/socat.log" &
   pids+=($!)
 done
 cleanup() {
@@ -29,7 +29,7 @@ cleanup() {
   wineserver -k 2>/dev/null || true
 }
 trap cleanup EXIT
-halvern_wait_links "$work/socat1.log" "$work/com1" "$work/com3"
+halvern_wait_links "$work/socat.log" "$work/com1" "$work/com3"
 com1=$(readlink -f "$work/com1")
 com3=$(readlink -f "$work/com3")
 echo "run_ports_e2e: COM1 = $com1, COM3 = $com3"

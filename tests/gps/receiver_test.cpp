@@ -200,10 +200,17 @@ TEST_F(ReceiverTest, LinesNotYetShownStayUntilTheViewDrewThem)
     ASSERT_TRUE(r);
     r->captureText = 1;
     r->textShown = 1;
+    // Read while the reader may write (as the NMEA view does): bounded by the buffer.
     auto lines = [&] {
         std::vector<std::wstring> out;
-        for (const wchar_t *t = r->Text().text; *t; t += wcslen(t) + 1)
-            out.push_back(t);
+        const wchar_t *text = r->Text().text;
+        for (size_t at = 0; at < kTextChars && text[at];) {
+            size_t end = at;
+            while (end < kTextChars && text[end])
+                ++end;
+            out.emplace_back(text + at, text + end);
+            at = end + 1;
+        }
         return out;
     };
     Sleep(50);

@@ -11,6 +11,7 @@
 #include "base/language.h"
 #include "base/resource_instance.h"
 #include "resources/resource_ids.h"
+#include "tools/process_windows.h"
 #include "ui/commands.h"
 #include "ui/help.h"
 
@@ -305,10 +306,7 @@ TEST_F(HelpTest, HelpMenuCommandsStartTheViewerOrTheBrowser)
 // to the program).
 TEST(ManualDestinations, EveryTopicOfTheListIsADestinationOfBothManuals)
 {
-    wchar_t path[MAX_PATH] = L"";
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    folder.resize(folder.rfind(L'\\') + 1);
+    const std::wstring folder = RunningProgramFolder();
     for (const wchar_t *manual : {kManualEnglish, kManualGerman}) {
         SCOPED_TRACE(Narrow(manual));
         HANDLE file = CreateFileW((folder + manual).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,

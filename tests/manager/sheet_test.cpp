@@ -58,12 +58,13 @@ protected:
     static void Press(HWND sheet, int button) { PostMessageW(sheet, PSM_PRESSBUTTON, button, 0); }
 
     std::function<void(HWND, HWND)> script_;
-    bool *endedByTest_ = nullptr;
+    static bool endedByTest_;
     bool ran_ = false;
     HWND page_ = nullptr;
     static Sheet *current_;
 };
 Sheet *Sheet::current_ = nullptr;
+bool Sheet::endedByTest_ = false;
 
 std::vector<std::wstring> Entries(HWND combo)
 {
@@ -124,7 +125,7 @@ TEST_F(Sheet, BothPagesOnTheScreenWithTheImportedListSelected)
     ApplyLanguage(language);
 }
 
-TEST_F(Sheet, SpaceInTheTreeClosesTheManagerLikeOk)
+TEST_F(Sheet, SpaceInTheTreeClosesTheManager)
 {
     MakeList(dir.File(L"GeoCaches\\Harz.TUR"));
     SetSearchPaths({dir.Path()});
@@ -137,17 +138,14 @@ TEST_F(Sheet, SpaceInTheTreeClosesTheManagerLikeOk)
         SetFocus(tree);
         SendMessageW(tree, WM_KEYDOWN, VK_SPACE, 0);
         // Should Space not close it, the test ends the sheet itself after a while.
-        static bool s_endedByTest;
-        s_endedByTest = false;
+        endedByTest_ = false;
         SetTimer(sheet, 1, 5000, [](HWND s, UINT, UINT_PTR t, DWORD) {
             KillTimer(s, t);
-            s_endedByTest = true;
+            endedByTest_ = true;
             PostMessageW(s, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
         });
-        endedByTest_ = &s_endedByTest;
     });
-    ASSERT_NE(endedByTest_, nullptr);
-    EXPECT_FALSE(*endedByTest_) << "Space closed the manager";
+    EXPECT_FALSE(endedByTest_) << "Space closed the manager";
 }
 
 TEST_F(Sheet, SearchPathsOfTheSettingsPage)

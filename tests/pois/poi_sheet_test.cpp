@@ -13,6 +13,7 @@
 #include "manager/guidance_state.h"
 #include "resources/resource_ids.h"
 #include "tests/pois/poi_test_support.h"
+#include "tests/support/pump.h"
 #include "tours/poi_editor.h"
 #include "tours/tour_format.h"
 #include "tours/tour_format_ops.h"
@@ -76,14 +77,7 @@ protected:
     }
     // The sheet handles a pressed button once its loop gets to it.
     static void Ok(HWND sheet) { PropSheet_PressButton(sheet, PSBTN_OK); }
-    static void Pump()
-    {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-    }
+    static void Pump() { DrainMessages(); }
     static void Click(HWND page, int id) { SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
 
     int32_t OnlyPoiOffset()
@@ -191,7 +185,9 @@ TEST_F(PoiSheet, DeletePoiAsksAndMarksThePointDeleted)
     ASSERT_EQ(1u, messages.messages.size());
     EXPECT_EQ(L"Unrecoverably delete point(s)?", messages.messages[0].text);
     EXPECT_EQ(L"walk", messages.messages[0].caption);
-    EXPECT_EQ(0, OfKind(Walked(tour->item->path), Event::Poi)[0].a & 0x20000000) << "No keeps the point";
+    const std::vector<Event> pois = OfKind(Walked(tour->item->path), Event::Poi);
+    ASSERT_EQ(1u, pois.size());
+    EXPECT_EQ(0, pois[0].a & 0x20000000) << "No keeps the point";
 
     messages.Answer(IDYES);
     OpenDetails(offset, [&](HWND sheet) { Click(Page(sheet, 1), IDC_POS_DELETE_POI); });

@@ -14,25 +14,15 @@
 #include "base/dialog_layout.h"
 #include "tests/recording/recording_support.h"
 #include "tests/support/screenshot_png.h"
+#include "tools/process_windows.h"
 #include "tours/poi_editor.h"
 
 namespace poitest {
 
-// The folder of build/bin as a Windows path.
+// The folder of build/bin, where the tests run from, with its trailing backslash.
 inline std::wstring BinFolder()
 {
-    wchar_t bin[MAX_PATH] = {};
-    if (!GetEnvironmentVariableW(L"HALVERN_BIN", bin, MAX_PATH))
-        return L"";
-    std::wstring folder = bin;
-    for (wchar_t &c : folder)
-        if (c == L'/')
-            c = L'\\';
-    if (!folder.empty() && folder[0] == L'\\')
-        folder = L"Z:" + folder;
-    if (folder.back() != L'\\')
-        folder += L'\\';
-    return folder;
+    return RunningProgramFolder();
 }
 
 // A 24-bit bitmap file of w x h pixels in one colour.

@@ -5,6 +5,16 @@
 
 #include <functional>
 
+// Serves what is queued now, without waiting.
+inline void DrainMessages()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
 // Pumps until the condition holds or the time is up; false on the time.
 inline bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs = 20000)
 {

@@ -259,7 +259,9 @@ TEST_P(SatellitesPicture, FourConstellationsWithLettersColoursAndALegend)
             GpsSatellite &sat = fix.satellites.satellites[i];
             sat.prn = static_cast<uint16_t>(systems[c].firstPrn + k);
             sat.system = systems[c].system;
-            sat.azimuth = static_cast<int16_t>(i * 10 * 174.533);  // around the sky in 10-degree steps
+            // Around the sky in 10-degree steps; past 180 degrees stored negative, as the parser does.
+            const int degrees = i * 10 <= 180 ? i * 10 : i * 10 - 360;
+            sat.azimuth = static_cast<int16_t>(degrees * 174.533);
             sat.elevation = static_cast<int16_t>((5 + (k % 3) * 25) * 174.533);
             if (k % 2 == 0)
                 fix.channels.slots[used++] = {5, sat.prn, 0, sat.system};
