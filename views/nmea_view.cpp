@@ -140,8 +140,11 @@ void NMEAView::Draw(const RECT &paintRect, HWND window)
     if (!receiver)
         return;
     receiver->captureText = 1;
-    DrawSentences(receiver->Text());
-    receiver->textShown = 1;
+    // The reader thread appends while we draw: a copy taken under its lock holds whole lines.
+    if (!shown_)
+        shown_ = std::make_unique<CaptureText>();
+    receiver->CopyText(*shown_);
+    DrawSentences(*shown_);
 }
 
 void NMEAView::DrawSentences(const CaptureText &text)

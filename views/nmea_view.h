@@ -2,6 +2,9 @@
 // horizontal scroll bar and a Stop/Continue button. Rejected lines are drawn red.
 #pragma once
 
+#include <memory>
+
+#include "gps/line_framer.h"
 #include "resources/resource_ids.h"
 #include "views/back_buffer.h"
 #include "views/host_windows.h"
@@ -43,6 +46,7 @@ private:
     void Relabel();
 
     BackBuffer buffer_;
+    std::unique_ptr<CaptureText> shown_;  // what the last draw copied from the receiver
     bool bufferStale_ = true;
     bool active_ = false;
 };

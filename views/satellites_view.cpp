@@ -133,13 +133,7 @@ void VisSatView::DrawPlot(HDC target, const GpsFix &fix, bool receiverRunning, i
         std::swprintf(line, 64, L"PDOP: %d.%d", s.pdop / 10, s.pdop % 10);
         DrawTextW(target, line, -1, &r, DT_SINGLELINE | DT_NOCLIP);
         r.top += lineHeight;
-        std::wstring dimension;
-        if (fix.position.fixMode == 0) {
-            dimension = LoadText(IDS_NO_FIX);
-        } else {
-            std::swprintf(line, 64, L"%dD", fix.position.fixMode);
-            dimension = line;
-        }
+        const std::wstring dimension = FixDimensionText(fix.position.fixMode, LoadText(IDS_NO_FIX));
         DrawTextW(target, dimension.c_str(), -1, &r, DT_SINGLELINE | DT_NOCLIP);
     }
 

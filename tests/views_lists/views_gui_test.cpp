@@ -234,6 +234,33 @@ TEST_P(SatellitesPicture, DrawBlitsTheWholeViewOnce)
     EXPECT_EQ(pic.At(g.cx - (g.outerRadius + g.middleRadius) / 2, g.cy), kWhite);
 }
 
+// The fourth line as drawn for a fix mode: a GSA "no fix" and a GGA without quality read like
+// no fix at all, 2D and 3D differ.
+TEST_P(SatellitesPicture, FixDimensionLine)
+{
+    const int w = 400 * scale, h = 300 * scale;
+    HostWindow host(w, h);
+    VisSatView view(host.hwnd);
+    auto line = [&](uint16_t mode) {
+        GpsFix fix;
+        fix.position.fixMode = mode;
+        Picture pic(w, h);
+        view.SetDC(pic.dc());
+        view.DrawPlot(pic.dc(), fix, true, scale);
+        std::vector<COLORREF> pixels;
+        for (int y = 2; y < 2 + 5 * 16 * scale; ++y)
+            for (int x = 2; x < 100; ++x)
+                pixels.push_back(pic.At(x, y));
+        return pixels;
+    };
+    const auto noFix = line(0);
+    EXPECT_EQ(line(1), noFix) << "GSA no fix";
+    EXPECT_EQ(line(100), noFix) << "GGA without quality";
+    EXPECT_NE(line(2), noFix);
+    EXPECT_NE(line(3), noFix);
+    EXPECT_NE(line(2), line(3));
+}
+
 // A combined-GNSS table: nine satellites each of GPS, GLONASS, Galileo and BeiDou, all drawn,
 // each outlined in its constellation's colour and explained by the legend.
 TEST_P(SatellitesPicture, FourConstellationsWithLettersColoursAndALegend)
