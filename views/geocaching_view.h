@@ -51,6 +51,13 @@ public:
 
 private:
     void PlaceParts();
+    bool Guiding() const;
+    bool ArrowShown() const;
+    // What the text area shows now: nothing with the guide off, "No destination" without
+    // one, else the destination's description as text.
+    const std::wstring &CurrentText();
+    // The text area less what the distance band needs of it.
+    RECT DescriptionBox() const;
     void DrawContent(HDC target, const RECT &paintRect);
     void DrawDescription(HDC target, const std::wstring &text, int fontSize);
     void DrawPushPin(HDC target);
@@ -60,6 +67,11 @@ private:
     HFONT descriptionFont_ = nullptr;
     // What the description font was fitted to; the fit is measured again only when one changes.
     std::wstring fittedText_;
+    std::wstring fittedLines_;  // fittedText_, or its start with an ellipsis
+    std::wstring decodedFrom_;  // the destination text that decoded_ was made of
+    std::wstring decoded_;
+    std::wstring noDestination_;
+    bool textShown_ = false;  // shownDestination holds what the text area was last given
     RECT fittedRect_ = {0, 0, 0, 0};
     int fittedSize_ = 0;
     HBITMAP pushPin_ = nullptr;

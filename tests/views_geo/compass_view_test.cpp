@@ -41,6 +41,7 @@ void SetGuidance(bool guide)
     g.distance = 1234;
     g.heightDifference = -2350;
     g.arrowAngle = 60;
+    g.hasDestination = true;
 }
 
 struct Shot {

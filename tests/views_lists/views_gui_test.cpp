@@ -607,7 +607,7 @@ TEST_P(RoadbookFixture, ColumnsTextsSortingClicksAndTheFollowedTarget)
     EXPECT_EQ(Cell(list, 0, 0), L"Geocache");
     EXPECT_EQ(Cell(list, 0, 1), L"Kirche");
     EXPECT_EQ(Cell(list, 0, 2), L"523m");
-    EXPECT_EQ(Cell(list, 1, 2), L"-");
+    EXPECT_EQ(Cell(list, 1, 2), L"") << "no height";
     EXPECT_EQ(Cell(list, 2, 2), L"10m");
 
     // The name header sorts descending, then ascending; the target list follows.
