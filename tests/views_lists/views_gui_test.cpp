@@ -29,6 +29,7 @@
 #include "views/point_details.h"
 #include "views/satellites_view.h"
 #include "views/sky_plot.h"
+#include "views/target_choice.h"
 
 using namespace tourtest;
 
@@ -705,6 +706,108 @@ TEST_P(RoadbookFixture, ColumnsTextsSortingClicksAndTheFollowedTarget)
     view.Deactivate();
     EXPECT_EQ(view.ListControl(), nullptr);
     EXPECT_EQ(view.list.count, 3) << "the roadbook survives deactivation";
+}
+
+// Another list selected while the sorted roadbook shows (in the manager, or by a finished
+// import): the guidance's choice is the focused row, and the header names the new list.
+TEST_P(RoadbookFixture, AChangeOfListKeepsTheFocusOnTheChosenTarget)
+{
+    const std::wstring otherPath = dir.File(L"Altstadt.TUR");
+    TourImage image = NewImage();
+    image.AddPoint(MakePoint(0, 100000, 100000));
+    AddPoi(image, MakePoint(1, 5000000, 5000000, 0), "Geocache", L"Kirche", L"An old linden tree");
+    AddPoi(image, MakePoint(2, 5100000, 5100000), "Geocache", L"Markt", L"The fountain");
+    AddPoi(image, MakePoint(3, 5200000, 5200000), "Multi", L"Brunnen", L"Bridge View");
+    WriteBytes(otherPath, image.bytes);
+    TOURMAP other(L"Altstadt", otherPath);
+
+    const int w = 480 * scale, h = 320 * scale;
+    HostWindow host(w, h);
+    NavigationView view(host.hwnd);
+    rectest::MemoryStore columns;
+    view.columnStore = &columns;
+    g_navigation = &view;
+    // What the view set installs: the target list rebuilt, the row reset, the shown roadbook
+    // rebuilt.
+    GuidanceViewHooks hooks;
+    hooks.rebuildTargetList = [this](MAP *m) {
+        BuildRoadbook(dynamic_cast<TOURMAP *>(m), targets);
+        return &targets;
+    };
+    hooks.resetNavigationRow = [&view] { view.OnNavigatedListChanged(); };
+    hooks.refreshNavigationView = [&view] {
+        view.Rebuild(dynamic_cast<TOURMAP *>(GetGuidanceState().selectedList));
+    };
+    SetGuidanceViewHooks(hooks);
+    view.Activate();
+    HWND list = view.ListControl();
+    ASSERT_NE(list, nullptr);
+    ClickColumn(host.hwnd, list, 1);  // names descending
+    ASSERT_EQ(view.sortKey, 2);
+
+    SelectList(&other);
+    EXPECT_EQ(Header(list, 1), L"Altstadt");
+    ASSERT_EQ(ListView_GetItemCount(list), 3);
+    EXPECT_EQ(Cell(list, 0, 1), L"Markt");
+    EXPECT_EQ(Cell(list, 1, 1), L"Kirche");
+    EXPECT_EQ(Cell(list, 2, 1), L"Brunnen");
+    EXPECT_EQ(Cell(list, 1, 2), L"") << "a height of 0: unknown";
+
+    // The user stands at Kirche: the guidance chooses it.
+    TourPointRecord destination = GetGuidanceState().destination;
+    const int t = ChooseNextTarget(targets, 5000000, 5000000, destination, L"Dest: ");
+    ASSERT_GE(t, 0);
+    view.FollowTarget(t, destination);
+    const int focused = ListView_GetNextItem(list, -1, LVNI_FOCUSED);
+    ASSERT_GE(focused, 0);
+    EXPECT_EQ(Cell(list, focused, 1), L"Kirche");
+    EXPECT_EQ(GetGuidanceState().destinationText, L"Dest: An old linden tree");
+    EXPECT_EQ(GetGuidanceState().destination.longitude, 5000000);
+
+    SetGuidanceViewHooks({});
+    view.Deactivate();
+}
+
+// The symbol and height columns at their default width show their texts; a width the user
+// set stays. The list's image list belongs to the view alone.
+TEST_P(RoadbookFixture, DefaultColumnsFitTheirTextsAndTheImageListIsShared)
+{
+    const int w = 480 * scale, h = 320 * scale;
+    HostWindow host(w, h);
+    NavigationView view(host.hwnd);
+    g_navigation = &view;
+    view.Activate();
+    HWND list = view.ListControl();
+    ASSERT_NE(list, nullptr);
+    HDC dc = GetDC(list);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    auto widthOf = [dc](const wchar_t *text) {
+        SIZE size = {};
+        GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &size);
+        return static_cast<int>(size.cx);
+    };
+    EXPECT_GT(ListView_GetColumnWidth(list, 0), widthOf(L"Geocache"));
+    EXPECT_GT(ListView_GetColumnWidth(list, 2), widthOf(L"523m"));
+    EXPECT_LT(ListView_GetColumnWidth(list, 2), widthOf(L"523m") + 40 * scale);
+    SelectObject(dc, old);
+    ReleaseDC(list, dc);
+
+    EXPECT_TRUE(GetWindowLongPtrW(list, GWL_STYLE) & LVS_SHAREIMAGELISTS);
+    HIMAGELIST images = ListView_GetImageList(list, LVSIL_SMALL);
+    ASSERT_NE(images, nullptr);
+    int cx = 0, cy = 0;
+    DestroyWindow(list);  // as Deactivate does first
+    EXPECT_TRUE(ImageList_GetIconSize(images, &cx, &cy)) << "the control did not take the list with it";
+    EXPECT_EQ(cy, 24 * scale);
+    view.Deactivate();
+
+    // A width the user gave the symbol column is kept.
+    GetAppState().columns[2] = 3 | 50u << 4;
+    NavigationView again(host.hwnd);
+    g_navigation = &again;
+    again.Activate();
+    EXPECT_EQ(ListView_GetColumnWidth(again.ListControl(), 0), 50 * scale);
+    again.Deactivate();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, RoadbookFixture, ::testing::Values(1, 2));
