@@ -17,6 +17,7 @@ struct ViewAreaState {
     bool painted = false;  // the first paint of the run happened
     POINT press = {0, 0};  // where the last left button press was
     POINT textClick = {0, 0};  // a click on the compass text waiting for a second click
+    bool doubleClicked = false;  // the next button-up ends a double click, no click of its own
 };
 
 // In full screen a click on the compass text waits for the double-click time: a double
@@ -141,6 +142,10 @@ void OnViewAreaCommand(HWND window, WPARAM wParam, LPARAM lParam)
 void OnViewAreaButtonUp(HWND window, POINT at)
 {
     const DataViews &views = Views();
+    if (AreaState().doubleClicked) {
+        AreaState().doubleClicked = false;
+        return;
+    }
     if (!IsViewActive(views.geoCaching))
         return;
     if (views.pinHit && views.pinHit(at)) {
@@ -169,6 +174,7 @@ void OnViewAreaTimer(HWND window, WPARAM id)
 void OnViewAreaDoubleClick(HWND window, POINT at)
 {
     KillTimer(window, kTextClickTimer);
+    AreaState().doubleClicked = true;
     const DataViews &views = Views();
     const bool onPin = IsViewActive(views.geoCaching) && views.pinHit && views.pinHit(at);
     if (!onPin)
@@ -260,6 +266,7 @@ LRESULT CALLBACK ChildWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         return 0;
     case WM_LBUTTONDOWN:
         AreaState().press = PointOf(lParam);
+        AreaState().doubleClicked = false;
         return 0;
     case WM_LBUTTONUP:
         OnViewAreaButtonUp(window, PointOf(lParam));
