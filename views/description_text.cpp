@@ -134,16 +134,23 @@ struct TextWriter {
         pendingBlank = false;
         AppendCodePoint(out, c);
     }
+    // <br>: a line end; two make an empty line, more make no more than one.
     void LineBreak()
     {
         pendingBlank = false;
         while (!out.empty() && out.back() == L' ')
             out.pop_back();
-        // At most one empty line between paragraphs.
         const size_t n = out.size();
         if (n >= 2 && out[n - 1] == L'\n' && out[n - 2] == L'\n')
             return;
         out += L'\n';
+    }
+    // A block's start or end: the running line ends, if there is one.
+    void EndLine()
+    {
+        if (!out.empty() && out.back() != L'\n')
+            LineBreak();
+        pendingBlank = false;
     }
 };
 
@@ -186,9 +193,10 @@ std::wstring DescriptionAsText(std::wstring_view text)
                         hiddenUntil = h;
                 continue;
             }
-            if (OneOf(name, kBreakingTags)) {
-                if (!w.out.empty())
-                    w.LineBreak();
+            if (SameName(name, L"br")) {
+                w.LineBreak();
+            } else if (OneOf(name, kBreakingTags)) {
+                w.EndLine();
                 if (SameName(name, L"p") && !closing && !w.out.empty())
                     w.LineBreak();  // a paragraph after text: an empty line between
             }
