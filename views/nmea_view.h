@@ -44,10 +44,14 @@ public:
 
 private:
     void Relabel();
+    // The rows' and the button's font (Arial, grown with the draw scale).
+    HFONT ViewFont();
 
     BackBuffer buffer_;
     std::unique_ptr<CaptureText> shown_;  // what the last draw copied from the receiver
     bool bufferStale_ = true;
+    HFONT font_ = nullptr;
+    int fontScale_ = 0;
     bool active_ = false;
 };
 

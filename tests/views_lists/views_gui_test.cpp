@@ -40,6 +40,7 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kGreen = RGB(0, 223, 0);
 
 View *g_painted = nullptr;
+int g_erases = 0;  // background erases of the host
 NavigationView *g_navigation = nullptr;
 NMEAView *g_nmea = nullptr;
 
@@ -57,6 +58,9 @@ LRESULT CALLBACK HostProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
         EndPaint(w, &ps);
         return 0;
     }
+    case WM_ERASEBKGND:
+        ++g_erases;
+        return DefWindowProcW(w, m, wp, lp);
     case WM_NOTIFY:
         if (g_navigation)
             return g_navigation->OnNotify(*reinterpret_cast<NMHDR *>(lp));
@@ -218,6 +222,21 @@ TEST_P(SatellitesPicture, ZenithHorizonAndEastMarkers)
         << "the N above the outer ring";
     EXPECT_TRUE(bare.Contains({g.cx - 30, g.cy + 3, g.cx + 30, g.cy + 20 * scale + 1}, RGB(0, 0, 0))) << "90°";
     (void)all;
+}
+
+// A satellites message repaints from the full buffer without erasing the host first.
+TEST_P(SatellitesPicture, ASatellitesMessageDoesNotEraseFirst)
+{
+    const int w = 400 * scale, h = 300 * scale;
+    HostWindow host(w, h);
+    VisSatView view(host.hwnd);
+    view.SetPlacement({0, 0, w, h});
+    g_painted = &view;
+    UpdateWindow(host.hwnd);
+    g_erases = 0;
+    view.Invalidate(1);
+    UpdateWindow(host.hwnd);
+    EXPECT_EQ(g_erases, 0);
 }
 
 TEST_P(SatellitesPicture, DrawBlitsTheWholeViewOnce)
@@ -447,6 +466,25 @@ TEST_P(NmeaPicture, ScrolledFarRightShiftsTheRowsLeft)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, NmeaPicture, ::testing::Values(1, 2));
+
+class NmeaButtonFont : public ScaleTest {};
+
+// The button gets the view's font, grown with the draw scale like the button itself.
+TEST_P(NmeaButtonFont, GrowsWithTheScale)
+{
+    HostWindow host(400 * scale, 300 * scale);
+    NMEAView view(host.hwnd);
+    view.SetPlacement({0, 0, 400 * scale, 300 * scale});
+    view.Activate();
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(view.Button(), WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    LOGFONTW lf = {};
+    ASSERT_GT(GetObjectW(font, sizeof lf, &lf), 0);
+    EXPECT_EQ(lf.lfHeight, -13 * scale);
+    view.Deactivate();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, NmeaButtonFont, ::testing::Values(1, 2));
 
 TEST(NmeaView, ButtonAndTabPause)
 {
