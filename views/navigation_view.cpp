@@ -294,7 +294,10 @@ void NavigationView::FitDefaultColumns()
             longest = std::max(longest, text.size());
             widest = std::max(widest, textWidth(text));
         }
+        // Our own sizing is no layout of the user's: it is not saved.
+        fittingColumns_ = true;
         ListView_SetColumnWidth(listControl, c, widest + 14 * Scale());
+        fittingColumns_ = false;
     }
     SelectObject(dc, old);
     ReleaseDC(listControl, dc);
@@ -419,7 +422,8 @@ LRESULT NavigationView::OnNotify(const NMHDR &header)
         return 0;
     case HDN_ITEMCHANGEDW:
     case HDN_ITEMCHANGEDA:
-        SaveColumnLayout();
+        if (!fittingColumns_)
+            SaveColumnLayout();
         return 0;
     default:
         return 0;

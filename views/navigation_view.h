@@ -100,5 +100,6 @@ private:
     bool active_ = false;
     bool columnsChanged_ = false;
     bool resortPending_ = false;
+    bool fittingColumns_ = false;
     std::wstring textBuffer_;
 };

@@ -188,7 +188,9 @@ void SmallInfoView::Draw(const RECT &paintRect, HWND window)
     SetTextColor(bufferDc, RGB(0, 0, 0));
     SetBkColor(bufferDc, RGB(255, 255, 255));
 
-    const bool guideInBar = (app.viewFlags & opt::kViewDestinationGuide) && !GeoCachingViewActive();
+    // Without a destination there is no distance and nothing to point at.
+    const bool guideInBar = (app.viewFlags & opt::kViewDestinationGuide) && !GeoCachingViewActive() &&
+                            GetGuidanceState().hasDestination;
     const bool upper = (app.displayOptions & kInfoUpperRow) != 0;
     const bool lower = (app.displayOptions & kInfoLowerRow) != 0;
     if (upper) {
