@@ -71,6 +71,7 @@ void GeoCachingView::Activate()
 {
     shownDestination.clear();
     textShown_ = false;
+    noDestination_.clear();  // the language may have changed
     fontsStale = 1;
 }
 

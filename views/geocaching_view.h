@@ -24,8 +24,9 @@ public:
 
     const wchar_t *GetName() const override { return L"GeoCaching View"; }
     void SetPlacement(const RECT &rect) override;
-    // Only the parts that change: the text when the destination text is new, always the
-    // arrow (where it was drawn and where it goes) and the distance band.
+    // Only the parts that change: the text when what it shows is new, always the arrow
+    // (where it was drawn and where it goes) and the distance band. Called after the
+    // guidance of a fix, so one paint shows one target.
     void Invalidate(int erase) override;
     void Activate() override;
     void Draw(const RECT &paintRect, HWND window) override;
@@ -36,7 +37,7 @@ public:
 
     enum class Click { None, PinToggled, DetailsOpened };
     // A released click in the view area: the pin first, then the text, which opens the
-    // current roadbook entry's details when there is one.
+    // details of the destination's entry when there is one.
     Click OnClickReleased(POINT point, const RoadbookEntry *currentEntry);
 
     RECT pinRect = {0, 0, 0, 0};

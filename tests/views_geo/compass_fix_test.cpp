@@ -251,6 +251,20 @@ TEST_F(CompassGuide, NoStaleDestination)
     ToggleDestinationGuide();
     InvalidateActiveViews();
     EXPECT_GT(Repaint().CountDark(text), 20);
+
+    // The beeps on the main window's timers: a band that sounds while guiding ends at its
+    // next tick once the guide is off, without another sound.
+    HWND main = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    GetAppState().mainWindow = main;
+    GetAppState().navigationOptions = kNavigationSound;
+    GetGuidanceState().distance = 50;
+    UpdateProximitySound(50);
+    ProximitySoundTick(kProximityTimerMiddle);  // the first sound; the timer runs on
+    ToggleDestinationGuide();
+    ProximitySoundTick(kProximityTimerMiddle);
+    EXPECT_FALSE(KillTimer(main, kProximityTimerMiddle)) << "the band's timer was stopped";
+    GetAppState().mainWindow = nullptr;
+    DestroyWindow(main);
 }
 
 TEST(ProximitySoundGuide, NothingGuidedEndsABurstAtItsNextTick)
