@@ -55,10 +55,8 @@ Waypoint Expected(const Waypoint &w, Kind kind)
     switch (kind) {
     case Kind::Gpx10:
     case Kind::Gpx11:
-        // A time mark goes out with the symbol name, which then is a name, and with the time
-        // the imported file gave it, unchanged (UTC as read, not shifted as a local time).
-        if (datemark)
-            e.symbol = "TimeStamp";
+        // A time mark goes out with the symbol TimeStamp and the time the imported file gave
+        // it, unchanged (UTC as read, not shifted as a local time), and comes back as one.
         break;
     case Kind::Kml: {
         e.description = KmlCleanDescription(w.description);
@@ -69,12 +67,10 @@ Waypoint Expected(const Waypoint &w, Kind kind)
         break;
     }
     case Kind::Loc:
-        // The name's id (the name once more) comes first, then the link with its label
-        // before the description.
-        e.description = w.name;
-        if (!w.description.empty())
-            e.description += (w.name.empty() ? L"" : L"\r\n") + std::wstring(L"Cache Details") + w.description;
-        e.point.altitude = 0;
+        // The name's id only repeats the name and stays out; the link's label comes before
+        // the description. LOC has no heights.
+        e.description = w.description.empty() ? L"" : L"Cache Details" + w.description;
+        e.point.altitude = kNoAltitude;
         if (datemark)
             e.symbol = "!";
         break;
@@ -125,13 +121,14 @@ TEST_P(RoundTrip, ExportedListImportsBackIntoTheSameWaypoints)
         EXPECT_EQ(got.name, expected.name);
         EXPECT_EQ(got.description, expected.description);
         EXPECT_EQ(got.symbol, expected.symbol);
-        // 14 decimals of a degree hold the position to far below one unit; reading back
-        // truncates once more.
-        EXPECT_NEAR(got.point.latitude, expected.point.latitude, 1);
-        EXPECT_NEAR(got.point.longitude, expected.point.longitude, 1);
-        EXPECT_NEAR(got.point.altitude, expected.point.altitude, 1);
+        // 14 decimals of a degree hold the position to far below one unit, and reading back
+        // rounds: exactly as it went.
+        EXPECT_EQ(got.point.latitude, expected.point.latitude);
+        EXPECT_EQ(got.point.longitude, expected.point.longitude);
+        EXPECT_EQ(got.point.altitude, expected.point.altitude);
         const bool gpx = trip.kind == Kind::Gpx10 || trip.kind == Kind::Gpx11;
         if (gpx && (before.waypoints[i].symbolWord & kSymbolNumberMask) == kSymbolDatemark) {
+            EXPECT_EQ(got.symbolWord & kSymbolNumberMask, kSymbolDatemark);
             EXPECT_EQ(got.point.time, expected.point.time);
         }
     }
