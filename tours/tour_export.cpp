@@ -208,10 +208,23 @@ TourTime LocalToUtc(TourTime local, TourTime notBefore)
     if (local == kNoPointTime)
         return local;
     const SYSTEMTIME wall = ToSystemTime(local);
-    TIME_ZONE_INFORMATION zone{};
+    // The rule of the year is read from the registry: not for every point of an export, but
+    // anew after a second, so that a zone the user changed is soon followed.
+    thread_local struct {
+        int year = -1;
+        ULONGLONG read = 0;
+        bool found = false;
+        TIME_ZONE_INFORMATION zone{};
+    } rule;
+    const ULONGLONG now = GetTickCount64();
+    if (rule.year != wall.wYear || now - rule.read > 1000) {
+        rule.year = wall.wYear;
+        rule.read = now;
+        rule.found = GetTimeZoneInformationForYear(wall.wYear, nullptr, &rule.zone) != 0;
+    }
+    const TIME_ZONE_INFORMATION &zone = rule.zone;
     SYSTEMTIME utc{};
-    if (!GetTimeZoneInformationForYear(wall.wYear, nullptr, &zone) ||
-        !TzSpecificLocalTimeToSystemTime(&zone, &wall, &utc))
+    if (!rule.found || !TzSpecificLocalTimeToSystemTime(&zone, &wall, &utc))
         return local;
     const int64_t found = FromSystemTime(utc);
     // The hour the clocks go back shows twice: the other reading lies one change of the
