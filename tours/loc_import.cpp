@@ -9,7 +9,6 @@
 #include "tours/open_tour.h"
 #include "tours/tour_format.h"
 #include "tours/tour_format_ops.h"
-#include "tours/txt_reader.h"
 
 namespace {
 
