@@ -84,16 +84,20 @@ public:
         }
         return TourParser_base::OnPoi(words);
     }
+    void OnRecordingStart(const int32_t *) override { ++recordings; }
     std::vector<ListPoint> points;
+    int recordings = 0;
 };
 
-std::vector<ListPoint> ReadList(const std::wstring &path)
+std::vector<ListPoint> ReadList(const std::wstring &path, int *recordings = nullptr)
 {
     AllPoints walker(path);
     EXPECT_EQ(Walk(&walker), 1) << "walking " << std::string(path.begin(), path.end());
     for (ListPoint &p : walker.points)
         if (p.waypoint)
             ReadPoiTexts(walker.item, p.offset, p.name, p.description);
+    if (recordings)
+        *recordings = walker.recordings;
     return walker.points;
 }
 
@@ -267,7 +271,9 @@ TEST_P(EveryFormat, ListComesBackAsFarAsTheFormatCarriesIt)
     ASSERT_EQ(zone.Bias, -60) << "the test expects Berlin time (TZ=Europe/Berlin)";
 
     const std::wstring list = RecordList();
-    const std::vector<ListPoint> source = ReadList(list);
+    int recordings = 0;
+    const std::vector<ListPoint> source = ReadList(list, &recordings);
+    ASSERT_EQ(recordings, 2);
     const std::vector<ListPoint> sourceWaypoints = Waypoints(source);
     ASSERT_EQ(sourceWaypoints.size(), static_cast<size_t>(kRandomPois) + 6);
     ASSERT_GE(source.size(), sourceWaypoints.size() + kTrackPoints + 8);
