@@ -32,6 +32,7 @@
 
 #include "base/code_page.h"
 #include "geo/catalogue_path.h"
+#include "tests/round_trip/round_trip_support.h"
 #include "tests/support/import_support.h"
 #include "tours/export_run.h"
 #include "tours/poi_editor.h"
@@ -39,6 +40,7 @@
 #include "tours/track_recording.h"
 
 using importtest::ImportTest;
+using roundtrip::Kind;
 
 namespace {
 
@@ -123,8 +125,6 @@ public:
 private:
     uint64_t state_ = 0x1234567;
 };
-
-enum class Kind { Gpx10, Gpx11, Kml, Loc, Txt };
 
 struct FormatCase {
     const char *name;
@@ -285,31 +285,7 @@ TEST_P(EveryFormat, ListComesBackAsFarAsTheFormatCarriesIt)
     ASSERT_NE(item, nullptr);
     const std::wstring out = folder.Path() + L"\\out\\";
     ASSERT_TRUE(CreateDirectoryW(out.c_str(), nullptr));
-    GetExportOptions().gpxVersion = c.kind == Kind::Gpx10 ? '0' : '1';
-    GetExportOptions().speedTag = 1;
-    const wchar_t *extension = L".GPX";
-    switch (c.kind) {
-    case Kind::Gpx10:
-    case Kind::Gpx11: {
-        TourParserGPXExport writer(out, item);
-        break;
-    }
-    case Kind::Kml: {
-        TourParserKMLExport writer(out, item, true);
-        extension = L".KML";
-        break;
-    }
-    case Kind::Loc: {
-        TourParserLOCExport writer(out, item);
-        extension = L".LOC";
-        break;
-    }
-    case Kind::Txt: {
-        TourParserExport writer(out, item, true);
-        extension = L".TXT";
-        break;
-    }
-    }
+    const std::wstring extension = roundtrip::Export(c.kind, out, item);
     ASSERT_TRUE(RunImport(out + L"Walk" + extension));
     const std::vector<ListPoint> back = ReadList(out + L"Walk.TUR");
     const std::vector<ListPoint> backWaypoints = Waypoints(back);

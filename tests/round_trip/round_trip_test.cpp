@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "geo/catalogue_path.h"
+#include "tests/round_trip/round_trip_support.h"
 #include "tests/support/import_support.h"
 #include "tours/export_run.h"
 #include "tours/kml_reader.h"
@@ -18,10 +19,9 @@ using importtest::ImportedList;
 using importtest::ImportTest;
 using importtest::ReadImported;
 using importtest::Waypoint;
+using roundtrip::Kind;
 
 namespace {
-
-enum class Kind { Gpx10, Gpx11, Kml, Loc };
 
 struct Trip {
     const char *name;
@@ -74,6 +74,8 @@ Waypoint Expected(const Waypoint &w, Kind kind)
         if (datemark)
             e.symbol = "!";
         break;
+    case Kind::Txt:
+        break;  // not a case here: TXT files are no fixtures' format (every_format_test.cpp)
     }
     return e;
 }
@@ -89,26 +91,7 @@ TEST_P(RoundTrip, ExportedListImportsBackIntoTheSameWaypoints)
     ASSERT_TRUE(CreateDirectoryW(out.c_str(), nullptr));
     auto *item = static_cast<TOURMAP *>(GetCatalogue().FindByPath(kItemCacheList, list));
     ASSERT_NE(item, nullptr);
-    GetExportOptions().gpxVersion = trip.kind == Kind::Gpx10 ? '0' : '1';
-    std::wstring extension;
-    switch (trip.kind) {
-    case Kind::Gpx10:
-    case Kind::Gpx11: {
-        TourParserGPXExport writer(out, item);
-        extension = L".GPX";
-        break;
-    }
-    case Kind::Kml: {
-        TourParserKMLExport writer(out, item, true);
-        extension = L".KML";
-        break;
-    }
-    case Kind::Loc: {
-        TourParserLOCExport writer(out, item);
-        extension = L".LOC";
-        break;
-    }
-    }
+    const std::wstring extension = roundtrip::Export(trip.kind, out, item);
     const std::wstring stem = path::FileStem(list);
     ASSERT_TRUE(RunImport(out + stem + extension));
     const ImportedList after = ReadImported(out + stem + L".TUR");
