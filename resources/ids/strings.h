@@ -146,6 +146,6 @@
 #define IDS_SWEDISH 41208
 #define IDS_BAD_NAME 41209
 #define IDS_FOLDER_OPERATION_FAILED 41210
-#define IDS_MANUAL_HTML_OPENED 41320
-#define IDS_MANUAL_WEB_OPENED 41321
-#define IDS_FIRST_SCREEN_HINT 41322
+#define IDS_MANUAL_HTML_OPENED 41440  // help: the HTML copy of the manual was opened
+#define IDS_MANUAL_WEB_OPENED 41441
+#define IDS_FIRST_SCREEN_HINT 41442  // the view area while no list is selected

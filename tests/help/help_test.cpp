@@ -13,6 +13,7 @@
 #include "base/message.h"
 #include "base/resource_instance.h"
 #include "resources/resource_ids.h"
+#include "tests/support/screenshot_png.h"
 #include "tools/process_windows.h"
 #include "ui/commands.h"
 #include "ui/help.h"
@@ -230,6 +231,8 @@ TEST_F(HelpTest, ContextHelpOpensTheManualOfTheLanguageAtTheChosenTopic)
             EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 18);
             EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1) << "the second topic is preselected";
             SendMessageW(list, LB_SETCURSEL, c.topic, 0);
+            if (c.action == Action::ShowHelp)
+                screenshots::SaveWindow(dialog, *c.language ? L"context_help_de" : L"context_help_en");
             wchar_t text[256] = L"";
             SendMessageW(list, LB_GETTEXT, c.topic, reinterpret_cast<LPARAM>(text));
             EXPECT_STREQ(text, c.listText);
@@ -409,6 +412,8 @@ TEST(HelpText, OpensAtTheTopWithNothingSelected)
             EXPECT_GT(SendMessageW(box, EM_GETLINECOUNT, 0, 0), 3);
             EXPECT_EQ(SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << "at the top";
             EXPECT_NE(GetFocus(), box);
+            if (c.first == IDS_HELP_GPS_AUTO_CONFIG)
+                screenshots::SaveWindow(dialog, L"help_text_gps_settings");
             PostMessageW(dialog, WM_COMMAND, IDOK, 0);
         });
         ShowHelpTextJoined(c.caption, c.first, c.last, nullptr);
