@@ -231,8 +231,6 @@ TEST_F(HelpTest, ContextHelpOpensTheManualOfTheLanguageAtTheChosenTopic)
             EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 18);
             EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1) << "the second topic is preselected";
             SendMessageW(list, LB_SETCURSEL, c.topic, 0);
-            if (c.action == Action::ShowHelp)
-                screenshots::SaveWindow(dialog, *c.language ? L"context_help_de" : L"context_help_en");
             wchar_t text[256] = L"";
             SendMessageW(list, LB_GETTEXT, c.topic, reinterpret_cast<LPARAM>(text));
             EXPECT_STREQ(text, c.listText);
@@ -397,28 +395,49 @@ TEST(HelpText, OpensAtTheTopWithNothingSelected)
         {"GPS Settings help, the longest", IDS_HELP_GPS_CAPTION, IDS_HELP_GPS_AUTO_CONFIG, IDS_HELP_GPS_STATIC_NAV},
         {"Options help", IDS_HELP_INFO_BAR_CAPTION, IDS_HELP_INFO_BAR, IDS_HELP_INFO_BAR},
     };
+    // Read once the dialog is up and its focus placed: the hook runs inside WM_INITDIALOG.
+    struct Seen {
+        bool opened = false;
+        DWORD start = 1, end = 1;
+        LRESULT lines = 0, firstVisible = -1;
+        bool focusInBox = true;
+        const wchar_t *picture = nullptr;
+        HWND dialog = nullptr;
+    };
+    static Seen seen;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        bool opened = false;
-        SetDialogOpenedHook([&](HWND dialog, UINT id) {
+        seen = Seen{};
+        seen.picture = c.first == IDS_HELP_GPS_AUTO_CONFIG ? L"help_text_gps_settings" : nullptr;
+        SetDialogOpenedHook([](HWND dialog, UINT id) {
             if (id != IDD_HELP_TEXT)
                 return;
-            opened = true;
-            HWND box = GetDlgItem(dialog, IDC_HELP_TEXT);
-            DWORD start = 1, end = 1;
-            SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-            EXPECT_EQ(start, 0u);
-            EXPECT_EQ(end, 0u) << "nothing selected";
-            EXPECT_GT(SendMessageW(box, EM_GETLINECOUNT, 0, 0), 3);
-            EXPECT_EQ(SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << "at the top";
-            EXPECT_NE(GetFocus(), box);
-            if (c.first == IDS_HELP_GPS_AUTO_CONFIG)
-                screenshots::SaveWindow(dialog, L"help_text_gps_settings");
-            PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+            seen.opened = true;
+            seen.dialog = dialog;
+            SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR timer, DWORD) {
+                KillTimer(nullptr, timer);
+                HWND box = GetDlgItem(seen.dialog, IDC_HELP_TEXT);
+                SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&seen.start), reinterpret_cast<LPARAM>(&seen.end));
+                seen.lines = SendMessageW(box, EM_GETLINECOUNT, 0, 0);
+                seen.firstVisible = SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0);
+                seen.focusInBox = GetFocus() == box;
+                if (seen.picture) {
+                    UpdateWindow(seen.dialog);
+                    RedrawWindow(seen.dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+                    GdiFlush();
+                    screenshots::SaveWindow(seen.dialog, seen.picture, screenshots::Source::Window);
+                }
+                PostMessageW(seen.dialog, WM_COMMAND, IDOK, 0);
+            });
         });
         ShowHelpTextJoined(c.caption, c.first, c.last, nullptr);
         SetDialogOpenedHook({});
-        EXPECT_TRUE(opened);
+        EXPECT_TRUE(seen.opened);
+        EXPECT_EQ(seen.start, 0u);
+        EXPECT_EQ(seen.end, 0u) << "nothing selected";
+        EXPECT_GT(seen.lines, 3);
+        EXPECT_EQ(seen.firstVisible, 0) << "at the top";
+        EXPECT_FALSE(seen.focusInBox);
     }
 }
 
