@@ -15,6 +15,7 @@
 #include "resources/resource_ids.h"
 #include "tours/import_entry.h"
 #include "ui/options_sheet.h"
+#include "ui/splash.h"
 
 std::wstring ModuleDirectoryOf(const std::wstring &programPath)
 {
@@ -59,15 +60,19 @@ int RunMessageLoop(HWND mainWindow, HACCEL accelerators)
 {
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (CloseSplashOnInput(msg))
+            continue;
         // Looked up for every message: the window (and its context) may be gone meanwhile.
         const MainWindowContext *context = MainContext(mainWindow);
         HWND dialog = context ? context->dialogKeysWindow : nullptr;
+        // Without a table handed in, the window's own, which follows the language.
+        HACCEL table = accelerators ? accelerators : context ? context->accelerators : nullptr;
         if (!OptionsSheetMessage(msg) && !(dialog && IsDialogMessageW(dialog, &msg)) && !HandleProgressKeys(msg)) {
             // For the message's own window, except that inside the main window (a host, or a
             // control such as the roadbook's list, which would drop the command) the main
             // window takes it.
             HWND target = msg.hwnd && IsChild(mainWindow, msg.hwnd) ? mainWindow : msg.hwnd;
-            if (!accelerators || !TranslateAcceleratorW(target, accelerators, &msg)) {
+            if (!table || !TranslateAcceleratorW(target, table, &msg)) {
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
             }
@@ -111,9 +116,9 @@ int Entry(HINSTANCE instance, const std::wstring &commandLine, int showCommand)
     HWND window = GetAppState().mainWindow;
     SetForegroundWindow(window);
     // A paused recording is announced when the tour is continued during the window's start-up.
-    HACCEL accelerators = LoadAcceleratorsW(ResourceInstance(), MAKEINTRESOURCEW(IDR_ACCELERATORS));
     SetFocus(window);
-    int code = RunMessageLoop(window, accelerators);
+    // The window's accelerators, which a change of language loads again.
+    int code = RunMessageLoop(window, nullptr);
     Gdiplus::GdiplusShutdown(gdiplusToken);
     return code;
 }

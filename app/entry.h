@@ -17,5 +17,6 @@ bool HandOverToRunningInstance(const std::wstring &commandLine);
 std::wstring ModuleDirectoryOf(const std::wstring &programPath);
 
 // Runs until WM_QUIT and returns its wParam. Accelerators are translated for the window of
-// each message; the dialog that takes dialog keys is the one `mainWindow` names.
+// each message, with `accelerators` or, when null, the table of `mainWindow` (that of its
+// language); the dialog that takes dialog keys is the one `mainWindow` names.
 int RunMessageLoop(HWND mainWindow, HACCEL accelerators);

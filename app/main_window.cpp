@@ -9,6 +9,7 @@
 
 #include "app/gps_event.h"
 #include "base/app_state.h"
+#include "base/language.h"
 #include "base/message.h"
 #include "base/resource_instance.h"
 #include "base/settings.h"
@@ -55,23 +56,25 @@ void AttachContext(HWND window, const CREATESTRUCTW *create)
 
 void DetachContext(HWND window)
 {
-    delete MainContext(window);
+    MainWindowContext *context = MainContext(window);
+    if (context && context->accelerators)
+        DestroyAcceleratorTable(context->accelerators);
+    delete context;
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
 }
 
-// A fresh program asks for its language before anything is shown; the chosen language
-// applies at once, so the window's menu is loaded again from its library.
+// A fresh program asks for its language before anything is shown, in the language of the
+// user's Windows, which is marked (unless a language was stored before, as an installer may);
+// the chosen language applies at once, so the window takes its texts again from its library.
 void ChooseLanguageAtFirstStart(HWND window)
 {
-    if (!RunLanguageDialog(window))
-        return;
-    HMENU old = GetMenu(window);
-    if (!old)
-        return;
-    if (HMENU menu = LoadMenuW(ResourceInstance(), MAKEINTRESOURCEW(IDR_MAIN_MENU))) {
-        SetMenu(window, menu);
-        DestroyMenu(old);
+    if (!SettingsRegistry().HasValue(L"LAN")) {
+        GetAppConfig().languageCode = UserInterfaceLanguageCode();
+        LanguageRecord().code = GetAppConfig().languageCode;
+        ApplyLanguage(LanguageRecord());
     }
+    RunLanguageDialog(window);
+    ApplyLanguageToWindow(window);
 }
 
 // The installer's marker, or no settings at all: nothing was chosen here yet.
@@ -149,6 +152,7 @@ void OnCreate(HWND window, MainWindowContext &context)
     InitCommonControlsEx(&icc);
     if (FirstStart())
         ChooseLanguageAtFirstStart(window);
+    context.accelerators = LoadAcceleratorsW(ResourceInstance(), MAKEINTRESOURCEW(IDR_ACCELERATORS));
     context.creationComplete = 1;
     GetAppState().mainWindow = window;
     SetToolbarSlot([](HWND w) -> HWND * {
@@ -159,11 +163,7 @@ void OnCreate(HWND window, MainWindowContext &context)
     RegisterFullScreenToggle();
     StartViews(window, LinkOf(window));
     SetManagerViewRefreshHook(InvalidateActiveViews);
-    SetManagerClosedHook([window] {
-        RebuildToolbar(window);
-        LayoutViews();
-        InvalidateActiveViews();
-    });
+    SetManagerClosedHook([window] { ApplyLanguageToWindow(window); });
     SetManagerLink(ManagerSheetLink());
     ScanAtStartup(GetCatalogue(), window);
     ConsumeInstallMarker(context.creationComplete != 0);
@@ -293,7 +293,75 @@ void OnDeviceChange(HWND window, WPARAM event)
     InvalidateActiveViews();
 }
 
+// Esc held when a menu loop ends is the key that ended it.
+void OnExitMenuLoop(MainWindowContext &context)
+{
+    context.escapeEndedMenu = (GetKeyState(VK_ESCAPE) & 0x8000) != 0;
+}
+
+void OnKeyDown(HWND window, WPARAM key, MainWindowContext &context)
+{
+    const bool endedMenu = context.escapeEndedMenu;
+    context.escapeEndedMenu = false;
+    if (key == VK_ESCAPE && endedMenu)
+        return;
+    if (!GetAppState().keySuppress)
+        HandleKeyDown(key, window);
+    GetAppState().keySuppress = 0;
+}
+
 }  // namespace
+
+void CheckViewItems(HMENU menu, UINT current)
+{
+    // The radio mark runs over the view items this menu holds: some are removed, and a
+    // range that starts at a removed item marks nothing.
+    UINT first = 0;
+    UINT last = 0;
+    bool currentThere = false;
+    for (UINT id = IDM_VIEW_TRACKING; id <= IDM_VIEW_NMEA; ++id) {
+        if (GetMenuState(menu, id, MF_BYCOMMAND) == static_cast<UINT>(-1))
+            continue;
+        if (!first)
+            first = id;
+        last = id;
+        currentThere = currentThere || id == current;
+    }
+    if (!first)
+        return;
+    if (currentThere) {
+        CheckMenuRadioItem(menu, first, last, current, MF_BYCOMMAND);
+        return;
+    }
+    for (UINT id = first; id <= last; ++id)
+        CheckMenuItem(menu, id, MF_BYCOMMAND | MF_UNCHECKED);
+}
+
+void ApplyLanguageToWindow(HWND window)
+{
+    MainWindowContext *context = MainContext(window);
+    if (!context)
+        return;
+    if (HMENU menu = LoadMenuW(ResourceInstance(), MAKEINTRESOURCEW(IDR_MAIN_MENU))) {
+        AdjustMenu(menu, *context);
+        if (HMENU old = ReplaceMainMenu(window, menu); old && old != menu)
+            DestroyMenu(old);
+    }
+    if (HACCEL table = LoadAcceleratorsW(ResourceInstance(), MAKEINTRESOURCEW(IDR_ACCELERATORS))) {
+        if (context->accelerators)
+            DestroyAcceleratorTable(context->accelerators);
+        context->accelerators = table;
+    }
+    // Before the creation step has built them there is no toolbar, caption or view yet.
+    if (!context->creationComplete)
+        return;
+    // Full screen shows no toolbar: it is built when full screen ends.
+    if (!GetAppState().fullScreen)
+        RebuildToolbar(window);
+    UpdateTitle();
+    LayoutViews();
+    InvalidateActiveViews();
+}
 
 void SetReceiverRestartStarter(std::function<void(HWND)> starter)
 {
@@ -317,7 +385,7 @@ void AdjustMenu(HMENU menu, const MainWindowContext &context)
     if (CompareStringOrdinal(GetAppConfig().storageRoot.c_str(), -1, L"\\", -1, TRUE) != CSTR_EQUAL)
         DeleteMenu(menu, IDM_GPS_SETTINGS, MF_BYCOMMAND);
     const AppState &app = GetAppState();
-    CheckMenuRadioItem(menu, IDM_VIEW_TRACKING, IDM_VIEW_NMEA, app.currentViewCommand, MF_BYCOMMAND);
+    CheckViewItems(menu, app.currentViewCommand);
     CheckMenuItem(menu, IDM_KEY_ENTER, MF_BYCOMMAND | MF_UNCHECKED);
     CheckMenuItem(menu, IDM_DESTINATION_GUIDE,
                   MF_BYCOMMAND | ((app.viewFlags & opt::kViewDestinationGuide) ? MF_CHECKED : MF_UNCHECKED));
@@ -415,9 +483,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_NOTIFY:
         return OnNotify(reinterpret_cast<const NMHDR *>(lParam), *context);
     case WM_KEYDOWN:
-        if (!GetAppState().keySuppress)
-            HandleKeyDown(wParam, window);
-        GetAppState().keySuppress = 0;
+        OnKeyDown(window, wParam, *context);
+        return 0;
+    case WM_EXITMENULOOP:
+        OnExitMenuLoop(*context);
         return 0;
     case WM_KEYUP:
         if (wParam == VK_TAB || wParam == VK_RETURN) {

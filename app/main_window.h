@@ -31,6 +31,10 @@ struct MainWindowContext {
     uint32_t command2079 = 0;
     HMODULE handsetLibrary = nullptr;
     HWND toolbar = nullptr;
+    // The accelerator table of the current language; the message loop translates with it.
+    HACCEL accelerators = nullptr;
+    // Esc ended a menu loop: its key is not also a command.
+    bool escapeEndedMenu = false;
 };
 
 // The context of a main window; null for another window and outside WM_NCCREATE ..
@@ -53,3 +57,10 @@ void SetReceiverRestartStarter(std::function<void(HWND)> starter);
 
 // Menu adjustment of a popup being opened in the window of `context`.
 void AdjustMenu(HMENU menu, const MainWindowContext &context);
+
+// The radio mark of the view items of `menu` on `current`, over the items that exist.
+void CheckViewItems(HMENU menu, UINT current);
+
+// After a change of language: the menu (adjusted as when it opens), the caption, the toolbar
+// (when it is shown), the accelerators and the views are taken anew from the language.
+void ApplyLanguageToWindow(HWND window);

@@ -23,7 +23,14 @@ INT_PTR CALLBACK HelpTextProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         ApplyCentringRule(dialog, GetAppState().mainWindow);
         SetWindowTextW(dialog, help->caption.c_str());
         SetDlgItemTextW(dialog, IDC_HELP_TEXT, help->text.c_str());
-        return TRUE;
+        // Read from the top with nothing selected: the box would otherwise take the focus
+        // with all of its text selected, and a long text scrolled to its end.
+        HWND box = GetDlgItem(dialog, IDC_HELP_TEXT);
+        SendMessageW(box, EM_SETSEL, 0, 0);
+        SendMessageW(box, EM_SCROLLCARET, 0, 0);
+        SendMessageW(box, WM_VSCROLL, SB_TOP, 0);
+        SetFocus(GetDlgItem(dialog, IDOK));
+        return FALSE;
     }
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {

@@ -138,3 +138,24 @@ void ApplyLanguage(LanguageInfo &record)
     }
     g_loadedCode = record.code;
 }
+
+namespace {
+
+UserLanguageHook &UserLanguage()
+{
+    static UserLanguageHook hook;
+    return hook;
+}
+
+}  // namespace
+
+void SetUserLanguageHook(UserLanguageHook hook)
+{
+    UserLanguage() = std::move(hook);
+}
+
+std::wstring UserInterfaceLanguageCode()
+{
+    const LANGID id = UserLanguage() ? UserLanguage()() : GetUserDefaultUILanguage();
+    return PRIMARYLANGID(id) == LANG_GERMAN ? L"DEU" : L"";
+}

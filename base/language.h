@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct LanguageInfo {
@@ -29,3 +30,10 @@ void SetLanguageLibraryFolder(const std::wstring &folder);
 // The codes of the language table in order ("" English, "DEU", "SWE"); the dialogs put
 // their language buttons at IDC_LANGUAGE_ENGLISH + index. Null past the last language.
 const wchar_t *LanguageTableCode(size_t index);
+
+// The language of the user's Windows interface as a code of the table: German gives "DEU",
+// any other language English (""). Tests set the interface language through the hook
+// (an empty hook asks GetUserDefaultUILanguage).
+using UserLanguageHook = std::function<unsigned short()>;
+void SetUserLanguageHook(UserLanguageHook hook);
+std::wstring UserInterfaceLanguageCode();

@@ -67,6 +67,20 @@ std::wstring CommonDocumentsFolder()
     return path;
 }
 
+// A desktop's first search folder: "Halvern" in the user's documents, made when missing.
+// Empty when the documents folder is not known.
+std::wstring DesktopSearchFolder()
+{
+    PWSTR documents = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, KF_FLAG_CREATE, nullptr, &documents)) && documents)
+        folder = std::wstring(documents) + L"\\Halvern";
+    CoTaskMemFree(documents);
+    if (!folder.empty())
+        CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
 // Removes a folder with everything in it; links are removed, never followed, so nothing
 // outside the folder is touched, even when the folder itself is a link.
 void RemoveFolderTree(const std::wstring &folder)
@@ -233,7 +247,9 @@ void LoadSettings(AppConfig &config, SettingsStore &store)
     config.poiImportPath.clear();
     SelectedList().atStart = kDefaultSelectedList;
     if (!store.Exists()) {
-        SetFolderList(config, LoadText(IDS_DEFAULT_SEARCH_PATHS));
+        // The handheld paths of string 58 mean nothing on a desktop.
+        const std::wstring desktop = IsDesktop(config.deviceName) ? DesktopSearchFolder() : std::wstring();
+        SetFolderList(config, desktop.empty() ? LoadText(IDS_DEFAULT_SEARCH_PATHS) : desktop);
     } else {
         LoadFolders(config, store);
         LoadPortAndLanguage(config, store);

@@ -177,3 +177,15 @@ bool IsHandheldEdition(std::wstring_view deviceName)
     }
     return true;
 }
+
+bool IsDesktop(std::wstring_view deviceName)
+{
+    static constexpr std::wstring_view kDesktop = L"Windows PC";
+    if (deviceName.size() != kDesktop.size())
+        return false;
+    for (size_t i = 0; i < kDesktop.size(); ++i) {
+        if (std::towupper(deviceName[i]) != std::towupper(kDesktop[i]))
+            return false;
+    }
+    return true;
+}

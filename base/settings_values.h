@@ -52,3 +52,5 @@ size_t ComposeColumnDescriptors(const std::vector<ShownColumn> &shown, uint32_t 
 
 // The maker's handheld edition: device names beginning with "N_HH_OSTREL" (any case).
 bool IsHandheldEdition(std::wstring_view deviceName);
+// A desktop computer: the device name "Windows PC" (any case) that no profile replaced.
+bool IsDesktop(std::wstring_view deviceName);

@@ -176,7 +176,11 @@ void UpdateTitle()
     const AppState &app = GetAppState();
     const GuidanceState &g = GetGuidanceState();
     std::wstring list = g.selectedList ? ListFileName(*g.selectedList) : std::wstring();
-    std::wstring title = MainTitleText(StoredViewIndex(app.viewFlags), list);
+    // The view that is shown: the stored index may name one that is not there (Tracking).
+    const uint32_t shown = app.currentViewCommand;
+    const uint32_t index = shown >= IDM_VIEW_TRACKING && shown <= IDM_VIEW_NMEA ? shown - IDM_VIEW_TRACKING
+                                                                                : StoredViewIndex(app.viewFlags);
+    std::wstring title = MainTitleText(index, list);
     if (app.mainWindow)
         SetWindowTextW(app.mainWindow, title.c_str());
 }

@@ -48,6 +48,22 @@ void SetFullScreen(bool on)
     LayoutViews();
 }
 
+HMENU ReplaceMainMenu(HWND window, HMENU menu)
+{
+    const bool mine = Remembered().window == window;
+    if (mine && GetAppState().fullScreen && GetAppState().mainWindow == window) {
+        HMENU old = Remembered().menu;
+        Remembered().menu = menu;
+        return old;
+    }
+    if (mine)
+        Remembered().menu = menu;
+    HMENU old = GetMenu(window);
+    SetMenu(window, menu);
+    DrawMenuBar(window);
+    return old;
+}
+
 void ToggleFullScreen()
 {
     SetFullScreen(GetAppState().fullScreen == 0);

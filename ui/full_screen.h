@@ -10,3 +10,8 @@ void ToggleFullScreen();
 
 // Hands the switch to the host windows (a double click in the info bar or the view area).
 void RegisterFullScreenToggle();
+
+// The main menu becomes `menu` (a language change loads it anew): shown at once, or kept for
+// the end of full screen while full screen takes the menu away. Returns the menu it replaces,
+// which the caller destroys.
+HMENU ReplaceMainMenu(HWND window, HMENU menu);

@@ -9,6 +9,7 @@
 #include "base/app_state.h"
 #include "base/dialog_layout.h"
 #include "base/language.h"
+#include "base/message.h"
 #include "base/resource_instance.h"
 #include "resources/resource_ids.h"
 
@@ -227,19 +228,70 @@ std::wstring ManualParameters(const char *topic, const std::wstring &programFold
     return L"/A \"nameddest=" + std::wstring(topic, topic + strlen(topic)) + L"\" " + path;
 }
 
+std::wstring ManualHtmlName(const std::wstring &pdfName)
+{
+    const size_t dot = pdfName.find_last_of(L'.');
+    return (dot == std::wstring::npos ? pdfName : pdfName.substr(0, dot)) + L".html";
+}
+
+std::wstring FileUrl(const std::wstring &path, const char *topic)
+{
+    std::wstring url = L"file:///";
+    for (wchar_t c : path) {
+        if (c == L'\\')
+            url += L'/';
+        else if (c == L' ')
+            url += L"%20";
+        else if (c == L'#')
+            url += L"%23";
+        else if (c == L'%')
+            url += L"%25";
+        else
+            url += c;
+    }
+    if (topic)
+        url += L"#" + std::wstring(topic, topic + strlen(topic));
+    return url;
+}
+
+namespace {
+
+bool FileExists(const std::wstring &path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring BesideProgram(const std::wstring &fileName)
+{
+    std::wstring folder = GetAppConfig().moduleDirectory;
+    while (!folder.empty() && folder.back() == L'\\')
+        folder.pop_back();
+    return folder + L"\\" + fileName;
+}
+
+}  // namespace
+
 void OpenManual(const char *topic)
 {
     const std::wstring fileName = ManualFileName();
+    // A viewer is started only on a manual that is there: it would say nothing useful else.
     std::wstring viewer;
-    INT_PTR result = 0;
-    if (FindPdfViewer(viewer) == 0)
-        result = Launch({true, viewer, ManualParameters(topic, GetAppConfig().moduleDirectory, fileName)});
-    if (result > 32)
+    if (FileExists(BesideProgram(fileName)) && FindPdfViewer(viewer) == 0 &&
+        Launch({true, viewer, ManualParameters(topic, GetAppConfig().moduleDirectory, fileName)}) > 32)
         return;
+    // The HTML copy beside the program, in the browser at the topic's anchor.
+    const std::wstring html = BesideProgram(ManualHtmlName(fileName));
+    if (FileExists(html)) {
+        OpenWebPage(FileUrl(html, topic));
+        ui::ShowMessage(IDS_MANUAL_HTML_OPENED, IDS_APP_NAME, MB_OK | MB_ICONINFORMATION, html.c_str());
+        return;
+    }
     std::wstring url = kDownloadUrl + fileName;
     if (topic)
         url += L"#" + std::wstring(topic, topic + strlen(topic));
     OpenWebPage(url);
+    ui::ShowMessage(IDS_MANUAL_WEB_OPENED, IDS_APP_NAME, MB_OK | MB_ICONINFORMATION, url.c_str());
 }
 
 void ShowContextHelp()

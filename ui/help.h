@@ -44,8 +44,16 @@ std::wstring ManualFileName();
 // The viewer's parameters: the quoted file path, after /A "nameddest=<topic>" for a topic.
 std::wstring ManualParameters(const char *topic, const std::wstring &programFolder, const std::wstring &fileName);
 
-// Opens the manual at the topic's named destination (null: at its start); when no viewer can
-// be started, the manual's web copy in the browser.
+// The HTML copy of a manual ("x.pdf" gives "x.html"), set from the same sources, with an
+// anchor per topic.
+std::wstring ManualHtmlName(const std::wstring &pdfName);
+// A file's address for the browser, at the topic's anchor when there is one.
+std::wstring FileUrl(const std::wstring &path, const char *topic);
+
+// Opens the manual beside the program at the topic's named destination (null: at its
+// start). Without the manual or a viewer that starts, the HTML copy beside the program opens
+// in the browser at the topic's anchor; without that, the web copy. The user is told which
+// copy was opened when it was not the PDF.
 void OpenManual(const char *topic);
 // The context help dialog; the chosen topic opens the manual there.
 void ShowContextHelp();

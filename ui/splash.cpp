@@ -232,6 +232,8 @@ void ShowSplash(HWND owner, UINT timeoutMs)
     HWND window = state.splash->Window();
     if (timeoutMs)
         SetTimer(window, kSplashTimer, timeoutMs, nullptr);
+    else
+        KillTimer(window, kSplashTimer);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
     InvalidateRect(window, nullptr, FALSE);
@@ -258,6 +260,28 @@ void CloseSplash()
     UpdateOwner(owner);
 }
 
+bool CloseSplashOnInput(const MSG &msg)
+{
+    if (!Splash().splash)
+        return false;
+    switch (msg.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCMBUTTONDOWN:
+    case WM_NCXBUTTONDOWN:
+        CloseSplash();
+        return true;
+    default:
+        return false;
+    }
+}
+
 HWND SplashWindow()
 {
     return Splash().splash ? Splash().splash->Window() : nullptr;
@@ -278,7 +302,8 @@ int BuildNumber(const char *date, const char *time)
 
 std::wstring AboutText(int buildNumber, int screenWidth, int screenHeight, const std::wstring &lastLine)
 {
-    std::wstring text = LoadText(IDS_APP_NAME) + ui::FormatText(L" V1.2.2 (%d)", buildNumber);
+    // String 261 is the one place the version is written.
+    std::wstring text = LoadText(IDS_APP_VERSION) + ui::FormatText(L" (%d)", buildNumber);
     text += L"\nWindows";
     text += ui::FormatText(L"\n%dx%d", screenWidth, screenHeight);
     text += L"\n" + lastLine;
@@ -297,6 +322,8 @@ void ShowAbout(HWND owner, bool fromSplash)
 
 void OnAboutWithSplash(HWND window)
 {
+    // A start-up splash still shown would take its timer along and vanish under the box.
+    CloseSplash();
     ShowSplash(nullptr, 0);
     ShowAbout(window, true);
     CloseSplash();

@@ -37,6 +37,9 @@ private:
 void ShowSplash(HWND owner, UINT timeoutMs);
 // Destroys the splash window if there is one and updates its owner.
 void CloseSplash();
+// Any key or click in the program's windows closes the splash (the main window, not the
+// splash, has the focus). True when it did: the input that closed it goes no further.
+bool CloseSplashOnInput(const MSG &msg);
 // The splash window, or null.
 HWND SplashWindow();
 

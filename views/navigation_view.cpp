@@ -4,8 +4,10 @@
 #include <cwchar>
 
 #include "base/app_state.h"
+#include "base/resource_instance.h"
 #include "base/settings.h"
 #include "base/settings_values.h"
+#include "resources/resource_ids.h"
 #include "manager/guidance_state.h"
 #include "tours/tourmap.h"
 #include "views/point_details.h"
@@ -35,6 +37,13 @@ const wchar_t *HeaderText(int kind)
     case kColumnHeight: return L"H";
     default: return L"";
     }
+}
+
+std::wstring WindowTextOf(HWND window)
+{
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
 }
 
 int Scale()
@@ -91,6 +100,7 @@ void NavigationView::SetPlacement(const RECT &rect)
 {
     View::SetPlacement(rect);
     FitListControl();
+    ShowHint();
 }
 
 void NavigationView::FitListControl()
@@ -184,11 +194,54 @@ void NavigationView::Activate()
         ResetReferencePosition(*guidance.targetList);
     currentIndex = -1;
     ListView_SetItemCountEx(listControl, list.count, 0);
+    ShowHint();
+}
+
+void NavigationView::ShowHint()
+{
+    if (!active_ || shownTour || !hostWindow) {
+        if (hint_) {
+            DestroyWindow(hint_);
+            hint_ = nullptr;
+            if (listControl && active_)
+                ShowWindow(listControl, SW_SHOW);
+        }
+        return;
+    }
+    RECT client;
+    GetClientRect(hostWindow, &client);
+    const int margin = 12 * Scale();
+    const RECT wanted{margin, margin, std::max(margin, static_cast<int>(client.right) - margin),
+                      std::max(margin, static_cast<int>(client.bottom) - margin)};
+    if (listControl && IsWindowVisible(listControl))
+        ShowWindow(listControl, SW_HIDE);
+    if (!hint_) {
+        hint_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_LEFT, wanted.left, wanted.top,
+                                wanted.right - wanted.left, wanted.bottom - wanted.top, hostWindow, nullptr,
+                                reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hostWindow, GWLP_HINSTANCE)), nullptr);
+        if (!hint_)
+            return;
+    }
+    RECT placed;
+    GetWindowRect(hint_, &placed);
+    MapWindowPoints(nullptr, hostWindow, reinterpret_cast<POINT *>(&placed), 2);
+    if (!EqualRect(&placed, &wanted))
+        MoveWindow(hint_, wanted.left, wanted.top, wanted.right - wanted.left, wanted.bottom - wanted.top, TRUE);
+    // Read again each time: the language may have changed meanwhile.
+    const std::wstring text = LoadText(IDS_FIRST_SCREEN_HINT);
+    if (WindowTextOf(hint_) != text)
+        SetWindowTextW(hint_, text.c_str());
+    if (!IsWindowVisible(hint_))
+        ShowWindow(hint_, SW_SHOWNA);
 }
 
 void NavigationView::Deactivate()
 {
     active_ = false;
+    if (hint_) {
+        DestroyWindow(hint_);
+        hint_ = nullptr;
+    }
     if (listControl) {
         DestroyWindow(listControl);
         listControl = nullptr;
@@ -210,6 +263,7 @@ void NavigationView::Draw(const RECT &paintRect, HWND window)
         ApplySort();
     if (columnsChanged_)
         SaveColumnLayout();
+    ShowHint();
 }
 
 void NavigationView::SaveColumnLayout()
@@ -322,6 +376,7 @@ void NavigationView::Rebuild(TOURMAP *tour)
         ListView_SetItemCountEx(listControl, list.count, 0);
         InvalidateRect(listControl, nullptr, TRUE);
     }
+    ShowHint();
 }
 
 void NavigationView::ForwardKey(UINT message, WPARAM wParam, LPARAM lParam)

@@ -93,7 +93,10 @@ private:
     LRESULT OnCustomDraw(NMLVCUSTOMDRAW &draw);
     void OnGetDispInfo(NMLVDISPINFOW &info);
     void SaveColumnLayout();
+    void ShowHint();
 
+    // With no list selected, the words that say how to begin, in place of the empty list.
+    HWND hint_ = nullptr;
     std::vector<int> kindByColumn_;  // the kind of each inserted column, by column index
     HFONT font_ = nullptr;
     HIMAGELIST rowHeightImages_ = nullptr;

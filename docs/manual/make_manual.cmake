@@ -1,4 +1,4 @@
-# cmake -DGROFF=... -DSOURCE=x.ms -DMACROS=dir -DOUTPUT=x.pdf -DPICTURES=dir -DSTAMP=file
+# cmake -DGROFF=... -DSOURCE=x.ms -DMACROS=dir -DOUTPUT=x.pdf -DPICTURES=dir -DSTAMP=file -DVERSION=1.2.2
 #       -P make_manual.cmake
 # UTF-8 source (-k), pic drawings (-p), ms and the pdf macros of gropdf, A4. The pictures
 # are read from PICTURES (the working folder) when the stamp says they were drawn.
@@ -14,7 +14,7 @@ if(NOT IS_DIRECTORY ${PICTURES})
   set(PICTURES ${MACROS})
   set(pictures 0)
 endif()
-execute_process(COMMAND ${GROFF} -k -p -ms -mpdf -M${MACROS} -mhalvern -rPICTURES=${pictures} -Tpdf
+execute_process(COMMAND ${GROFF} -k -p -ms -mpdf -M${MACROS} -mhalvern -rPICTURES=${pictures} -dVERSION=${VERSION} -Tpdf
                         -dpaper=a4 -P-pa4 ${SOURCE}
                 WORKING_DIRECTORY ${PICTURES}
                 OUTPUT_FILE ${OUTPUT}.part

@@ -148,3 +148,6 @@
 #define IDS_FOLDER_OPERATION_FAILED 41210
 // Views.
 #define IDS_NO_DESTINATION 41401  // the compass while guiding without a destination
+#define IDS_MANUAL_HTML_OPENED 41440  // help: the HTML copy of the manual was opened
+#define IDS_MANUAL_WEB_OPENED 41441
+#define IDS_FIRST_SCREEN_HINT 41442  // the view area while no list is selected

@@ -8,6 +8,7 @@
 #include "base/settings.h"
 #include "geo/catalogue.h"
 #include "manager/guidance_state.h"
+#include "resources/resource_ids.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ protected:
         window_ = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
         GetAppState().mainWindow = window_;
         GetAppState().viewFlags = 3u << 27;
+        GetAppState().currentViewCommand = IDM_VIEW_GEOCACHING;  // the view shown, named in the caption
         GuidanceViewHooks hooks;
         hooks.rebuildTargetList = [this](MAP *item) {
             calls_.push_back(L"rebuild " + (item ? item->name : std::wstring(L"none")));

@@ -399,6 +399,7 @@ TEST(MenuAdjustment, FollowsTheProgramState)
         EXPECT_EQ(Checked(menu, 2079), c.flag2079 != 0);
         EXPECT_EQ(Grayed(menu, 40017), c.tour == Tour::None);
         EXPECT_EQ(ItemText(menu, 40015), LoadText(c.tour == Tour::Recording ? 40253 : 40252));
+        EXPECT_NE(ItemText(menu, 40015).find(L'&'), std::wstring::npos) << "the mnemonic stays";
         EXPECT_EQ(Grayed(menu, 40141), c.tour != Tour::Recording);
         EXPECT_TRUE(HasItem(menu, 40054) && HasItem(menu, 40056)) << "other items stay";
         DestroyMenu(menu);
@@ -406,6 +407,43 @@ TEST(MenuAdjustment, FollowsTheProgramState)
     }
     config.storageRoot = savedRoot;
     GetAppState() = savedState;
+}
+
+// The radio mark runs over whichever view items the menu holds: a range that starts at a
+// removed item must still mark the current one, and only one.
+TEST(MenuAdjustment, RadioMarkCoversTheViewItemsThatExist)
+{
+    struct Case {
+        const char *name;
+        std::vector<UINT> items;
+        UINT current;
+        UINT marked;  // 0: none
+    };
+    const Case cases[] = {
+        {"Tracking and Profile removed", {40005, 40006, 40007, 40008}, 40007, 40007},
+        {"Tracking there again", {40003, 40005, 40006, 40007, 40008}, 40003, 40003},
+        {"the first one that exists", {40005, 40006, 40007, 40008}, 40005, 40005},
+        {"a view without an item marks none", {40005, 40006, 40007, 40008}, 40003, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HMENU menu = CreatePopupMenu();
+        for (UINT id : c.items)
+            AppendMenuW(menu, MF_STRING, id, L"view");
+        CheckMenuItem(menu, c.items.back(), MF_BYCOMMAND | MF_CHECKED);  // left from before
+        CheckViewItems(menu, c.current);
+        for (UINT id : c.items) {
+            MENUITEMINFOW info{};
+            info.cbSize = sizeof(info);
+            info.fMask = MIIM_STATE | MIIM_FTYPE;
+            GetMenuItemInfoW(menu, id, FALSE, &info);
+            EXPECT_EQ((info.fState & MFS_CHECKED) != 0, id == c.marked) << id;
+            if (id == c.marked) {
+                EXPECT_TRUE(info.fType & MFT_RADIOCHECK) << "a radio mark";
+            }
+        }
+        DestroyMenu(menu);
+    }
 }
 
 // Records the commands that reach a window, then hands the message on to the procedure kept

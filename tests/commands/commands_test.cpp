@@ -598,6 +598,79 @@ TEST_F(Commands, TheRoadbookLeavesFullScreen)
     EXPECT_EQ(0u, GetAppState().fullScreen) << "column click";
 }
 
+std::wstring BarTitle(HWND window, int position)
+{
+    wchar_t text[64] = {};
+    GetMenuStringW(GetMenu(window), position, text, 64, MF_BYPOSITION);
+    return text;
+}
+
+// The Manager's end while full screen (Esc, Space, Esc): the language reaches the menu that
+// comes back, and no toolbar is built while none is shown.
+TEST_F(Commands, LanguageChangeInFullScreenWaitsForItsEnd)
+{
+    SetFullScreen(true);
+    LanguageRecord().code = L"DEU";
+    ApplyLanguage(LanguageRecord());
+    ApplyLanguageToWindow(window_);
+    EXPECT_EQ(nullptr, MainToolbar(window_)) << "no toolbar without caption and menu";
+    EXPECT_EQ(nullptr, GetMenu(window_));
+
+    SetFullScreen(false);
+    EXPECT_EQ(L"&Ansicht", BarTitle(window_, 0)) << "the new language's menu comes back";
+    HWND toolbar = MainToolbar(window_);
+    ASSERT_NE(nullptr, toolbar);
+    wchar_t tip[128] = {};
+    SendMessageW(toolbar, TB_GETBUTTONTEXTW, IDM_CREATE_CACHE_LIST, reinterpret_cast<LPARAM>(tip));
+    EXPECT_EQ(LoadText(IDS_TIP_CREATE_CACHE_LIST), tip);
+    EXPECT_NE(std::wstring::npos, Caption().find(L"GeoCaching-Ansicht")) << "the caption too";
+
+    // Out of full screen the change shows at once.
+    LanguageRecord().code = L"";
+    ApplyLanguage(LanguageRecord());
+    ApplyLanguageToWindow(window_);
+    EXPECT_EQ(L"&View", BarTitle(window_, 0));
+    EXPECT_NE(nullptr, MainToolbar(window_));
+}
+
+// The Esc that ends a menu loop closes the menu and does nothing else; the next Esc is a key.
+TEST_F(Commands, EscapeThatEndsAMenuLoopIsNoCommand)
+{
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_ESCAPE] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageW(window_, WM_ENTERMENULOOP, FALSE, 0);
+    SendMessageW(window_, WM_EXITMENULOOP, FALSE, 0);
+    Key(VK_ESCAPE);
+    EXPECT_EQ(0u, GetAppState().fullScreen) << "the menu's Esc";
+    keys[VK_ESCAPE] = 0;
+    SetKeyboardState(keys);
+    Key(VK_ESCAPE);
+    EXPECT_EQ(1u, GetAppState().fullScreen) << "a later Esc";
+    SetFullScreen(false);
+
+    // A menu closed by a click leaves Esc alone.
+    SendMessageW(window_, WM_ENTERMENULOOP, FALSE, 0);
+    SendMessageW(window_, WM_EXITMENULOOP, FALSE, 0);
+    Key(VK_ESCAPE);
+    EXPECT_EQ(1u, GetAppState().fullScreen);
+    SetFullScreen(false);
+}
+
+// The stored view index of a first start (0) may start another view than its own; the
+// caption names the one that is shown.
+TEST_F(Commands, CaptionNamesTheViewThatIsShown)
+{
+    GetAppState().viewFlags &= ~kViewIndexMask;
+    SelectStartView();
+    const UINT shown = GetAppState().currentViewCommand;
+    EXPECT_NE(std::wstring::npos, Caption().find(L"(" + LoadText(IDS_TRACKING_VIEW + (shown - IDM_VIEW_TRACKING)) + L")"))
+        << "caption of view " << shown;
+    Command(IDM_VIEW_SATELLITES);
+    EXPECT_NE(std::wstring::npos, Caption().find(L"(" + LoadText(IDS_SATELLITES_VIEW) + L")"));
+}
+
 TEST_F(Commands, OpeningAPopupAdjustsIt)
 {
     HMENU view = GetSubMenu(GetMenu(window_), 0);

@@ -8,9 +8,12 @@
 
 #include "base/app_state.h"
 #include "base/dialog_layout.h"
+#include "base/help_text.h"
 #include "base/language.h"
+#include "base/message.h"
 #include "base/resource_instance.h"
 #include "resources/resource_ids.h"
+#include "tests/support/screenshot_png.h"
 #include "tools/process_windows.h"
 #include "ui/commands.h"
 #include "ui/help.h"
@@ -68,12 +71,28 @@ constexpr const wchar_t *kBrowser = L"C:\\Program Files\\Test Browser\\browser.e
 constexpr const wchar_t *kViewer = L"C:\\Program Files\\Test Viewer\\viewer.exe";
 constexpr const wchar_t *kFolder = L"C:\\Program Files\\Halvern\\";
 
-// A registered browser and PDF viewer in the test prefix, the launches recorded instead of
-// started, and the program folder set.
+void WritePlaceholder(const std::wstring &path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ::WriteFile(file, "%PDF", 4, &written, nullptr);
+    CloseHandle(file);
+}
+
+// A registered browser and PDF viewer in the test prefix, the launches and messages recorded
+// instead of started or shown, and the program folder set, with both PDF manuals in it.
 class HelpTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        CreateDirectoryW(kFolder, nullptr);
+        for (const wchar_t *manual : {kManualEnglish, kManualGerman})
+            WritePlaceholder(std::wstring(kFolder) + manual);
+        ui::SetMessageHook([this](const ui::MessageRecord &m) {
+            messages_.push_back(m);
+            return IDOK;
+        });
         browser_.Set(L"\"" + std::wstring(kBrowser) + L"\" -new \"%1\"");
         pdf_.Set(L"HalvernTest.PdfFile");
         viewerCommand_.Set(L"\"" + std::wstring(kViewer) + L"\" \"%1\"");
@@ -87,7 +106,13 @@ protected:
     {
         SetLaunchHook({});
         SetDialogOpenedHook({});
+        ui::SetMessageHook({});
         UseLanguage(L"");
+        for (const wchar_t *manual : {kManualEnglish, kManualGerman}) {
+            DeleteFileW((std::wstring(kFolder) + manual).c_str());
+            DeleteFileW((std::wstring(kFolder) + ManualHtmlName(manual)).c_str());
+        }
+        RemoveDirectoryW(kFolder);
     }
     static void UseLanguage(const wchar_t *code)
     {
@@ -100,6 +125,7 @@ protected:
     ClassesDefault viewerCommand_{L"HalvernTest.PdfFile\\Shell\\Open\\Command"};
     ClassesDefault viewerClass_{L"HalvernTest.PdfFile"};
     std::vector<LaunchRequest> launches_;
+    std::vector<ui::MessageRecord> messages_;
     INT_PTR shellResult_ = 42;
 };
 
@@ -187,7 +213,7 @@ TEST_F(HelpTest, ContextHelpOpensTheManualOfTheLanguageAtTheChosenTopic)
          L"/A \"nameddest=tourrecording\" \"C:\\Program Files\\Halvern\\Halvern_UserManual.pdf\""},
         {"German, Show help", L"DEU", 16, Action::ShowHelp, L"Wie zeichne ich eine Tour auf?",
          L"/A \"nameddest=tourrecording\" \"C:\\Program Files\\Halvern\\Halvern_Benutzerhandbuch.pdf\""},
-        {"double click on the first topic", L"", 0, Action::DoubleClick, L"How do I install Trekwise?",
+        {"double click on the first topic", L"", 0, Action::DoubleClick, L"How do I install Halvern?",
          L"/A \"nameddest=installation\" \"C:\\Program Files\\Halvern\\Halvern_UserManual.pdf\""},
         {"Cancel", L"", 5, Action::Cancel, L"How do I use the 'Satellites view'?", nullptr},
         {"Enter ends it like Cancel", L"", 5, Action::Enter, L"How do I use the 'Satellites view'?", nullptr},
@@ -273,6 +299,167 @@ TEST_F(HelpTest, ManualFallsBackToTheWebCopyWithTheTopic)
         EXPECT_EQ(last.exePath, kBrowser);
         EXPECT_EQ(last.parameters, c.commandLine) << Narrow(last.parameters);
         EXPECT_EQ(launches_.size(), c.association ? 2u : 1u) << "the viewer is tried first when there is one";
+    }
+}
+
+// Without a PDF manual or a viewer that starts, the HTML copy beside the program opens in the
+// browser at the topic's anchor, and the user is told; with both, only the PDF opens.
+TEST_F(HelpTest, ManualOpensAsPdfAtItsDestinationOrAsTheHtmlCopyAtItsAnchor)
+{
+    struct Case {
+        const char *name;
+        const wchar_t *language;
+        bool pdfBuilt;
+        bool viewer;
+        INT_PTR shellResult;
+        bool htmlBuilt;
+        const char *topic;
+        bool pdfTried;
+        const wchar_t *browserLine;  // null: the browser is not started
+        const wchar_t *toldAbout;    // null: no message
+    };
+    const Case cases[] = {
+        {"PDF and viewer: the PDF at its named destination", L"", true, true, 42, true, "tourrecording", true, nullptr,
+         nullptr},
+        {"no PDF built, no viewer: the HTML copy at the anchor", L"", false, false, 42, true, "tourrecording", false,
+         L" -new file:///C:/Program%20Files/Halvern/Halvern_UserManual.html#tourrecording",
+         L"C:\\Program Files\\Halvern\\Halvern_UserManual.html"},
+        {"no PDF built, a viewer: the viewer is not started", L"", false, true, 42, true, "manager", false,
+         L" -new file:///C:/Program%20Files/Halvern/Halvern_UserManual.html#manager",
+         L"C:\\Program Files\\Halvern\\Halvern_UserManual.html"},
+        {"the viewer does not start", L"", true, true, SE_ERR_NOASSOC, true, "options", true,
+         L" -new file:///C:/Program%20Files/Halvern/Halvern_UserManual.html#options",
+         L"C:\\Program Files\\Halvern\\Halvern_UserManual.html"},
+        {"German, at its start", L"DEU", false, false, 42, true, nullptr, false,
+         L" -new file:///C:/Program%20Files/Halvern/Halvern_Benutzerhandbuch.html",
+         L"C:\\Program Files\\Halvern\\Halvern_Benutzerhandbuch.html"},
+        {"nothing beside the program: the web copy", L"", false, false, 42, false, "manager", false,
+         L" -new https://halvern.example.org/download/Halvern_UserManual.pdf#manager",
+         L"https://halvern.example.org/download/Halvern_UserManual.pdf#manager"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UseLanguage(c.language);
+        const std::wstring pdf = std::wstring(kFolder) + ManualFileName();
+        const std::wstring html = std::wstring(kFolder) + ManualHtmlName(ManualFileName());
+        if (c.pdfBuilt)
+            WritePlaceholder(pdf);
+        else
+            DeleteFileW(pdf.c_str());
+        if (c.htmlBuilt)
+            WritePlaceholder(html);
+        else
+            DeleteFileW(html.c_str());
+        if (c.viewer)
+            pdf_.Set(L"HalvernTest.PdfFile");
+        else
+            pdf_.Remove();
+        shellResult_ = c.shellResult;
+        launches_.clear();
+        messages_.clear();
+        OpenManual(c.topic);
+
+        const LaunchRequest *shell = nullptr;
+        const LaunchRequest *browser = nullptr;
+        for (const LaunchRequest &r : launches_)
+            (r.viaShell ? shell : browser) = &r;
+        EXPECT_EQ(shell != nullptr, c.pdfTried);
+        if (shell && c.topic) {
+            EXPECT_EQ(shell->parameters, ManualParameters(c.topic, kFolder, ManualFileName()));
+        }
+        if (c.browserLine) {
+            ASSERT_NE(browser, nullptr);
+            EXPECT_EQ(browser->exePath, kBrowser);
+            EXPECT_EQ(browser->parameters, c.browserLine) << Narrow(browser->parameters);
+        } else {
+            EXPECT_EQ(browser, nullptr);
+        }
+        if (c.toldAbout) {
+            ASSERT_EQ(messages_.size(), 1u);
+            EXPECT_NE(messages_[0].text.find(c.toldAbout), std::wstring::npos) << Narrow(messages_[0].text);
+        } else {
+            EXPECT_TRUE(messages_.empty());
+        }
+    }
+}
+
+// The help boxes of the Options and the GPS Settings open at the top of their text with
+// nothing selected.
+TEST(HelpText, OpensAtTheTopWithNothingSelected)
+{
+    struct Case {
+        const char *name;
+        UINT caption, first, last;
+    };
+    const Case cases[] = {
+        {"GPS Settings help, the longest", IDS_HELP_GPS_CAPTION, IDS_HELP_GPS_AUTO_CONFIG, IDS_HELP_GPS_STATIC_NAV},
+        {"Options help", IDS_HELP_INFO_BAR_CAPTION, IDS_HELP_INFO_BAR, IDS_HELP_INFO_BAR},
+    };
+    // Read once the dialog is up and its focus placed: the hook runs inside WM_INITDIALOG.
+    struct Seen {
+        bool opened = false;
+        DWORD start = 1, end = 1;
+        LRESULT lines = 0, firstVisible = -1;
+        bool focusInBox = true;
+        const wchar_t *picture = nullptr;
+        HWND dialog = nullptr;
+    };
+    static Seen seen;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        seen = Seen{};
+        seen.picture = c.first == IDS_HELP_GPS_AUTO_CONFIG ? L"help_text_gps_settings" : nullptr;
+        SetDialogOpenedHook([](HWND dialog, UINT id) {
+            if (id != IDD_HELP_TEXT)
+                return;
+            seen.opened = true;
+            seen.dialog = dialog;
+            SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR timer, DWORD) {
+                KillTimer(nullptr, timer);
+                HWND box = GetDlgItem(seen.dialog, IDC_HELP_TEXT);
+                SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&seen.start), reinterpret_cast<LPARAM>(&seen.end));
+                seen.lines = SendMessageW(box, EM_GETLINECOUNT, 0, 0);
+                seen.firstVisible = SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0);
+                seen.focusInBox = GetFocus() == box;
+                if (seen.picture) {
+                    UpdateWindow(seen.dialog);
+                    RedrawWindow(seen.dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+                    GdiFlush();
+                    screenshots::SaveWindow(seen.dialog, seen.picture, screenshots::Source::Window);
+                }
+                PostMessageW(seen.dialog, WM_COMMAND, IDOK, 0);
+            });
+        });
+        ShowHelpTextJoined(c.caption, c.first, c.last, nullptr);
+        SetDialogOpenedHook({});
+        EXPECT_TRUE(seen.opened);
+        EXPECT_EQ(seen.start, 0u);
+        EXPECT_EQ(seen.end, 0u) << "nothing selected";
+        EXPECT_GT(seen.lines, 3);
+        EXPECT_EQ(seen.firstVisible, 0) << "at the top";
+        EXPECT_FALSE(seen.focusInBox);
+    }
+}
+
+// The built HTML copies carry an anchor for every topic of the list.
+TEST(ManualDestinations, EveryTopicOfTheListIsAnAnchorOfBothHtmlCopies)
+{
+    const std::wstring folder = RunningProgramFolder();
+    for (const wchar_t *manual : {kManualEnglish, kManualGerman}) {
+        SCOPED_TRACE(Narrow(manual));
+        HANDLE file = CreateFileW((folder + ManualHtmlName(manual)).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            GTEST_SKIP() << "the manuals are not built here (no groff)";
+        std::string text(GetFileSize(file, nullptr), '\0');
+        DWORD read = 0;
+        ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
+        CloseHandle(file);
+        ASSERT_EQ(read, text.size());
+        for (size_t i = 0; i < kHelpTopicCount; ++i) {
+            const std::string anchor = std::string("<a name=\"") + HelpTopicDestination(i) + "\">";
+            EXPECT_NE(text.find(anchor), std::string::npos) << HelpTopicDestination(i);
+        }
     }
 }
 

@@ -155,6 +155,48 @@ TEST_F(SplashTest, KeyOrClickClosesItBeforeItsTimeout)
     EXPECT_NE(SplashWindow(), nullptr);
 }
 
+// The main window, not the splash, has the focus at start-up: input to any of the program's
+// windows closes the splash, and the key or click that did goes no further.
+TEST_F(SplashTest, InputToAnyWindowOfTheProgramClosesIt)
+{
+    for (UINT input : {static_cast<UINT>(WM_KEYDOWN), static_cast<UINT>(WM_LBUTTONDOWN)}) {
+        SCOPED_TRACE(input);
+        ShowSplash(owner_, 60000);
+        ASSERT_NE(SplashWindow(), nullptr);
+        MSG other{owner_, WM_MOUSEMOVE, 0, 0, 0, {}};
+        EXPECT_FALSE(CloseSplashOnInput(other));
+        EXPECT_NE(SplashWindow(), nullptr);
+        MSG msg{owner_, input, input == WM_KEYDOWN ? static_cast<WPARAM>(VK_ESCAPE) : 0, 0, 0, {}};
+        EXPECT_TRUE(CloseSplashOnInput(msg));
+        EXPECT_EQ(SplashWindow(), nullptr);
+        EXPECT_FALSE(CloseSplashOnInput(msg)) << "without a splash input is input";
+    }
+}
+
+// "About" right after the start does not take over the start-up splash and its timer: its
+// splash stays until the box is closed.
+TEST_F(SplashTest, AboutSoonAfterTheStartShowsASplashOfItsOwn)
+{
+    ShowSplash(owner_, 150);
+    HWND startup = SplashWindow();
+    ASSERT_NE(startup, nullptr);
+    bool ownSplash = false;
+    bool timed = true;
+    ui::SetMessageHook([&](const ui::MessageRecord &) {
+        HWND splash = SplashWindow();
+        ownSplash = splash && splash != startup && !IsWindow(startup) && GetWindow(splash, GW_OWNER) == nullptr &&
+                    IsWindowVisible(splash);
+        // No timer of its own (KillTimer fails without one) that would end it under the box.
+        timed = splash && KillTimer(splash, 1);
+        return IDOK;
+    });
+    OnAboutWithSplash(owner_);
+    EXPECT_FALSE(IsWindow(startup));
+    EXPECT_TRUE(ownSplash) << "a splash of its own over everything";
+    EXPECT_FALSE(timed) << "the splash stays while the box is open";
+    EXPECT_EQ(SplashWindow(), nullptr) << "and goes with it";
+}
+
 TEST_F(SplashTest, TimeoutClosesItAndAShownSplashIsNotShownTwice)
 {
     ShowSplash(owner_, 60000);

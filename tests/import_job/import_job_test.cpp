@@ -396,8 +396,10 @@ TEST_F(ImportJobTest, ImportCommandImportsEveryChosenFile)
     EXPECT_FALSE(seen.save);
     EXPECT_TRUE(seen.multiSelect);
     EXPECT_EQ(seen.caption, L"Select file");
-    EXPECT_EQ(seen.filter, L"TUR files\n*.tur\nTXT files\n*.txt\nGPX files\n*.gpx\nKML files\n*.kml\nLOC files\n*.loc\n"
+    EXPECT_EQ(seen.filter, L"Importable files (GPX, KML, LOC, TXT)\n*.gpx;*.kml;*.loc;*.txt\n"
+                           L"TUR files\n*.tur\nTXT files\n*.txt\nGPX files\n*.gpx\nKML files\n*.kml\nLOC files\n*.loc\n"
                            L"All files\n*.*\n\n");
+    EXPECT_EQ(seen.filterIndex, 1u) << "it opens on every importable file";
     EXPECT_EQ(GetImportJob().filterIndex, 2u) << "the filter is remembered for the next time";
     // The dialog offers every kind of the format table.
     for (const FileFormat &format : FileFormats())

@@ -61,7 +61,8 @@ else
   echo "note: the build drew no pictures for the manuals"
 fi
 
-german=$(pdftotext -enc UTF-8 "$bin/Halvern_Benutzerhandbuch.pdf" - 2>/dev/null)
+# Lines joined: a phrase may be broken across two.
+german=$(pdftotext -enc UTF-8 "$bin/Halvern_Benutzerhandbuch.pdf" - 2>/dev/null | tr "\n" " ")
 for word in "Empfänger" "Höhenunterschied" "Zielführung" "schließen" "Menü" "GeoCache hinzufügen" "Kurs über Grund"; do
   if grep -qF -- "$word" <<<"$german"; then
     echo "ok   German text has \"$word\""

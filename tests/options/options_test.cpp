@@ -524,9 +524,11 @@ protected:
         UseLanguage(L"DEU");  // the default of a fresh program
         DestroyAppState();
         ASSERT_TRUE(RegisterMainWindowClass(GetModuleHandleW(nullptr)));
+        SetUserLanguageHook([] { return static_cast<unsigned short>(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN)); });
     }
     void TearDown() override
     {
+        SetUserLanguageHook({});
         SetDialogOpenedHook(nullptr);
         UseLanguage(L"");
         RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKeyPath);
@@ -601,6 +603,58 @@ TEST_F(FirstStart, WithoutSettingsTheLanguageIsAskedForOnceAndAppliedAtOnce)
         }
         StartOnce();
         EXPECT_EQ(asked, c.asked);
+    }
+}
+
+// The question comes in the language of the user's Windows, with that language marked; OK
+// stores the marked one. The stored default ("DEU") plays no part.
+TEST_F(FirstStart, TheQuestionComesInTheLanguageOfTheUsersWindows)
+{
+    struct Case {
+        const char *name;
+        LANGID interfaceLanguage;
+        int marked;
+        const wchar_t *stored;
+        const wchar_t *menuTitle;
+    };
+    const Case cases[] = {
+        {"German Windows", MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), IDC_LANGUAGE_GERMAN, L"DEU", L"&Ansicht"},
+        {"Austrian German", MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN_AUSTRIAN), IDC_LANGUAGE_GERMAN, L"DEU",
+         L"&Ansicht"},
+        {"English Windows", MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), IDC_LANGUAGE_ENGLISH, L"", L"&View"},
+        {"French Windows asks in English", MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH), IDC_LANGUAGE_ENGLISH, L"",
+         L"&View"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKeyPath);
+        UseLanguage(L"DEU");
+        GetAppConfig().languageCode = L"DEU";
+        const LANGID id = c.interfaceLanguage;
+        SetUserLanguageHook([id] { return static_cast<unsigned short>(id); });
+        std::wstring englishButton;
+        int marked = 0;
+        SetDialogOpenedHook([&](HWND dialog, UINT templateId) {
+            if (templateId != IDD_LANGUAGE_CHOICE)
+                return;
+            for (int button : {IDC_LANGUAGE_ENGLISH, IDC_LANGUAGE_GERMAN})
+                if (IsDlgButtonChecked(dialog, button) == BST_CHECKED)
+                    marked = button;
+            // The German dialog's English button reads "Englisch", the English one "English".
+            wchar_t text[128] = L"";
+            GetDlgItemTextW(dialog, IDC_LANGUAGE_ENGLISH, text, 128);
+            englishButton = text;
+            if (c.marked == IDC_LANGUAGE_ENGLISH)
+                SaveWindowPicture(dialog, L"first_start_english_windows");
+            else if (c.interfaceLanguage == MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN))
+                SaveWindowPicture(dialog, L"first_start_german_windows");
+            PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        });
+        const std::wstring menu = StartOnce();
+        EXPECT_EQ(marked, c.marked);
+        EXPECT_EQ(englishButton, c.marked == IDC_LANGUAGE_GERMAN ? L"Englisch" : L"English") << "the dialog's language";
+        EXPECT_EQ(StoredText(L"LAN"), std::wstring(c.stored));
+        EXPECT_EQ(menu, c.menuTitle);
     }
 }
 

@@ -24,6 +24,13 @@ std::wstring CommonDocuments()
     return path;
 }
 
+std::wstring UserDocuments()
+{
+    wchar_t path[MAX_PATH] = L"";
+    SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, path);
+    return path;
+}
+
 std::vector<std::wstring> Folders(const AppConfig &c)
 {
     return std::vector<std::wstring>(c.folders, c.folders + c.folderCount);
@@ -62,8 +69,12 @@ protected:
 
 TEST_F(SettingsTest, WithoutTheKeyOnlyPortFoldersAndDisplayBitsAreSet)
 {
+    const std::wstring documents = UserDocuments() + L"\\Halvern";
+    RemoveDirectoryW(documents.c_str());
     const AppState &app = Load();
-    EXPECT_EQ(Folders(config), (std::vector<std::wstring>{L"\\Storage Card", L"\\My Flash Disk\\Trekwise"}));
+    // A desktop looks in a folder of the user's documents, made for it.
+    EXPECT_EQ(Folders(config), (std::vector<std::wstring>{documents}));
+    EXPECT_NE(GetFileAttributesW(documents.c_str()), INVALID_FILE_ATTRIBUTES) << "the folder is made";
     EXPECT_EQ(config.comPort, L"COM6:");
     EXPECT_EQ(config.baudRate, 4800u);
     EXPECT_EQ(config.languageCode, L"DEU");
@@ -79,10 +90,19 @@ TEST_F(SettingsTest, WithoutTheKeyOnlyPortFoldersAndDisplayBitsAreSet)
     EXPECT_EQ(app.backlightOptions, 0u);
     for (uint32_t column : app.columns)
         EXPECT_EQ(column, 0u);
-    EXPECT_EQ(config.tourImportPath, L"\\Storage Card\\GeoCaches");
+    EXPECT_EQ(config.tourImportPath, documents + L"\\GeoCaches");
     EXPECT_EQ(LoadSelectedListName(), L"Tour Innenstadt");
     EXPECT_FALSE(Exists()) << "loading must not create the key";
     EXPECT_FALSE(testreg::KeyExists(HKEY_CURRENT_USER, kTurClass));
+}
+
+// A device that a profile named keeps the handheld search paths of string 58.
+TEST_F(SettingsTest, WithoutTheKeyAHandheldKeepsItsCardPaths)
+{
+    config.deviceName = L"Handheld X";
+    Load();
+    EXPECT_EQ(Folders(config), (std::vector<std::wstring>{L"\\Storage Card", L"\\My Flash Disk\\Trekwise"}));
+    EXPECT_EQ(config.tourImportPath, L"\\Storage Card\\GeoCaches");
 }
 
 TEST_F(SettingsTest, AnExistingKeyGivesTheDefaultOfEveryMissingValue)

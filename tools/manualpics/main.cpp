@@ -1,5 +1,5 @@
-// Draws the pictures of the user manuals: the GeoCaching view under the info bar while the
-// destination guide runs, and the Satellites view, from fixed made-up receiver data, into
+// Draws the pictures of the user manuals: the GeoCaching view (which shows no info bar) while
+// the destination guide runs, and the Satellites view, from fixed made-up receiver data, into
 // memory (no window, no display needed), as 24-bit BMP files.
 //   manualpics OUTPUT_FOLDER      (English pictures into en\, German ones into de\)
 #include <windows.h>
@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int kWidth = 480;
-constexpr int kBarHeight = 36;
 constexpr int kViewHeight = 320;
 
 struct Canvas {
@@ -143,17 +142,11 @@ bool DrawPictures(const std::wstring &folder, const wchar_t *language)
 
     bool ok = true;
     {
-        Canvas canvas(kWidth, kBarHeight + kViewHeight);
-        SmallInfoView bar(nullptr);
-        bar.SetPlacement({0, 0, kWidth, kBarHeight});
-        bar.SetDC(canvas.dc);
-        bar.Draw({0, 0, kWidth, kBarHeight}, nullptr);
+        Canvas canvas(kWidth, kViewHeight);
         GeoCachingView compass(nullptr);
-        compass.SetPlacement({0, kBarHeight, kWidth, kBarHeight + kViewHeight});
-        SetViewportOrgEx(canvas.dc, 0, kBarHeight, nullptr);
+        compass.SetPlacement({0, 0, kWidth, kViewHeight});
         compass.SetDC(canvas.dc);
         compass.Draw({0, 0, compass.width, compass.height}, nullptr);
-        SetViewportOrgEx(canvas.dc, 0, 0, nullptr);
         ok = canvas.Save(folder + L"\\geocaching.bmp") && ok;
     }
     {
