@@ -63,12 +63,17 @@ private:
     OpenTour &tour_;
 };
 
+// Said once per operation, however many of its writes failed.
 void ShowWriteError(OpenTour &tour, const std::wstring &file)
 {
-    if (tour.writeScopes > 0)
-        tour.pendingWriteErrors.push_back(file);
-    else
+    if (tour.writeScopes <= 0) {
         SayWriteError(file);
+        return;
+    }
+    for (const std::wstring &pending : tour.pendingWriteErrors)
+        if (pending == file)
+            return;
+    tour.pendingWriteErrors.push_back(file);
 }
 
 // Import targets (no GPS source) never are; their reader threads must not read the
@@ -90,62 +95,100 @@ void StoreCounters(const OpenTour &tour)
     store.WriteWord(L"Distance", tour.state.distance);
 }
 
-bool AppendWords(OpenTour &tour, const TourBytes &bytes)
-{
-    if (TourAppend(tour.item->file.get(), bytes) < 0) {
-        ShowWriteError(tour, tour.item->path);
-        return false;
-    }
-    return true;
-}
-
-void AppendWordRecordTo(OpenTour &tour, int32_t tag, int32_t value)
-{
-    TourBytes bytes;
-    AppendWordRecord(bytes, tag, value);
-    AppendWords(tour, bytes);
-}
-
-// Starts a new cell for the position: finishes the length of the current one, widens the
-// box and rewrites it in the header.
-void StartCell(OpenTour &tour, int32_t longitude, int32_t latitude)
-{
-    void *h = tour.item->file.get();
-    WriteOutPoints(tour);
-    int64_t end = TourFileSize(h);
-    if (end < 0)
-        return;
-    if (tour.cellOffset >= 1)
-        TourWriteWordAt(h, tour.cellOffset + 20, static_cast<int32_t>(end - tour.cellOffset - kCellRecordBytes));
-    TourCell cell = CellOf(longitude, latitude);
-    WidenBox(tour.item->boundingBox, cell);
-    tour.cellOffset = static_cast<int32_t>(end);
-    tour.cellLeft = cell.left;
-    tour.cellTop = cell.top;
-    tour.cellRight = cell.right;
-    tour.cellBottom = cell.bottom;
-    TourBytes bytes;
-    AppendCellRecord(bytes, cell, 0);
-    AppendWords(tour, bytes);
-    WriteTourBox(tour.item, h);
-    TourSeekEnd(h);
-}
-
 bool InCurrentCell(const OpenTour &tour, int32_t longitude, int32_t latitude)
 {
     return tour.cellOffset >= 1 && longitude >= tour.cellLeft && longitude <= tour.cellRight &&
            latitude >= tour.cellBottom && latitude <= tour.cellTop;
 }
 
-// Steps after the position check, with the lock held.
-void AppendPointLocked(OpenTour &tour, int32_t longitude, int32_t latitude, int32_t altitude,
-                       int32_t speed, bool poi, uint32_t extraFlags, const TourPointRecord *sourceRecord,
-                       bool flush)
-{
-    if (!InCurrentCell(tour, longitude, latitude))
-        StartCell(tour, longitude, latitude);
+// What a write of records brings with it: a cell it starts (its record first in the bytes)
+// and a time mark.
+struct RecordsEffect {
+    bool newCell = false;
+    TourCell cell;
+    bool timeMark = false;
+    TourTime markTime = 0;
+};
 
+// Appends records as one write; then the header words that follow from them (the finished
+// length of the last cell, the widened box). Only when all of it is in the file do the
+// tour's offsets and box change; otherwise the file ends where it ended and the error is said.
+int64_t WriteRecords(OpenTour &tour, const TourBytes &bytes, const RecordsEffect &effect)
+{
+    TOURMAP *item = tour.item;
+    void *h = item->file.get();
+    TourBox box = item->boundingBox;
+    int64_t at;
+    {
+        TourWriteBatch batch(h);
+        at = batch.Append(bytes);
+        if (at >= 0 && effect.newCell) {
+            if (at > INT32_MAX) {
+                at = -1;
+            } else {
+                if (tour.cellOffset >= 1)
+                    batch.WriteWordAt(tour.cellOffset + 20,
+                                      static_cast<int32_t>(at - tour.cellOffset - kCellRecordBytes));
+                WidenBox(box, effect.cell);
+                if (item->formatVersion >= 8 && TourHasBoxBlock(h)) {
+                    TourBytes boxBytes;
+                    AppendBoxBlock(boxBytes, box);
+                    batch.WriteAt(kOffsetBox, boxBytes.data(), static_cast<uint32_t>(boxBytes.size()));
+                }
+            }
+        }
+        if (at >= 0 && !batch.Commit())
+            at = -1;
+    }
+    TourSeekEnd(h);
+    if (at < 0) {
+        ShowWriteError(tour, item->path);
+        return -1;
+    }
+    if (effect.newCell) {
+        item->boundingBox = box;
+        tour.cellOffset = static_cast<int32_t>(at);
+        tour.cellLeft = effect.cell.left;
+        tour.cellTop = effect.cell.top;
+        tour.cellRight = effect.cell.right;
+        tour.cellBottom = effect.cell.bottom;
+    }
+    if (effect.timeMark)
+        g_lastTimeMark.store(effect.markTime);
+    return at;
+}
+
+bool AppendWords(OpenTour &tour, const TourBytes &bytes)
+{
+    return WriteRecords(tour, bytes, {}) >= 0;
+}
+
+// Steps after the position check, with the lock held. A recorded tour hands every point (with
+// the cell and marks before it, and a POI's trailer after it) to the file in one write; an
+// import target buffers its track points. False when the point did not reach the file or the
+// buffer; then nothing of it was written and the counters are as they were.
+bool AppendPointLocked(OpenTour &tour, int32_t longitude, int32_t latitude, int32_t altitude, int32_t speed,
+                       bool poi, uint32_t extraFlags, const TourPointRecord *sourceRecord, bool flush,
+                       const PoiTrailerMaker &trailer)
+{
     TourTime now = CurrentTourTime();
+    RecordsEffect effect;
+    effect.newCell = !InCurrentCell(tour, longitude, latitude);
+    // Marks go before the point they describe.
+    effect.timeMark = !poi && tour.timeMarks && now > g_lastTimeMark.load() + kTimeMarkInterval;
+    effect.markTime = now;
+    const bool fixInfo = !poi && tour.timeMarks && tour.source && tour.state.pointCounter == 0;
+
+    TourBytes prefix;
+    if (effect.newCell) {
+        effect.cell = CellOf(longitude, latitude);
+        AppendCellRecord(prefix, effect.cell, 0);
+    }
+    if (effect.timeMark)
+        AppendWordRecord(prefix, kTagTimeMark, static_cast<int32_t>(now));
+    if (fixInfo)
+        AppendWordRecord(prefix, kTagFixInfo, tour.source->position.fixMode);
+
     TourPointRecord point;
     uint32_t word0 = (tour.state.pointCounter & kPointNumberMask) | extraFlags;
     if (poi)
@@ -171,37 +214,49 @@ void AppendPointLocked(OpenTour &tour, int32_t longitude, int32_t latitude, int3
     }
     point.flags = static_cast<int32_t>(word0);
     FillPointUtm(point);
+    TourBytes pointBytes;
+    AppendPointRecord(pointBytes, point);
 
-    // Marks go before the point they describe.
-    if (!poi && tour.timeMarks) {
-        if (now > g_lastTimeMark.load() + kTimeMarkInterval) {
-            WriteOutPoints(tour);
-            AppendWordRecordTo(tour, kTagTimeMark, static_cast<int32_t>(now));
-            g_lastTimeMark.store(now);
+    // What was buffered goes out before anything that is written at once.
+    const bool direct = tour.source || flush || trailer || (poi && !tour.holdPoi);
+    if ((direct || !prefix.empty()) && !WriteOutPoints(tour))
+        return false;
+    if (direct) {
+        // A recorded point is handed to the operating system at once: what it has taken
+        // survives a killed program.
+        TourBytes out = prefix;
+        out.insert(out.end(), pointBytes.begin(), pointBytes.end());
+        if (trailer) {
+            const int64_t end = TourFileSize(tour.item->file.get());
+            if (end < 0)
+                return false;
+            const TourBytes after = trailer(end + static_cast<int64_t>(prefix.size()));
+            out.insert(out.end(), after.begin(), after.end());
         }
-        if (tour.source && tour.state.pointCounter == 0) {
-            WriteOutPoints(tour);
-            AppendWordRecordTo(tour, kTagFixInfo, tour.source->position.fixMode);
-        }
+        const int64_t at = WriteRecords(tour, out, effect);
+        if (at < 0)
+            return false;
+        tour.lastPointOffset = at + static_cast<int64_t>(prefix.size());
+    } else {
+        if (!prefix.empty() && WriteRecords(tour, prefix, effect) < 0)
+            return false;
+        if (tour.bufferedWords * 4 + pointBytes.size() > kPointBufferBytes && !WriteOutPoints(tour))
+            return false;
+        std::memcpy(tour.pointBuffer + 4 * tour.bufferedWords, pointBytes.data(), pointBytes.size());
+        tour.bufferedWords += 9;
+        tour.lastPointOffset = -1;
     }
-
-    TourBytes bytes;
-    AppendPointRecord(bytes, point);
-    std::memcpy(tour.pointBuffer + 4 * tour.bufferedWords, bytes.data(), bytes.size());
-    tour.bufferedWords += 9;
-    // A POI goes out at once: its caller appends the PoiExtra straight after it in the file.
-    if (tour.bufferedWords * 4 >= kPointBufferBytes - 36 || flush || (poi && !tour.holdPoi))
+    if (!direct && tour.bufferedWords * 4 >= kPointBufferBytes - 36 && !tour.holdPoi)
         WriteOutPoints(tour);
 
-    // A recording syncs its file every 25 points. Buffered points go out first, so that the
-    // file on disk holds every point the stored counter accounts for. Import targets are
-    // synced once at the end of the import instead.
+    // A recording syncs its file every 25 points and stores the counters with it (a flush per
+    // point would wear cards). Import targets are synced once at the end of the import instead.
     if (tour.source && tour.state.pointCounter % kCounterSaveInterval == 0) {
-        WriteOutPoints(tour);
         FlushFileBuffers(tour.item->file.get());
         StoreCounters(tour);
     }
     tour.state.pointCounter += 1;
+    return true;
 }
 
 void AppendRecordingEnd(OpenTour &tour)
@@ -401,15 +456,20 @@ std::unique_ptr<OpenTour> OpenTourFile(const GpsFix *source, const std::wstring 
             guard.lock();
         void *h = item->file.get();
         TourSeekEnd(h);
-        int64_t start = TourTell(h);
-        AppendWordRecordTo(*tour, kTagRecordingStart, static_cast<int32_t>(CurrentTourTime()));
-        if (start == 0) {
-            WriteTourHeader(item, false, true);
-        } else {
+        const int64_t start = TourTell(h);
+        if (start != 0) {
             ReadTourHeader(item, true);
             TourSeekEnd(h);
         }
-        AppendWordRecordTo(*tour, kTagVersion, static_cast<int32_t>(kWriterVersion));
+        // The start of a recording (with the header of a new file) in one write.
+        TourBytes bytes;
+        AppendWordRecord(bytes, kTagRecordingStart, static_cast<int32_t>(CurrentTourTime()));
+        if (start == 0) {
+            const TourBytes header = TourHeaderBytes(item);
+            bytes.insert(bytes.end(), header.begin(), header.end());
+        }
+        AppendWordRecord(bytes, kTagVersion, static_cast<int32_t>(kWriterVersion));
+        AppendWords(*tour, bytes);
         FlushFileBuffers(h);
     }
     if (source || tour->existed) {
@@ -456,8 +516,10 @@ OpenTour *ContinueTour(TOURMAP *item)
         WriteErrorScope scope(*tour);
         auto guard = item->Lock();
         TourSeekEnd(item->file.get());
-        AppendWordRecordTo(*tour, kTagRecordingStart, static_cast<int32_t>(CurrentTourTime()));
-        AppendWordRecordTo(*tour, kTagVersion, static_cast<int32_t>(kWriterVersion));
+        TourBytes bytes;
+        AppendWordRecord(bytes, kTagRecordingStart, static_cast<int32_t>(CurrentTourTime()));
+        AppendWordRecord(bytes, kTagVersion, static_cast<int32_t>(kWriterVersion));
+        AppendWords(*tour, bytes);
         FlushFileBuffers(item->file.get());
     }
     RecordingState stored;
@@ -473,7 +535,8 @@ OpenTour *ContinueTour(TOURMAP *item)
 }
 
 int AppendPoint(OpenTour &tour, int32_t longitude, int32_t latitude, int32_t altitude, int32_t speed,
-                bool poi, uint32_t extraFlags, const TourPointRecord *sourceRecord, bool flush)
+                bool poi, uint32_t extraFlags, const TourPointRecord *sourceRecord, bool flush,
+                const PoiTrailerMaker &trailer)
 {
     WriteErrorScope scope(tour);
     if (!tour.item)
@@ -488,8 +551,10 @@ int AppendPoint(OpenTour &tour, int32_t longitude, int32_t latitude, int32_t alt
     auto guard = tour.item->Lock();
     if (!tour.item->file.valid())
         return 0;
-    AppendPointLocked(tour, longitude, latitude, altitude, speed, poi, extraFlags, sourceRecord, flush);
-    return 1;
+    return AppendPointLocked(tour, longitude, latitude, altitude, speed, poi, extraFlags, sourceRecord, flush,
+                             trailer)
+               ? 1
+               : 0;
 }
 
 TourBytes TakeBufferedPoints(OpenTour &tour)
@@ -501,18 +566,22 @@ TourBytes TakeBufferedPoints(OpenTour &tour)
     return bytes;
 }
 
-void WriteOutPoints(OpenTour &tour)
+bool WriteOutPoints(OpenTour &tour)
 {
     WriteErrorScope scope(tour);
     if (tour.bufferedWords <= 0 || !tour.item) {
         tour.bufferedWords = 0;
-        return;
+        return true;
     }
     auto guard = tour.item->Lock();
-    uint32_t bytes = static_cast<uint32_t>(tour.bufferedWords) * 4;
+    const uint32_t bytes = static_cast<uint32_t>(tour.bufferedWords) * 4;
     tour.bufferedWords = 0;
-    if (!tour.item->file.valid() || TourAppend(tour.item->file.get(), tour.pointBuffer, bytes) < 0)
-        ShowWriteError(tour, tour.item->path);
+    if (tour.item->file.valid() && TourAppend(tour.item->file.get(), tour.pointBuffer, bytes) >= 0)
+        return true;
+    // The points are gone: their numbers are given again.
+    tour.state.pointCounter -= bytes / sizeof(TourPointRecord);
+    ShowWriteError(tour, tour.item->path);
+    return false;
 }
 
 namespace {
@@ -534,7 +603,7 @@ void EndRecordingAndCloseFile(OpenTour &tour, bool recording)
             if (TrackFixUsable(fix)) {
                 FinishTrack(tour, fix.smoothedLongitude, fix.smoothedLatitude);
                 AppendPointLocked(tour, fix.smoothedLongitude, fix.smoothedLatitude, fix.smoothedAltitude,
-                                  fix.smoothedSpeed * 36 / 100, false, 0, nullptr, true);
+                                  fix.smoothedSpeed * 36 / 100, false, 0, nullptr, true, {});
             }
             WriteOutPoints(tour);
             AppendRecordingEnd(tour);
@@ -640,15 +709,14 @@ int64_t AppendPoiAtCurrentPosition(std::string_view symbolName)
     if (!item->file.valid())
         return -1;
     TourSeekEnd(item->file.get());
-    WriteOutPoints(*tour);
-    int64_t pointOffset = TourFileSize(item->file.get());
-    if (!AppendPoint(*tour, fix.smoothedLongitude, fix.smoothedLatitude, fix.smoothedAltitude,
-                     fix.smoothedSpeed * 36 / 100, true, 0, nullptr, true)) {
-        pointOffset = -1;
-    } else {
-        // The point may have opened a new cell before it.
-        pointOffset = TourFileSize(item->file.get()) - static_cast<int64_t>(sizeof(TourPointRecord));
-        AppendPoiExtra(item, symbolName, 0, 0, 0);
+    // The point and its PoiExtra in one write: a reader never meets one without the other.
+    const TourBytes trailer = PoiTrailer(symbolName, item->formatVersion, {}, {});
+    int64_t pointOffset = -1;
+    if (AppendPoint(*tour, fix.smoothedLongitude, fix.smoothedLatitude, fix.smoothedAltitude,
+                    fix.smoothedSpeed * 36 / 100, true, 0, nullptr, true,
+                    [&trailer](int64_t) { return trailer; })) {
+        pointOffset = tour->lastPointOffset;
+        FlushFileBuffers(item->file.get());
     }
     (void)opened;
     item->file.Close();
