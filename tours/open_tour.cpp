@@ -768,18 +768,44 @@ OpenTour *ContinueTourAtStartup()
     // lengths are repaired on the way; the next cell patches the last one.
     int32_t lastCell = 0;
     std::wstring cutFile;
+    int64_t tornBytes = 0;
+    bool numbered = false;
+    uint32_t highestNumber = 0;
+    double metresNotCounted = 0.0;
     {
-        TourParserTFH repair(item);
+        TourParserTFH repair(item, stored.pointCounter);
         lastCell = repair.lastCellOffset;
         item->tourLength = static_cast<int32_t>(repair.distance);
         cutFile = repair.cutFile;
+        tornBytes = repair.tornBytes;
+        numbered = repair.hasNumberedPoint;
+        highestNumber = repair.highestPointNumber;
+        if (repair.countedPointFound)
+            metresNotCounted = repair.metresAfterCounted;
     }
-    if (!cutFile.empty())
+    if (!cutFile.empty()) {
+        // The length walked included what was cut.
+        TourParser_base length(item);
+        if (Walk(&length))
+            item->tourLength = static_cast<int32_t>(length.distance);
         ui::ShowMessageCaption(IDS_TOUR_REPAIRED, item->name, MB_OK | MB_ICONINFORMATION, item->path.c_str(),
                                cutFile.c_str());
+    } else if (tornBytes > 0) {
+        // Too much to cut safely, and whatever is appended after it could never be read: the
+        // file stays as it is and a new tour is recorded instead.
+        ui::ShowMessageCaption(IDS_TOUR_NOT_REPAIRED, item->name, MB_OK | MB_ICONEXCLAMATION, item->path.c_str(),
+                               static_cast<int>(tornBytes));
+        SaveCurrentTour(L"", nullptr, TourSettings());
+        return nullptr;
+    }
     OpenTour *tour = ContinueTour(item);
     if (!tour)
         return nullptr;
+    // A killed program stored its counters some points ago: they continue from what the
+    // file holds, so that no number is given twice and no way is lost.
+    if (numbered && highestNumber + 1 > tour->state.pointCounter)
+        tour->state.pointCounter = highestNumber + 1;
+    tour->state.distance += static_cast<uint32_t>(metresNotCounted);
     tour->cellOffset = lastCell;
     g_tourDistance = tour->state.distance;
     if (IsPaused())
