@@ -206,6 +206,9 @@ UINT CheckNewPoiName(const std::wstring &name)
         return IDS_POI_NAME_INVALID;
     if (CatalogueExists() && GetCatalogue().FindByName(kItemCacheList, name))
         return IDS_POI_NAME_EXISTS;
+    // Checked while the sheet is open: a file that is there would refuse the new one later.
+    if (GetFileAttributesW((PoiFolder() + name + L".TUR").c_str()) != INVALID_FILE_ATTRIBUTES)
+        return IDS_POI_NAME_EXISTS;
     return 0;
 }
 

@@ -312,4 +312,39 @@ TEST_F(PoiChanges, ADatemarkKeepsItsRecordsWhenItsSymbolWouldChange)
     EXPECT_EQ(was, ReadBytes(item->path));
 }
 
+// Every change from the sheet rebuilds the roadbook once, after the file holds it: a moved
+// point and a symbol alone too, not only new texts.
+TEST_F(PoiChanges, TheRoadbookIsRebuiltAfterEveryChangeIsWritten)
+{
+    struct Seen {
+        int rebuilds = 0;
+        int32_t latitude = 0;
+        std::string symbol;
+    };
+    Seen seen;
+    PoiSheetHooks hooks;
+    hooks.roadbookChanged = [&](TOURMAP *tour) {
+        ++seen.rebuilds;
+        TourPointRecord read;
+        EXPECT_TRUE(ReadPointRecordAt(tour, offset, read));
+        seen.latitude = read.latitude;
+        PoiEditor now;
+        EXPECT_TRUE(PrepareEditorForPoint(now, tour, offset, read));
+        seen.symbol = now.symbol;
+    };
+    SetPoiSheetHooks(hooks);
+
+    PoiEditor moved = editor;
+    moved.point.latitude += 2000;
+    ASSERT_TRUE(ApplyPoiEditor(moved));
+    EXPECT_EQ(1, seen.rebuilds);
+    EXPECT_EQ(record.latitude + 2000, seen.latitude);
+
+    PoiEditor symbol = editor;
+    symbol.symbol = "Hotel";
+    ASSERT_TRUE(ApplyPoiEditor(symbol));
+    EXPECT_EQ(2, seen.rebuilds);
+    EXPECT_EQ("Hotel", seen.symbol);
+}
+
 }  // namespace
