@@ -599,11 +599,15 @@ void EndRecordingAndCloseFile(OpenTour &tour, bool recording)
             item->OpenFile(TourFileMode::OpenOrCreate);
         if (item->file.valid()) {
             TourSeekEnd(item->file.get());
-            const GpsFix &fix = *tour.source;
-            if (TrackFixUsable(fix)) {
+            GpsFix fix;
+            if (LastTrackFix(tour, fix)) {
+                // The point carries the fix mode and satellites of the fix it is made from.
+                const GpsFix *source = tour.source;
+                tour.source = &fix;
                 FinishTrack(tour, fix.smoothedLongitude, fix.smoothedLatitude);
                 AppendPointLocked(tour, fix.smoothedLongitude, fix.smoothedLatitude, fix.smoothedAltitude,
                                   fix.smoothedSpeed * 36 / 100, false, 0, nullptr, true, {});
+                tour.source = source;
             }
             WriteOutPoints(tour);
             AppendRecordingEnd(tour);
