@@ -329,6 +329,15 @@ uint32_t TypeCodeOf(const std::string &symbol)
     return 0;
 }
 
+// The number of the symbol word at `extra` (without its flags), or -1.
+int64_t ReadPoiSymbolWordAt(void *handle, int64_t extra)
+{
+    int32_t word = 0;
+    if (extra < 0 || !TourReadWordAt(handle, extra, word))
+        return -1;
+    return static_cast<uint32_t>(word) & kSymbolNumberMask;
+}
+
 // The symbol into the PoiExtra at `extra`: a named symbol rewrites its name field, a coded one
 // its code. False when it cannot be stored there (a coded PoiExtra has no room for a name).
 bool WriteSymbol(TourWriteBatch &batch, void *handle, int64_t extra, uint32_t version, const std::string &symbol)
@@ -352,27 +361,33 @@ bool WriteSymbol(TourWriteBatch &batch, void *handle, int64_t extra, uint32_t ve
     return batch.WriteWordAt(extra, static_cast<int32_t>((static_cast<uint32_t>(word) & ~kSymbolNumberMask) | code));
 }
 
-// What the sheet changed, in one batch: all of it is written or none.
-bool WritePoiChanges(PoiEditor &editor, TOURMAP *item)
+// What the sheet changed, in one batch: all of it is written or none. 0, or the id of the
+// message that says why nothing was.
+UINT WritePoiChanges(PoiEditor &editor, TOURMAP *item)
 {
     auto guard = item->Lock();
     FileHandle own(OpenTourPath(item->path, TourFileMode::Existing));
     if (!own.valid())
-        return false;
+        return IDS_WRITE_ERROR;
     const uint32_t version = item->formatVersion;
+    const int64_t extra = PoiExtraOffset(own.get(), editor.offset, version);
+    // A symbol the PoiExtra has no room for is refused before anything is written.
+    if (editor.symbol != editor.oldSymbol && SymbolNameField(own.get(), extra, version) < 0 &&
+        ReadPoiSymbolWordAt(own.get(), extra) != static_cast<int64_t>(kSymbolDatemark) &&
+        TypeCodeOf(editor.symbol) == 0)
+        return IDS_POI_SYMBOL_NOT_STORED;
     TourWriteBatch batch(own.get());
     if ((editor.name != editor.oldName || editor.description != editor.oldDescription) &&
         !ChangePoiTexts(batch, own.get(), version, editor.offset, editor.name, editor.description))
-        return false;
-    if (editor.symbol != editor.oldSymbol &&
-        !WriteSymbol(batch, own.get(), PoiExtraOffset(own.get(), editor.offset, version), version, editor.symbol))
-        return false;
+        return IDS_WRITE_ERROR;
+    if (editor.symbol != editor.oldSymbol && !WriteSymbol(batch, own.get(), extra, version, editor.symbol))
+        return IDS_WRITE_ERROR;
     int32_t words[9];
     PointToWords(editor.point, words);
     if (!batch.WriteAt(editor.offset, words, sizeof words) || !batch.Commit())
-        return false;
+        return IDS_WRITE_ERROR;
     FlushFileBuffers(own.get());
-    return true;
+    return 0;
 }
 
 }  // namespace
@@ -392,10 +407,14 @@ bool ApplyPoiEditor(PoiEditor &editor)
     // A deleted point keeps what the deletion left.
     if (editor.deleted)
         return true;
-    const bool ok = WritePoiChanges(editor, item);
+    const UINT failure = WritePoiChanges(editor, item);
+    const bool ok = failure == 0;
     // Said once the list's lock is free.
-    if (!ok)
-        ui::ShowMessage(IDS_WRITE_ERROR, IDS_TOUR_FILE, MB_OK | MB_ICONEXCLAMATION, item->path.c_str());
+    if (failure == IDS_POI_SYMBOL_NOT_STORED)
+        ui::ShowMessage(failure, IDS_POINT_OF_INTEREST, MB_OK | MB_ICONEXCLAMATION,
+                        ui::FormatText(L"%hs", editor.symbol.c_str()).c_str());
+    else if (failure)
+        ui::ShowMessage(failure, IDS_TOUR_FILE, MB_OK | MB_ICONEXCLAMATION, item->path.c_str());
     // What the file now holds: a moved point or a new symbol shows in the roadbook too.
     if (Hooks().roadbookChanged)
         Hooks().roadbookChanged(item);
