@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -181,6 +182,7 @@ bool DecodeGarminPvt(const std::vector<uint8_t> &data, GarminPvt &pvt)
     pvt.altitude = Trunc32((altitude + mslHeight) * 100);
     pvt.speed = Trunc32(std::sqrt(east * east + north * north) * 100);
     pvt.course = GarminCourse(east, north);
+    pvt.fixType = static_cast<uint16_t>(data[16] | (data[17] << 8));
     return true;
 }
 
@@ -205,6 +207,22 @@ void ApplyGarminPvt(NmeaReceiverState &state, const NmeaSettings &settings, cons
     fix.position.speed = pvt.speed;
     fix.smoothedSpeed = pvt.speed;
     fix.position.course = pvt.course;
+    switch (pvt.fixType) {
+    case 2:
+    case 4:
+        fix.position.fixMode = 2;
+        fix.position.satellitesUsed = 3;
+        break;
+    case 3:
+    case 5:
+        fix.position.fixMode = 3;
+        fix.position.satellitesUsed = 4;
+        break;
+    default:
+        fix.position.fixMode = 1;
+        fix.position.satellitesUsed = 0;
+        break;
+    }
     PushCourse(state.courseRing, pvt.course, pvt.speed, settings, lastCourse);
 }
 
@@ -217,9 +235,11 @@ uint16_t &GarminLastCourse()
 std::wstring GarminPositionText(const GarminPosition &position, int32_t smoothedAltitude)
 {
     char text[256];
-    std::snprintf(text, sizeof text, "Garmin LON=%f, LAT=%f, height=%d.%2.2d", position.longitudeDegrees,
-                  position.latitudeDegrees, static_cast<int>(smoothedAltitude / 100),
-                  static_cast<int>(smoothedAltitude % 100));
+    // The sign once, before the metres: -1250 cm is "-12.50", -50 cm "-0.50".
+    const int64_t magnitude = std::llabs(static_cast<int64_t>(smoothedAltitude));
+    std::snprintf(text, sizeof text, "Garmin LON=%f, LAT=%f, height=%s%lld.%2.2lld", position.longitudeDegrees,
+                  position.latitudeDegrees, smoothedAltitude < 0 ? "-" : "", static_cast<long long>(magnitude / 100),
+                  static_cast<long long>(magnitude % 100));
     return Widen(text);
 }
 

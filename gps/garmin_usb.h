@@ -71,22 +71,29 @@ struct GarminPvt {
     int32_t altitude = 0;  // cm above mean sea level
     int32_t speed = 0;     // cm/s
     uint16_t course = 0;   // mrad
+    // D800 fix: 0 unusable, 1 invalid, 2 2D, 3 3D, 4 2D differential, 5 3D differential.
+    uint16_t fixType = 0;
 };
-// D800: altitude above the ellipsoid (float at 0), east and north velocity (floats at 42 and
-// 46), the ellipsoid's height above mean sea level (float at 54). False when too short.
+// D800: altitude above the ellipsoid (float at 0), the fix type (16-bit at 16), east and
+// north velocity (floats at 42 and 46), the ellipsoid's height above mean sea level (float at
+// 54). False when too short.
 bool DecodeGarminPvt(const std::vector<uint8_t> &data, GarminPvt &pvt);
 // 1000 * atan(east / north), turned into 0..2pi; 0 when the receiver stands still.
 uint16_t GarminCourse(double east, double north);
 
 // The fix updates of the two packets, made under the receiver's lock by the caller.
 void ApplyGarminPosition(NmeaReceiverState &state, const GarminPosition &position);
+// The fix mode (2 or 3, 1 for none) and the satellites in use follow the PVT's fix type. The
+// record counts no satellites: a fix counts the fewest it needs (3 for 2D, 4 for 3D), none
+// without one, so that the track and the POIs take Garmin fixes as they take NMEA ones.
 // `lastCourse` is this path's own, apart from the NMEA path's.
 void ApplyGarminPvt(NmeaReceiverState &state, const NmeaSettings &settings, const GarminPvt &pvt,
                     uint16_t &lastCourse);
 // The last course this path pushed; it outlives the receiver like the NMEA path's.
 uint16_t &GarminLastCourse();
 
-// "Garmin LON=%f, LAT=%f, height=%d.%2.2d", the line the NMEA view shows for a position.
+// "Garmin LON=%f, LAT=%f, height=%d.%2.2d", the line the NMEA view shows for a position (a
+// height below sea level with its sign once: "height=-12.50").
 std::wstring GarminPositionText(const GarminPosition &position, int32_t smoothedAltitude);
 
 // The device as the protocol sees it. The real one talks to the USB driver; tests replay

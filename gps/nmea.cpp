@@ -119,7 +119,7 @@ bool Accept(const char *line, const char *tag, NmeaContext &ctx)
 {
     if (!TagMatches(line, tag, ctx.settings.combinedGnss))
         return false;
-    if (!NmeaChecksumOk(line)) {
+    if (!NmeaChecksumOk(line) || !NmeaPositionPossible(line)) {
         ++ctx.receiver.rejectedSentences;
         return false;
     }
@@ -540,9 +540,75 @@ bool NmeaChecksumOk(const char *line)
     return given == sum;
 }
 
+namespace {
+
+// ddmm.mmmm (dddmm.mmmm): digits with at most one point, whole minutes below 60, and no more
+// than `maxDegrees` in all. An empty field is no position, not a wrong one.
+bool AngleFieldPossible(const FieldWalker &f, size_t degreeChars, int maxDegrees)
+{
+    if (f.Empty())
+        return true;
+    const char *p = f.Text();
+    const char *e = f.End();
+    size_t digitsBeforePoint = 0;
+    bool point = false;
+    for (const char *c = p; c < e; ++c) {
+        if (*c == '.' && !point) {
+            point = true;
+        } else if (*c >= '0' && *c <= '9') {
+            if (!point)
+                ++digitsBeforePoint;
+        } else {
+            return false;
+        }
+    }
+    if (digitsBeforePoint != degreeChars + 2)
+        return false;
+    const int degrees = f.IntPiece(0, degreeChars);
+    const double minutes = ToDouble(p + degreeChars);
+    if (!(minutes >= 0.0 && minutes < 60.0))
+        return false;
+    return degrees + minutes / 60.0 <= maxDegrees;
+}
+
+bool HemispherePossible(const FieldWalker &f, char positive, char negative)
+{
+    return f.Empty() || (f.Length() == 1 && (f.First() == positive || f.First() == negative));
+}
+
+}  // namespace
+
+bool NmeaPositionPossible(const char *line)
+{
+    if (!line || std::strlen(line) < 6)
+        return true;
+    // Where the latitude stands: after the time (GGA), or after time and status (RMC).
+    int skip;
+    if (std::strncmp(line + 3, "GGA", 3) == 0)
+        skip = 1;
+    else if (std::strncmp(line + 3, "RMC", 3) == 0)
+        skip = 2;
+    else
+        return true;
+    FieldWalker f(line);
+    for (int i = 0; i < skip; ++i)
+        f.Next();
+    f.Next();
+    if (!AngleFieldPossible(f, 2, 90))
+        return false;
+    f.Next();
+    if (!HemispherePossible(f, 'N', 'S'))
+        return false;
+    f.Next();
+    if (!AngleFieldPossible(f, 3, 180))
+        return false;
+    f.Next();
+    return HemispherePossible(f, 'E', 'W');
+}
+
 bool NmeaLineRejected(const char *line, bool combinedGnss)
 {
-    if (!NmeaChecksumOk(line))
+    if (!NmeaChecksumOk(line) || !NmeaPositionPossible(line))
         return true;
     if (line[1] == 'P')
         return false;

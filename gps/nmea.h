@@ -107,7 +107,13 @@ void PushCourse(AveragingRing<int32_t> &ring, uint16_t course, int32_t speed, co
 // exclusive-or of the characters between "$" and the first "*", CR or end.
 bool NmeaChecksumOk(const char *line);
 
-// A line that no parser will take as NMEA data: its checksum fails, or it carries a talker
+// False for a GGA or RMC sentence whose position cannot be: a latitude beyond 90°, a longitude
+// beyond 180°, minutes of 60 or more, a field that is no number, a hemisphere other than the
+// two. Such a sentence is rejected as a bad checksum is (counted, no fix).
+bool NmeaPositionPossible(const char *line);
+
+// A line that no parser will take as NMEA data: its checksum fails, its position cannot be
+// (NmeaPositionPossible), or it carries a talker
 // other than GP (proprietary "$P..." sentences have no talker and only need the checksum).
 // With `combinedGnss` the GN and constellation talkers are taken too.
 bool NmeaLineRejected(const char *line, bool combinedGnss = false);

@@ -117,18 +117,20 @@ bool KmlImport::WritePoi(const KmlPlacemark &placemark, uint32_t pointFlags)
     // The point and its PoiExtra belong together: nothing may come between them.
     auto guard = item->Lock();
     const uint32_t extra = pointFlags & ~(kPointPoiExtra | kPointNumberMask);
-    if (!AppendPoint(Target(), placemark.point.longitude, placemark.point.latitude, placemark.point.altitude, 0,
-                     true, extra, &placemark.point, true))
-        return false;
-    const int64_t pointOffset = TourFileSize(item->file.get()) - static_cast<int64_t>(sizeof(TourPointRecord));
-    if (pointOffset <= 0 || pointOffset > INT32_MAX)
-        return false;
-    // The texts lie before the point: their offsets relative to it are negative.
-    auto relative = [pointOffset](int64_t offset) {
-        return offset == 0 ? 0 : static_cast<int32_t>(offset - pointOffset);
+    // The point and its PoiExtra in one write. The texts lie before the point: their offsets
+    // relative to it are negative.
+    auto trailer = [&placemark](int64_t pointOffset) {
+        auto relative = [pointOffset](int64_t offset) {
+            return offset == 0 ? 0 : static_cast<int32_t>(offset - pointOffset);
+        };
+        const std::vector<int32_t> words = BuildPoiExtra(SymbolText(placemark.symbol), 0, relative(placemark.nameOffset),
+                                                         relative(placemark.descriptionOffset), CurrentTourTime());
+        TourBytes out;
+        PutWords(out, words.data(), words.size());
+        return out;
     };
-    return AppendPoiExtra(item, SymbolText(placemark.symbol), 0, relative(placemark.nameOffset),
-                          relative(placemark.descriptionOffset), false);
+    return AppendPoint(Target(), placemark.point.longitude, placemark.point.latitude, placemark.point.altitude, 0,
+                       true, extra, &placemark.point, true, trailer) != 0;
 }
 
 }  // namespace

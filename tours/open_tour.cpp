@@ -1,14 +1,6 @@
-// Tour recording: the open tour and the append path shared with the importers.
-//
-// File order of a recording: RecordingStart, (header when the file is new), Version 9, then
-// per point: Cell when the point leaves the current cell, TimeMark every 600 s and FixInfo
-// before the first point, the point itself, and after a POI its PoiExtra. Only whole records
-// are appended, so a file cut at any record boundary stays readable.
+// Tour recording: the open tour, starting, continuing, closing it. The append path it shares
+// with the importers is in tour_append.cpp.
 #include "tours/open_tour.h"
-
-#include <atomic>
-#include <cstring>
-#include <vector>
 
 #include "base/app_state.h"
 #include "base/file_dialog.h"
@@ -19,6 +11,7 @@
 #include "geo/catalogue_path.h"
 #include "gps/receiver_slot.h"
 #include "resources/resource_ids.h"
+#include "tours/tour_append.h"
 #include "tours/tour_format.h"
 #include "tours/tour_format_ops.h"
 #include "tours/tour_parser_variants.h"
@@ -26,182 +19,12 @@
 #include "tours/track_recording.h"
 
 namespace {
-std::atomic<TourTime> g_lastTimeMark{0};
 double g_tourDistance = 0.0;
 
 std::unique_ptr<OpenTour> &OpenTourPtr()
 {
     static std::unique_ptr<OpenTour> tour;
     return tour;
-}
-
-// A write that fails while the item's lock is held is said once the outermost operation on
-// the tour has let go of the lock: a message box waits for the user, and every thread that
-// walks the list (the views, an import) would wait with it.
-void SayWriteError(const std::wstring &file)
-{
-    ui::ShowMessage(IDS_WRITE_ERROR, IDS_TOUR_FILE, MB_OK | MB_ICONEXCLAMATION, file.c_str());
-}
-
-// Declared before the lock guard of an operation, so that it ends after the guard.
-class WriteErrorScope {
-public:
-    explicit WriteErrorScope(OpenTour &tour) : tour_(tour) { ++tour_.writeScopes; }
-    ~WriteErrorScope()
-    {
-        if (--tour_.writeScopes > 0)
-            return;
-        std::vector<std::wstring> pending;
-        pending.swap(tour_.pendingWriteErrors);
-        for (const std::wstring &file : pending)
-            SayWriteError(file);
-    }
-    WriteErrorScope(const WriteErrorScope &) = delete;
-    WriteErrorScope &operator=(const WriteErrorScope &) = delete;
-
-private:
-    OpenTour &tour_;
-};
-
-void ShowWriteError(OpenTour &tour, const std::wstring &file)
-{
-    if (tour.writeScopes > 0)
-        tour.pendingWriteErrors.push_back(file);
-    else
-        SayWriteError(file);
-}
-
-// Import targets (no GPS source) never are; their reader threads must not read the
-// program's open-tour pointer, which the user-interface thread replaces.
-bool IsProgramTour(const OpenTour &tour)
-{
-    return tour.source && CurrentOpenTour() == &tour;
-}
-
-// "TourPoint", "Duration" and "Distance" belong to the program's open tour alone; an import
-// target writing them would overwrite the persisted state of a running recording.
-void StoreCounters(const OpenTour &tour)
-{
-    if (!tour.source || !IsProgramTour(tour))
-        return;
-    SettingsStore &store = TourSettings();
-    store.WriteWord(L"TourPoint", tour.state.pointCounter);
-    store.WriteWord(L"Duration", tour.state.startTime);
-    store.WriteWord(L"Distance", tour.state.distance);
-}
-
-bool AppendWords(OpenTour &tour, const TourBytes &bytes)
-{
-    if (TourAppend(tour.item->file.get(), bytes) < 0) {
-        ShowWriteError(tour, tour.item->path);
-        return false;
-    }
-    return true;
-}
-
-void AppendWordRecordTo(OpenTour &tour, int32_t tag, int32_t value)
-{
-    TourBytes bytes;
-    AppendWordRecord(bytes, tag, value);
-    AppendWords(tour, bytes);
-}
-
-// Starts a new cell for the position: finishes the length of the current one, widens the
-// box and rewrites it in the header.
-void StartCell(OpenTour &tour, int32_t longitude, int32_t latitude)
-{
-    void *h = tour.item->file.get();
-    WriteOutPoints(tour);
-    int64_t end = TourFileSize(h);
-    if (end < 0)
-        return;
-    if (tour.cellOffset >= 1)
-        TourWriteWordAt(h, tour.cellOffset + 20, static_cast<int32_t>(end - tour.cellOffset - kCellRecordBytes));
-    TourCell cell = CellOf(longitude, latitude);
-    WidenBox(tour.item->boundingBox, cell);
-    tour.cellOffset = static_cast<int32_t>(end);
-    tour.cellLeft = cell.left;
-    tour.cellTop = cell.top;
-    tour.cellRight = cell.right;
-    tour.cellBottom = cell.bottom;
-    TourBytes bytes;
-    AppendCellRecord(bytes, cell, 0);
-    AppendWords(tour, bytes);
-    WriteTourBox(tour.item, h);
-    TourSeekEnd(h);
-}
-
-bool InCurrentCell(const OpenTour &tour, int32_t longitude, int32_t latitude)
-{
-    return tour.cellOffset >= 1 && longitude >= tour.cellLeft && longitude <= tour.cellRight &&
-           latitude >= tour.cellBottom && latitude <= tour.cellTop;
-}
-
-// Steps after the position check, with the lock held.
-void AppendPointLocked(OpenTour &tour, int32_t longitude, int32_t latitude, int32_t altitude,
-                       int32_t speed, bool poi, uint32_t extraFlags, const TourPointRecord *sourceRecord,
-                       bool flush)
-{
-    if (!InCurrentCell(tour, longitude, latitude))
-        StartCell(tour, longitude, latitude);
-
-    TourTime now = CurrentTourTime();
-    TourPointRecord point;
-    uint32_t word0 = (tour.state.pointCounter & kPointNumberMask) | extraFlags;
-    if (poi)
-        word0 |= kPointPoiExtra;
-    point.longitude = longitude;
-    point.latitude = latitude;
-    if (sourceRecord) {
-        point.altitude = sourceRecord->altitude;
-        point.speedFixSats = (sourceRecord->speedFixSats & 0xFF000000u) | (3u << 16) |
-                             (sourceRecord->speedFixSats & 0xFFFFu);
-        point.time = sourceRecord->time;
-    } else {
-        point.altitude = altitude;
-        point.speedFixSats = static_cast<uint32_t>(speed) & 0xFFFFu;
-        if (tour.source) {
-            const GpsPositionBlock &fix = tour.source->position;
-            point.speedFixSats |= (static_cast<uint32_t>(fix.fixMode) & 0xFFu) << 16;
-            point.speedFixSats |= (static_cast<uint32_t>(fix.satellitesUsed) & 0xFFu) << 24;
-            if (fix.satellitesUsed == 0)
-                word0 |= kPointNoSatellites;
-        }
-        point.time = now;
-    }
-    point.flags = static_cast<int32_t>(word0);
-    FillPointUtm(point);
-
-    // Marks go before the point they describe.
-    if (!poi && tour.timeMarks) {
-        if (now > g_lastTimeMark.load() + kTimeMarkInterval) {
-            WriteOutPoints(tour);
-            AppendWordRecordTo(tour, kTagTimeMark, static_cast<int32_t>(now));
-            g_lastTimeMark.store(now);
-        }
-        if (tour.source && tour.state.pointCounter == 0) {
-            WriteOutPoints(tour);
-            AppendWordRecordTo(tour, kTagFixInfo, tour.source->position.fixMode);
-        }
-    }
-
-    TourBytes bytes;
-    AppendPointRecord(bytes, point);
-    std::memcpy(tour.pointBuffer + 4 * tour.bufferedWords, bytes.data(), bytes.size());
-    tour.bufferedWords += 9;
-    // A POI goes out at once: its caller appends the PoiExtra straight after it in the file.
-    if (tour.bufferedWords * 4 >= kPointBufferBytes - 36 || flush || (poi && !tour.holdPoi))
-        WriteOutPoints(tour);
-
-    // A recording syncs its file every 25 points. Buffered points go out first, so that the
-    // file on disk holds every point the stored counter accounts for. Import targets are
-    // synced once at the end of the import instead.
-    if (tour.source && tour.state.pointCounter % kCounterSaveInterval == 0) {
-        WriteOutPoints(tour);
-        FlushFileBuffers(tour.item->file.get());
-        StoreCounters(tour);
-    }
-    tour.state.pointCounter += 1;
 }
 
 void AppendRecordingEnd(OpenTour &tour)
@@ -261,16 +84,6 @@ double TourDistance()
 void SetTourDistance(double metres)
 {
     g_tourDistance = metres;
-}
-
-TourTime LastTimeMark()
-{
-    return g_lastTimeMark.load();
-}
-
-void SetLastTimeMark(TourTime time)
-{
-    g_lastTimeMark.store(time);
 }
 
 const GpsFix *RecordingSource()
@@ -401,15 +214,20 @@ std::unique_ptr<OpenTour> OpenTourFile(const GpsFix *source, const std::wstring 
             guard.lock();
         void *h = item->file.get();
         TourSeekEnd(h);
-        int64_t start = TourTell(h);
-        AppendWordRecordTo(*tour, kTagRecordingStart, static_cast<int32_t>(CurrentTourTime()));
-        if (start == 0) {
-            WriteTourHeader(item, false, true);
-        } else {
+        const int64_t start = TourTell(h);
+        if (start != 0) {
             ReadTourHeader(item, true);
             TourSeekEnd(h);
         }
-        AppendWordRecordTo(*tour, kTagVersion, static_cast<int32_t>(kWriterVersion));
+        // The start of a recording (with the header of a new file) in one write.
+        TourBytes bytes;
+        AppendWordRecord(bytes, kTagRecordingStart, static_cast<int32_t>(CurrentTourTime()));
+        if (start == 0) {
+            const TourBytes header = TourHeaderBytes(item);
+            bytes.insert(bytes.end(), header.begin(), header.end());
+        }
+        AppendWordRecord(bytes, kTagVersion, static_cast<int32_t>(kWriterVersion));
+        AppendWords(*tour, bytes);
         FlushFileBuffers(h);
     }
     if (source || tour->existed) {
@@ -456,8 +274,10 @@ OpenTour *ContinueTour(TOURMAP *item)
         WriteErrorScope scope(*tour);
         auto guard = item->Lock();
         TourSeekEnd(item->file.get());
-        AppendWordRecordTo(*tour, kTagRecordingStart, static_cast<int32_t>(CurrentTourTime()));
-        AppendWordRecordTo(*tour, kTagVersion, static_cast<int32_t>(kWriterVersion));
+        TourBytes bytes;
+        AppendWordRecord(bytes, kTagRecordingStart, static_cast<int32_t>(CurrentTourTime()));
+        AppendWordRecord(bytes, kTagVersion, static_cast<int32_t>(kWriterVersion));
+        AppendWords(*tour, bytes);
         FlushFileBuffers(item->file.get());
     }
     RecordingState stored;
@@ -470,49 +290,6 @@ OpenTour *ContinueTour(TOURMAP *item)
 
     SetCurrentOpenTour(std::move(tour));
     return CurrentOpenTour();
-}
-
-int AppendPoint(OpenTour &tour, int32_t longitude, int32_t latitude, int32_t altitude, int32_t speed,
-                bool poi, uint32_t extraFlags, const TourPointRecord *sourceRecord, bool flush)
-{
-    WriteErrorScope scope(tour);
-    if (!tour.item)
-        return 0;
-    if (sourceRecord) {
-        longitude = sourceRecord->longitude;
-        latitude = sourceRecord->latitude;
-    }
-    if (longitude == 0 && latitude == 0 && !poi)
-        return 0;
-    // The handle is checked under the lock: a walk on another thread replaces it.
-    auto guard = tour.item->Lock();
-    if (!tour.item->file.valid())
-        return 0;
-    AppendPointLocked(tour, longitude, latitude, altitude, speed, poi, extraFlags, sourceRecord, flush);
-    return 1;
-}
-
-TourBytes TakeBufferedPoints(OpenTour &tour)
-{
-    TourBytes bytes;
-    if (tour.bufferedWords > 0)
-        bytes.assign(tour.pointBuffer, tour.pointBuffer + 4 * tour.bufferedWords);
-    tour.bufferedWords = 0;
-    return bytes;
-}
-
-void WriteOutPoints(OpenTour &tour)
-{
-    WriteErrorScope scope(tour);
-    if (tour.bufferedWords <= 0 || !tour.item) {
-        tour.bufferedWords = 0;
-        return;
-    }
-    auto guard = tour.item->Lock();
-    uint32_t bytes = static_cast<uint32_t>(tour.bufferedWords) * 4;
-    tour.bufferedWords = 0;
-    if (!tour.item->file.valid() || TourAppend(tour.item->file.get(), tour.pointBuffer, bytes) < 0)
-        ShowWriteError(tour, tour.item->path);
 }
 
 namespace {
@@ -530,11 +307,15 @@ void EndRecordingAndCloseFile(OpenTour &tour, bool recording)
             item->OpenFile(TourFileMode::OpenOrCreate);
         if (item->file.valid()) {
             TourSeekEnd(item->file.get());
-            const GpsFix &fix = *tour.source;
-            if (TrackFixUsable(fix)) {
+            GpsFix fix;
+            if (LastTrackFix(tour, fix)) {
+                // The point carries the fix mode and satellites of the fix it is made from.
+                const GpsFix *source = tour.source;
+                tour.source = &fix;
                 FinishTrack(tour, fix.smoothedLongitude, fix.smoothedLatitude);
                 AppendPointLocked(tour, fix.smoothedLongitude, fix.smoothedLatitude, fix.smoothedAltitude,
-                                  fix.smoothedSpeed * 36 / 100, false, 0, nullptr, true);
+                                  fix.smoothedSpeed * 36 / 100, false, 0, nullptr, true, {});
+                tour.source = source;
             }
             WriteOutPoints(tour);
             AppendRecordingEnd(tour);
@@ -640,15 +421,14 @@ int64_t AppendPoiAtCurrentPosition(std::string_view symbolName)
     if (!item->file.valid())
         return -1;
     TourSeekEnd(item->file.get());
-    WriteOutPoints(*tour);
-    int64_t pointOffset = TourFileSize(item->file.get());
-    if (!AppendPoint(*tour, fix.smoothedLongitude, fix.smoothedLatitude, fix.smoothedAltitude,
-                     fix.smoothedSpeed * 36 / 100, true, 0, nullptr, true)) {
-        pointOffset = -1;
-    } else {
-        // The point may have opened a new cell before it.
-        pointOffset = TourFileSize(item->file.get()) - static_cast<int64_t>(sizeof(TourPointRecord));
-        AppendPoiExtra(item, symbolName, 0, 0, 0);
+    // The point and its PoiExtra in one write: a reader never meets one without the other.
+    const TourBytes trailer = PoiTrailer(symbolName, item->formatVersion, {}, {});
+    int64_t pointOffset = -1;
+    if (AppendPoint(*tour, fix.smoothedLongitude, fix.smoothedLatitude, fix.smoothedAltitude,
+                    fix.smoothedSpeed * 36 / 100, true, 0, nullptr, true,
+                    [&trailer](int64_t) { return trailer; })) {
+        pointOffset = tour->lastPointOffset;
+        FlushFileBuffers(item->file.get());
     }
     (void)opened;
     item->file.Close();
@@ -700,18 +480,44 @@ OpenTour *ContinueTourAtStartup()
     // lengths are repaired on the way; the next cell patches the last one.
     int32_t lastCell = 0;
     std::wstring cutFile;
+    int64_t tornBytes = 0;
+    bool numbered = false;
+    uint32_t highestNumber = 0;
+    double metresNotCounted = 0.0;
     {
-        TourParserTFH repair(item);
+        TourParserTFH repair(item, stored.pointCounter);
         lastCell = repair.lastCellOffset;
         item->tourLength = static_cast<int32_t>(repair.distance);
         cutFile = repair.cutFile;
+        tornBytes = repair.tornBytes;
+        numbered = repair.hasNumberedPoint;
+        highestNumber = repair.highestPointNumber;
+        if (repair.countedPointFound)
+            metresNotCounted = repair.metresAfterCounted;
     }
-    if (!cutFile.empty())
+    if (!cutFile.empty()) {
+        // The length walked included what was cut.
+        TourParser_base length(item);
+        if (Walk(&length))
+            item->tourLength = static_cast<int32_t>(length.distance);
         ui::ShowMessageCaption(IDS_TOUR_REPAIRED, item->name, MB_OK | MB_ICONINFORMATION, item->path.c_str(),
                                cutFile.c_str());
+    } else if (tornBytes > 0) {
+        // Too much to cut safely, and whatever is appended after it could never be read: the
+        // file stays as it is and a new tour is recorded instead.
+        ui::ShowMessageCaption(IDS_TOUR_NOT_REPAIRED, item->name, MB_OK | MB_ICONEXCLAMATION, item->path.c_str(),
+                               static_cast<int>(tornBytes));
+        SaveCurrentTour(L"", nullptr, TourSettings());
+        return nullptr;
+    }
     OpenTour *tour = ContinueTour(item);
     if (!tour)
         return nullptr;
+    // A killed program stored its counters some points ago: they continue from what the
+    // file holds, so that no number is given twice and no way is lost.
+    if (numbered && highestNumber + 1 > tour->state.pointCounter)
+        tour->state.pointCounter = highestNumber + 1;
+    tour->state.distance += static_cast<uint32_t>(metresNotCounted);
     tour->cellOffset = lastCell;
     g_tourDistance = tour->state.distance;
     if (IsPaused())

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "tours/tourmap.h"
 
 class Catalogue;
+
+// Makes the bytes that follow a POI's point in the same write, given the point's offset.
+using PoiTrailerMaker = std::function<TourBytes(int64_t pointOffset)>;
 
 constexpr int kPointBufferBytes = 4096;
 constexpr TourTime kTimeMarkInterval = 600;
@@ -42,6 +46,8 @@ public:
     // Set by a writer that appends a POI's PoiExtra itself: the POI stays in the buffer, and
     // the writer takes it (TakeBufferedPoints) to write it together with what follows it.
     bool holdPoi = false;
+    // The offset of the point the last AppendPoint wrote to the file (-1: it was buffered).
+    int64_t lastPointOffset = -1;
     std::wstring pathStem;
     RecordingState state;
     // Write failures met while the item's lock is held, said once it is free again.
@@ -67,19 +73,20 @@ std::unique_ptr<OpenTour> OpenTourFile(const GpsFix *source, const std::wstring 
 // Returns the open tour, or null when the file cannot be opened (after the message).
 OpenTour *ContinueTour(TOURMAP *item);
 
-// Appends one point record. Returns 1 when a point was appended, else 0 (closed file, or
-// no position and no POI flag). speed is in 0.1 km/h. A POI is written out at once, so that
-// its PoiExtra can follow it.
+// Appends one point record. Returns 1 when a point was appended, else 0 (closed file, no
+// position and no POI flag, or a failed write, which is said and leaves file and counters as
+// they were). speed is in 0.1 km/h. A recorded point goes to the file at once; so does a POI,
+// whose trailer (PoiTrailer: its PoiExtra and texts) goes in the same write.
 int AppendPoint(OpenTour &tour, int32_t longitude, int32_t latitude, int32_t altitude,
                 int32_t speed, bool poi, uint32_t extraFlags, const TourPointRecord *sourceRecord,
-                bool flush);
+                bool flush, const PoiTrailerMaker &trailer = {});
 
 // The buffered points as bytes, taken out of the buffer (the caller writes them).
 TourBytes TakeBufferedPoints(OpenTour &tour);
 
 // Hands the buffered points to the file. A write that fails is reported and the points
-// are dropped.
-void WriteOutPoints(OpenTour &tour);
+// are dropped (false).
+bool WriteOutPoints(OpenTour &tour);
 
 // Appends a last point and RecordingEnd (recorded tours that are not paused), closes the
 // file. For the program's open tour also clears "CurTour".

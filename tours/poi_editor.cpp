@@ -77,13 +77,6 @@ int64_t SymbolNameField(void *handle, int64_t extra, uint32_t version)
     return extra + 4 * (words + 1);  // after the first own word
 }
 
-bool WriteSymbolName(void *handle, int64_t at, const std::string &symbol)
-{
-    uint8_t bytes[kSymbolNameBytes] = {};
-    std::memcpy(bytes, symbol.data(), std::min(symbol.size(), kSymbolNameBytes - 1));
-    return TourWriteAt(handle, at, bytes, sizeof bytes);
-}
-
 }  // namespace
 
 PoiEditor &GetPoiEditor()
@@ -107,6 +100,7 @@ void SetPoiSheetHooks(PoiSheetHooks hooks)
 PoiPlace SetPoi(std::string_view symbol)
 {
     PoiPlace place;
+    TOURMAP *failed = nullptr;
     if (TOURMAP *item = ItemWithSelectedPoint()) {
         auto guard = item->Lock();
         FileHandle keep(item->file.release());
@@ -115,6 +109,8 @@ PoiPlace SetPoi(std::string_view symbol)
             if (ConvertToPoi(item, item->selectedPointOffset, symbol)) {
                 place.item = item;
                 place.offset = end;  // the copy that the point now refers to
+            } else {
+                failed = item;
             }
         }
         item->file.reset(keep.release());
@@ -125,6 +121,9 @@ PoiPlace SetPoi(std::string_view symbol)
             place.offset = offset;
         }
     }
+    // Said once the list's lock is free.
+    if (failed)
+        ui::ShowMessage(IDS_WRITE_ERROR, IDS_TOUR_FILE, MB_OK | MB_ICONEXCLAMATION, failed->path.c_str());
     LastPlace() = place;
     return place;
 }
@@ -206,6 +205,9 @@ UINT CheckNewPoiName(const std::wstring &name)
     if (!path::IsValidFileName(name))
         return IDS_POI_NAME_INVALID;
     if (CatalogueExists() && GetCatalogue().FindByName(kItemCacheList, name))
+        return IDS_POI_NAME_EXISTS;
+    // Checked while the sheet is open: a file that is there would refuse the new one later.
+    if (GetFileAttributesW((PoiFolder() + name + L".TUR").c_str()) != INVALID_FILE_ATTRIBUTES)
         return IDS_POI_NAME_EXISTS;
     return 0;
 }
@@ -316,6 +318,80 @@ void PrepareEditorForNewFile(PoiEditor &editor, const TourPointRecord &point, st
     editor.defaultName = DefaultTourName(L"POI", L"");
 }
 
+namespace {
+
+// The code of a table symbol, or 0 when the name is none of the table's.
+uint32_t TypeCodeOf(const std::string &symbol)
+{
+    for (const PointType &type : PointTypes())
+        if (symbol == type.name)
+            return type.code;
+    return 0;
+}
+
+// The number of the symbol word at `extra` (without its flags), or -1.
+int64_t ReadPoiSymbolWordAt(void *handle, int64_t extra)
+{
+    int32_t word = 0;
+    if (extra < 0 || !TourReadWordAt(handle, extra, word))
+        return -1;
+    return static_cast<uint32_t>(word) & kSymbolNumberMask;
+}
+
+// The symbol into the PoiExtra at `extra`: a named symbol rewrites its name field, a coded one
+// its code. False when it cannot be stored there (a coded PoiExtra has no room for a name).
+bool WriteSymbol(TourWriteBatch &batch, void *handle, int64_t extra, uint32_t version, const std::string &symbol)
+{
+    const int64_t field = SymbolNameField(handle, extra, version);
+    if (field >= 0) {
+        uint8_t bytes[kSymbolNameBytes] = {};
+        std::memcpy(bytes, symbol.data(), std::min(symbol.size(), kSymbolNameBytes - 1));
+        return batch.WriteAt(field, bytes, sizeof bytes);
+    }
+    int32_t word = 0;
+    if (extra < 0 || !TourReadWordAt(handle, extra, word))
+        return false;
+    const uint32_t number = static_cast<uint32_t>(word) & kSymbolNumberMask;
+    // A Datemark stays one: its time word stands where a name would go.
+    if (number == kSymbolDatemark)
+        return true;
+    const uint32_t code = TypeCodeOf(symbol);
+    if (code == 0 || number == kSymbolNamed)
+        return false;
+    return batch.WriteWordAt(extra, static_cast<int32_t>((static_cast<uint32_t>(word) & ~kSymbolNumberMask) | code));
+}
+
+// What the sheet changed, in one batch: all of it is written or none. 0, or the id of the
+// message that says why nothing was.
+UINT WritePoiChanges(PoiEditor &editor, TOURMAP *item)
+{
+    auto guard = item->Lock();
+    FileHandle own(OpenTourPath(item->path, TourFileMode::Existing));
+    if (!own.valid())
+        return IDS_WRITE_ERROR;
+    const uint32_t version = item->formatVersion;
+    const int64_t extra = PoiExtraOffset(own.get(), editor.offset, version);
+    // A symbol the PoiExtra has no room for is refused before anything is written.
+    if (editor.symbol != editor.oldSymbol && SymbolNameField(own.get(), extra, version) < 0 &&
+        ReadPoiSymbolWordAt(own.get(), extra) != static_cast<int64_t>(kSymbolDatemark) &&
+        TypeCodeOf(editor.symbol) == 0)
+        return IDS_POI_SYMBOL_NOT_STORED;
+    TourWriteBatch batch(own.get());
+    if ((editor.name != editor.oldName || editor.description != editor.oldDescription) &&
+        !ChangePoiTexts(batch, own.get(), version, editor.offset, editor.name, editor.description))
+        return IDS_WRITE_ERROR;
+    if (editor.symbol != editor.oldSymbol && !WriteSymbol(batch, own.get(), extra, version, editor.symbol))
+        return IDS_WRITE_ERROR;
+    int32_t words[9];
+    PointToWords(editor.point, words);
+    if (!batch.WriteAt(editor.offset, words, sizeof words) || !batch.Commit())
+        return IDS_WRITE_ERROR;
+    FlushFileBuffers(own.get());
+    return 0;
+}
+
+}  // namespace
+
 bool ApplyPoiEditor(PoiEditor &editor)
 {
     if (editor.isolated >= 0 && editor.point.flags != kTagPoiCopy) {
@@ -331,25 +407,16 @@ bool ApplyPoiEditor(PoiEditor &editor)
     // A deleted point keeps what the deletion left.
     if (editor.deleted)
         return true;
-    bool ok = true;
-    if (editor.name != editor.oldName || editor.description != editor.oldDescription) {
-        ok = ChangePoiTexts(item, editor.offset, editor.name, editor.description);
-        if (Hooks().roadbookChanged)
-            Hooks().roadbookChanged(item);
-    }
-    auto guard = item->Lock();
-    FileHandle own(OpenTourPath(item->path, TourFileMode::Existing));
-    if (!own.valid())
-        return false;
-    const uint32_t version = item->formatVersion;
-    if (editor.symbol != editor.oldSymbol) {
-        const int64_t field = SymbolNameField(own.get(), PoiExtraOffset(own.get(), editor.offset, version), version);
-        if (field >= 0)
-            ok = WriteSymbolName(own.get(), field, editor.symbol) && ok;
-    }
-    int32_t words[9];
-    PointToWords(editor.point, words);
-    ok = TourWriteAt(own.get(), editor.offset, words, sizeof words) && ok;
-    FlushFileBuffers(own.get());
+    const UINT failure = WritePoiChanges(editor, item);
+    const bool ok = failure == 0;
+    // Said once the list's lock is free.
+    if (failure == IDS_POI_SYMBOL_NOT_STORED)
+        ui::ShowMessage(failure, IDS_POINT_OF_INTEREST, MB_OK | MB_ICONEXCLAMATION,
+                        ui::FormatText(L"%hs", editor.symbol.c_str()).c_str());
+    else if (failure)
+        ui::ShowMessage(failure, IDS_TOUR_FILE, MB_OK | MB_ICONEXCLAMATION, item->path.c_str());
+    // What the file now holds: a moved point or a new symbol shows in the roadbook too.
+    if (Hooks().roadbookChanged)
+        Hooks().roadbookChanged(item);
     return ok;
 }

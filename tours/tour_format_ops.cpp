@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -61,13 +62,6 @@ public:
 private:
     void *h_;
 };
-
-bool HasBoxBlock(void *handle)
-{
-    int32_t tag = 0, length = 0;
-    return TourReadWordAt(handle, kOffsetBox, tag) && tag == kTagDataBlock &&
-           TourReadWordAt(handle, kOffsetBox + 8, length) && length == 16;
-}
 
 TourAttributes AttributesOf(TOURMAP *item)
 {
@@ -164,17 +158,102 @@ int64_t TourReadAt(void *handle, int64_t offset, void *buffer, uint32_t bytes)
     return ok ? static_cast<int64_t>(got) : -1;
 }
 
+namespace {
+
+std::mutex g_hookLock;
+TourWriteHook g_writeHook;
+
+// One write at the current position through the test hook; true only when every byte went.
+bool WriteHere(void *handle, const void *buffer, uint32_t bytes)
+{
+    uint32_t allowed = bytes;
+    {
+        std::lock_guard<std::mutex> hold(g_hookLock);
+        if (g_writeHook) {
+            const int64_t n = g_writeHook(bytes);
+            if (n < 0) {
+                SetLastError(ERROR_WRITE_FAULT);
+                return false;
+            }
+            allowed = static_cast<uint32_t>(std::min<int64_t>(n, bytes));
+        }
+    }
+    DWORD put = 0;
+    if (allowed > 0 && !WriteFile(H(handle), buffer, allowed, &put, nullptr))
+        return false;
+    if (put != bytes) {
+        SetLastError(ERROR_DISK_FULL);
+        return false;
+    }
+    return true;
+}
+
+// Puts back bytes a failed write replaced; the hook is not asked (no new space is needed).
+void PutBack(void *handle, int64_t offset, const std::vector<uint8_t> &bytes)
+{
+    if (bytes.empty() || !TourSeek(handle, offset))
+        return;
+    DWORD put = 0;
+    WriteFile(H(handle), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+}
+
+// The bytes a write at offset will replace (those inside the file).
+std::vector<uint8_t> Before(void *handle, int64_t offset, uint32_t bytes, int64_t size)
+{
+    std::vector<uint8_t> old;
+    if (offset < size) {
+        old.resize(static_cast<size_t>(std::min<int64_t>(bytes, size - offset)));
+        const int64_t got = TourReadAt(handle, offset, old.data(), static_cast<uint32_t>(old.size()));
+        old.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    }
+    return old;
+}
+
+// A positioned write whole or not at all; the position is left after the written bytes, or
+// where it was when the write failed.
+bool WriteAtUndoable(void *handle, int64_t offset, const void *buffer, uint32_t bytes,
+                     std::vector<uint8_t> *replaced)
+{
+    const int64_t size = TourFileSize(handle);
+    const int64_t keep = TourTell(handle);
+    if (size < 0 || keep < 0)
+        return false;
+    std::vector<uint8_t> old = Before(handle, offset, bytes, size);
+    if (!TourSeek(handle, offset))
+        return false;
+    if (!WriteHere(handle, buffer, bytes)) {
+        PutBack(handle, offset, old);
+        if (offset + bytes > size)
+            TourCutBack(handle, size);
+        TourSeek(handle, keep);
+        return false;
+    }
+    if (replaced)
+        *replaced = std::move(old);
+    return true;
+}
+
+}  // namespace
+
+void SetTourWriteHook(TourWriteHook hook)
+{
+    std::lock_guard<std::mutex> hold(g_hookLock);
+    g_writeHook = std::move(hook);
+}
+
+bool TourCutBack(void *handle, int64_t end)
+{
+    return TourSeek(handle, end) && SetEndOfFile(H(handle));
+}
+
 bool TourWriteAt(void *handle, int64_t offset, const void *buffer, uint32_t bytes)
 {
     if (!Valid(handle) || offset < 0)
         return false;
     const int64_t keep = TourTell(handle);
-    if (!TourSeek(handle, offset))
-        return false;
-    DWORD put = 0;
-    const BOOL ok = WriteFile(H(handle), buffer, bytes, &put, nullptr);
+    const bool ok = WriteAtUndoable(handle, offset, buffer, bytes, nullptr);
     TourSeek(handle, keep);
-    return ok && put == bytes;
+    return ok;
 }
 
 int64_t TourAppend(void *handle, const void *buffer, uint32_t bytes)
@@ -182,10 +261,78 @@ int64_t TourAppend(void *handle, const void *buffer, uint32_t bytes)
     if (!TourSeekEnd(handle))
         return -1;
     const int64_t at = TourTell(handle);
-    DWORD put = 0;
-    if (!WriteFile(H(handle), buffer, bytes, &put, nullptr) || put != bytes)
+    if (at < 0)
         return -1;
+    if (!WriteHere(handle, buffer, bytes)) {
+        // The bytes that made it would stand before the next record and hide it.
+        TourCutBack(handle, at);
+        return -1;
+    }
     return at;
+}
+
+TourWriteBatch::TourWriteBatch(void *handle) : handle_(handle), start_(TourFileSize(handle))
+{
+    failed_ = start_ < 0;
+}
+
+TourWriteBatch::~TourWriteBatch()
+{
+    if (!done_)
+        Undo();
+}
+
+int64_t TourWriteBatch::Append(const TourBytes &bytes)
+{
+    if (failed_ || done_)
+        return -1;
+    const int64_t at = TourAppend(handle_, bytes);
+    if (at < 0)
+        Undo();
+    return at;
+}
+
+bool TourWriteBatch::WriteAt(int64_t offset, const void *buffer, uint32_t bytes)
+{
+    if (failed_ || done_ || offset < 0)
+        return false;
+    const int64_t keep = TourTell(handle_);
+    Saved saved{offset, {}};
+    const bool ok = WriteAtUndoable(handle_, offset, buffer, bytes, &saved.bytes);
+    TourSeek(handle_, keep);
+    if (!ok) {
+        Undo();
+        return false;
+    }
+    saved_.push_back(std::move(saved));
+    return true;
+}
+
+bool TourWriteBatch::WriteWordAt(int64_t offset, int32_t word)
+{
+    TourBytes b;
+    PutWord(b, word);
+    return WriteAt(offset, b.data(), 4);
+}
+
+bool TourWriteBatch::Commit()
+{
+    if (failed_ || done_)
+        return false;
+    done_ = true;
+    return true;
+}
+
+void TourWriteBatch::Undo()
+{
+    failed_ = true;
+    done_ = true;
+    if (start_ < 0)
+        return;
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+        PutBack(handle_, it->offset, it->bytes);
+    saved_.clear();
+    TourCutBack(handle_, start_);
 }
 
 bool TourReadWordAt(void *handle, int64_t offset, int32_t &word)
@@ -224,6 +371,23 @@ TourTime CurrentTourTime()
 
 // ---- header -----------------------------------------------------------------------
 
+bool TourHasBoxBlock(void *handle)
+{
+    int32_t tag = 0, length = 0;
+    return TourReadWordAt(handle, kOffsetBox, tag) && tag == kTagDataBlock &&
+           TourReadWordAt(handle, kOffsetBox + 8, length) && length == 16;
+}
+
+TourBytes TourHeaderBytes(TOURMAP *item)
+{
+    TourBytes out;
+    AppendAttributeBlock(out, AttributesOf(item));
+    if (item->formatVersion >= 8)
+        AppendBoxBlock(out, item->boundingBox);
+    AppendNoteOffsetBlock(out, item->noteOffset);
+    return out;
+}
+
 bool WriteTourHeader(TOURMAP *item, bool reopen, bool withBox)
 {
     if (!item)
@@ -253,13 +417,9 @@ bool WriteTourHeader(TOURMAP *item, bool reopen, bool withBox)
             AppendBoxBlock(out, item->boundingBox);
         AppendNoteOffsetBlock(out, item->noteOffset);
     }
-    if (!TourSeek(handle, at))
+    if (!TourWriteAt(handle, at, out.data(), static_cast<uint32_t>(out.size())))
         return false;
-    DWORD put = 0;
-    const bool ok = WriteFile(H(handle), out.data(), static_cast<DWORD>(out.size()), &put,
-                              nullptr) &&
-                    put == out.size();
-    return ok;
+    return TourSeek(handle, at + static_cast<int64_t>(out.size()));
 }
 
 bool WriteTourBox(TOURMAP *item, void *handle)
@@ -270,7 +430,7 @@ bool WriteTourBox(TOURMAP *item, void *handle)
     if (item->formatVersion < 8)
         return false;
     // Old files converted to the current version may have other records at 68.
-    if (!HasBoxBlock(handle))
+    if (!TourHasBoxBlock(handle))
         return false;
     TourBytes out;
     AppendBoxBlock(out, item->boundingBox);
@@ -318,10 +478,12 @@ bool SetTourNote(TOURMAP *item, const wchar_t *text)
         return false;
     TourBytes block;
     AppendTextBlock(block, kTagDataBlock, 0, text);
-    const int64_t at = TourAppend(file.get(), block);
+    TourWriteBatch batch(file.get());
+    const int64_t at = batch.Append(block);
     if (at < 0 || at > INT32_MAX)
         return false;
-    if (!TourWriteWordAt(file.get(), kOffsetNoteOffset, static_cast<int32_t>(at)))
+    // The header word only once the note it points at is in the file.
+    if (!batch.WriteWordAt(kOffsetNoteOffset, static_cast<int32_t>(at)) || !batch.Commit())
         return false;
     item->noteOffset = static_cast<int32_t>(at);
     return true;
@@ -423,7 +585,18 @@ bool ChangePoiTexts(TOURMAP *item, int32_t pointOffset, std::wstring_view name,
     ItemFile file(item, TourFileMode::Existing);
     if (!file.valid())
         return false;
-    const uint32_t version = item->formatVersion;
+    TourWriteBatch batch(file.get());
+    return ChangePoiTexts(batch, file.get(), item->formatVersion, pointOffset, name, description) &&
+           batch.Commit();
+}
+
+bool ChangePoiTexts(TourWriteBatch &batch, void *handle, uint32_t version, int32_t pointOffset,
+                    std::wstring_view name, std::wstring_view description)
+{
+    struct File {
+        void *h;
+        void *get() const { return h; }
+    } file{handle};
     const int64_t extra = PoiExtraOffset(file.get(), pointOffset, version);
     int32_t symbolWord = 0;
     if (extra < 0 || !TourReadWordAt(file.get(), extra, symbolWord))
@@ -436,7 +609,8 @@ bool ChangePoiTexts(TOURMAP *item, int32_t pointOffset, std::wstring_view name,
     };
     const Text texts[2] = {{PoiNameOffsetIndex(symbol, version), kTagDataBlock, name},
                            {PoiNoteOffsetIndex(symbol, version), kTagNoteBlock, description}};
-    bool ok = true;
+    // Both texts stand or fall together: new blocks first, then the words that point at them,
+    // then the old blocks unlinked.
     for (const Text &t : texts) {
         if (t.index < 0)
             continue;  // this PoiExtra has no word for the text
@@ -444,28 +618,29 @@ bool ChangePoiTexts(TOURMAP *item, int32_t pointOffset, std::wstring_view name,
         int32_t old = 0;
         if (!TourReadWordAt(file.get(), wordAt, old))
             return false;
-        // The new block first: a text that cannot be written leaves the old one in place.
         int32_t relative = 0;
         if (!t.text.empty()) {
-            relative = AppendText(t.tag, pointOffset, t.text, file.get());
-            if (relative == 0) {
-                ok = false;
-                continue;
-            }
+            const int64_t end = TourFileSize(file.get());
+            // Beyond 2 GiB no block can be reached by an offset word.
+            if (end < 0 || end > INT32_MAX)
+                return false;
+            relative = static_cast<int32_t>(end - pointOffset);
+            TourBytes block;
+            AppendTextBlock(block, t.tag, relative, t.text);
+            if (batch.Append(block) != end)
+                return false;
         }
-        if (!TourWriteWordAt(file.get(), wordAt, relative)) {
-            ok = false;
-            continue;
-        }
+        if (!batch.WriteWordAt(wordAt, relative))
+            return false;
         if (old != 0) {
             int32_t tag = 0;
             const int64_t block = static_cast<int64_t>(pointOffset) + old;
-            if (TourReadWordAt(file.get(), block, tag) &&
-                (tag == kTagDataBlock || tag == kTagNoteBlock))
-                TourWriteWordAt(file.get(), block + 4, 0);
+            if (TourReadWordAt(file.get(), block, tag) && (tag == kTagDataBlock || tag == kTagNoteBlock) &&
+                !batch.WriteWordAt(block + 4, 0))
+                return false;
         }
     }
-    return ok;
+    return batch.ok();
 }
 
 // ---- POI conversion ---------------------------------------------------------------
@@ -499,14 +674,39 @@ bool ConvertToPoi(TOURMAP *item, int32_t pointOffset, std::string_view symbolNam
     const std::vector<int32_t> extra =
         BuildPoiExtra(symbolName, distance, 0, 0, CurrentTourTime());
     PutWords(copy, extra.data(), extra.size());
-    // The copy goes first, so that an interruption never leaves a reference to nothing.
-    bool ok = TourAppend(handle, copy) == end;
-    ok = ok && TourWriteWordAt(handle, pointOffset + 28, distance);
-    ok = ok && TourWriteWordAt(handle, pointOffset,
-                               static_cast<int32_t>(static_cast<uint32_t>(word0) |
-                                                    kPointReferencing));
+    // The copy goes first, so that an interruption never leaves a reference to nothing; a
+    // failed write leaves the point as it was and no copy behind.
+    bool ok;
+    {
+        TourWriteBatch batch(handle);
+        ok = batch.Append(copy) == end && batch.WriteWordAt(pointOffset + 28, distance) &&
+             batch.WriteWordAt(pointOffset, static_cast<int32_t>(static_cast<uint32_t>(word0) | kPointReferencing)) &&
+             batch.Commit();
+    }
     TourSeek(handle, keep);
     return ok;
+}
+
+TourBytes PoiTrailer(std::string_view symbolName, uint32_t version, std::wstring_view name,
+                     std::wstring_view description)
+{
+    const std::vector<int32_t> words = BuildPoiExtra(symbolName, 0, 0, 0, CurrentTourTime());
+    TourBytes out;
+    PutWords(out, words.data(), words.size());
+    const struct {
+        int index;
+        int32_t tag;
+        std::wstring_view text;
+    } texts[2] = {{PoiNameOffsetIndex(static_cast<uint32_t>(words[0]), version), kTagDataBlock, name},
+                  {PoiNoteOffsetIndex(static_cast<uint32_t>(words[0]), version), kTagNoteBlock, description}};
+    for (const auto &t : texts) {
+        if (t.index < 0 || t.text.empty())
+            continue;
+        const int32_t relative = static_cast<int32_t>(sizeof(TourPointRecord) + out.size());
+        PatchWord(out, 4 * static_cast<size_t>(t.index), relative);
+        AppendTextBlock(out, t.tag, relative, t.text);
+    }
+    return out;
 }
 
 bool AppendPoiExtra(TOURMAP *item, std::string_view symbolName, int32_t firstOwnWord,

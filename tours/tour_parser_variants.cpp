@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "geo/geo_distance.h"
 #include "tours/tour_format_ops.h"
 #include "tours/tourmap.h"
 
@@ -251,7 +252,8 @@ int TourParserConvert::OnPoi(const int32_t *words)
 
 // ---- TourParserTFH ----------------------------------------------------------------
 
-TourParserTFH::TourParserTFH(TOURMAP *walkedItem) : TourParser_base(walkedItem)
+TourParserTFH::TourParserTFH(TOURMAP *walkedItem, int64_t countedPoint)
+    : TourParser_base(walkedItem), countedPoint_(countedPoint)
 {
     if (!item)
         return;
@@ -263,8 +265,48 @@ TourParserTFH::TourParserTFH(TOURMAP *walkedItem) : TourParser_base(walkedItem)
         CutTornTail();
 }
 
+void TourParserTFH::OnPoint(const int32_t *record)
+{
+    TourParser_base::OnPoint(record);
+    // No recorded point is all zeros: its UTM words alone never are.
+    if (std::all_of(record, record + 9, [](int32_t w) { return w == 0; })) {
+        if (zeroRunStart_ < 0)
+            zeroRunStart_ = recordOffset;
+        return;
+    }
+    zeroRunStart_ = -1;
+    const uint32_t word0 = static_cast<uint32_t>(record[0]);
+    if (record[0] < 0)
+        return;  // a copy or a tag, not a numbered point
+    const uint32_t number = word0 & kPointNumberMask;
+    if (!hasNumberedPoint || number > highestPointNumber)
+        highestPointNumber = number;
+    hasNumberedPoint = true;
+    if (word0 & kPointPoiExtra)
+        return;  // POIs are not part of the way
+    if (countedPoint_ >= 0 && number == static_cast<uint64_t>(countedPoint_)) {
+        countedPointFound = true;
+        metresAfterCounted = 0.0;
+    } else if (countedPointFound && hasLast_) {
+        metresAfterCounted += GeoDistance(GeoPosition{lastLatitude_, lastLongitude_},
+                                          GeoPosition{record[2], record[1]});
+    }
+    hasLast_ = true;
+    lastLongitude_ = record[1];
+    lastLatitude_ = record[2];
+}
+
+void TourParserTFH::OnRecordingStart(const int32_t *words)
+{
+    TourParser_base::OnRecordingStart(words);
+    zeroRunStart_ = -1;
+    // The way between two runs of the program is not counted.
+    hasLast_ = false;
+}
+
 int TourParserTFH::OnCell(const int32_t *words, int32_t cellOffset)
 {
+    zeroRunStart_ = -1;
     if (lastCellOffset > 0) {
         const int64_t stretch = int64_t(cellOffset) - lastCellOffset;
         if (stretch != int64_t(previousLength_) + kCellRecordBytes) {
@@ -308,23 +350,34 @@ std::wstring KeepCutBytes(const std::wstring &path, const std::vector<uint8_t> &
 
 void TourParserTFH::CutTornTail()
 {
-    if (walkEnd != WalkEnd::TornRecord || stopOffset < 0)
-        return;
-    const int64_t tail = fileSize - stopOffset;
-    if (tail <= 0 || tail > kMaxTornTail)
-        return;
     auto guard = item->Lock();
     HANDLE h = static_cast<HANDLE>(item->file.get());
+    int64_t from = walkEnd == WalkEnd::TornRecord ? stopOffset : -1;
+    // Zero records up to the end (and a torn zero rest) are torn as well.
+    if (zeroRunStart_ >= 0 && (walkEnd == WalkEnd::EndOfData || walkEnd == WalkEnd::TornRecord) &&
+        fileSize - zeroRunStart_ <= kMaxTornTail) {
+        std::vector<uint8_t> rest(static_cast<size_t>(fileSize - zeroRunStart_));
+        if (TourReadAt(h, zeroRunStart_, rest.data(), static_cast<uint32_t>(rest.size())) ==
+                static_cast<int64_t>(rest.size()) &&
+            std::all_of(rest.begin(), rest.end(), [](uint8_t b) { return b == 0; }))
+            from = zeroRunStart_;
+    }
+    if (from < 0)
+        return;
+    const int64_t tail = fileSize - from;
+    tornBytes = tail;
+    if (tail <= 0 || tail > kMaxTornTail)
+        return;
     // Only the tail the walk saw: anything written since is not cut.
     if (TourFileSize(h) != fileSize)
         return;
     std::vector<uint8_t> bytes(static_cast<size_t>(tail));
-    if (TourReadAt(h, stopOffset, bytes.data(), static_cast<uint32_t>(tail)) != tail)
+    if (TourReadAt(h, from, bytes.data(), static_cast<uint32_t>(tail)) != tail)
         return;
     const std::wstring kept = KeepCutBytes(item->path, bytes);
     if (kept.empty())
         return;
-    if (TourSeek(h, stopOffset) && SetEndOfFile(h)) {
+    if (TourSeek(h, from) && SetEndOfFile(h)) {
         cutBytes = tail;
         cutFile = kept;
     }

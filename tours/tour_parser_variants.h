@@ -70,9 +70,16 @@ TourTime NextConvertedPointTime();
 // appended next starts on a record boundary. What is cut is first kept in a file of its
 // own next to the tour (`<file>.cut`, then `.cut2` …, never one that exists); when that
 // file cannot be written nothing is cut.
+//
+// A run of zero records at the end is torn too: zeros are what a power cut leaves at the end
+// of a file. The walk also finds what the recording counters must continue from: the highest
+// point number, and the way recorded after the point numbered `countedPoint` (the point the
+// stored counters were saved with), which a killed program never added to them.
 class TourParserTFH : public TourParser_base {
 public:
-    explicit TourParserTFH(TOURMAP *item);
+    explicit TourParserTFH(TOURMAP *item, int64_t countedPoint = -1);
+    void OnPoint(const int32_t *record) override;
+    void OnRecordingStart(const int32_t *words) override;
     int OnCell(const int32_t *words, int32_t cellOffset) override;
 
     int walked = 0;
@@ -80,11 +87,21 @@ public:
     int repairedCells = 0;
     int64_t cutBytes = 0;  // length of a torn tail that was cut off
     std::wstring cutFile;  // where those bytes are kept
+    int64_t tornBytes = 0;  // length of a torn tail found, cut or not
+    bool hasNumberedPoint = false;
+    uint32_t highestPointNumber = 0;
+    // Metres along the track points after the last point numbered countedPoint (same runs only).
+    double metresAfterCounted = 0.0;
+    bool countedPointFound = false;
 
 private:
     void CutTornTail();
 
     int32_t previousLength_ = 0;
+    int64_t countedPoint_;
+    int64_t zeroRunStart_ = -1;
+    bool hasLast_ = false;
+    int32_t lastLongitude_ = 0, lastLatitude_ = 0;
 };
 
 // A torn tail longer than this is not cut: it is more likely a damaged length word in the

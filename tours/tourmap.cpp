@@ -151,8 +151,8 @@ bool TOURMAP::Rename(const std::wstring &newName)
     name = newName;
     TourFileMoved(this);
     // Keep colour, visibility and date text in the renamed file's header.
-    if (ReadTourHeader(this, true))
-        WriteTourHeader(this, true, false);
+    if (ReadTourHeader(this, true) && !WriteTourHeader(this, true, false))
+        ui::ShowMessage(IDS_WRITE_ERROR, IDS_TOUR_FILE, MB_OK | MB_ICONEXCLAMATION, path.c_str());
     return true;
 }
 
@@ -215,6 +215,7 @@ bool DeletePoi(TOURMAP *item, int32_t pointOffset, const wchar_t *listName)
     if (!item)
         return false;
     bool marked = false;
+    bool failed = false;
     {
         auto guard = item->Lock();
         // A handle of our own: the recorder may hold the item's handle open at the end.
@@ -225,10 +226,16 @@ bool DeletePoi(TOURMAP *item, int32_t pointOffset, const wchar_t *listName)
             if (symbolAt >= 0 && TourReadWordAt(own.get(), symbolAt, symbol)) {
                 symbol = static_cast<int32_t>(static_cast<uint32_t>(symbol) | 0x20000000u);
                 marked = TourWriteWordAt(own.get(), symbolAt, symbol);
+                failed = !marked;
             }
+        } else {
+            failed = true;
         }
     }
 
+    // Said once the list's lock is free.
+    if (failed)
+        ui::ShowMessage(IDS_WRITE_ERROR, IDS_TOUR_FILE, MB_OK | MB_ICONEXCLAMATION, item->path.c_str());
     Catalogue &catalogue = GetCatalogue();
     // The list being recorded into stays: its OpenTour still writes through the item.
     if (listName && item->type == kItemCacheList && catalogue.FindByName(kItemCacheList, listName) &&

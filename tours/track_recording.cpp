@@ -20,6 +20,9 @@ struct TrackMemory {
     std::optional<TrackPosition> last;
     // The part of a metre that the whole-metre counter has not taken yet.
     double carry = 0.0;
+    // The receiver's last fix that the track has not taken: the end of the recording writes
+    // it even when the snapshot has lost it since (a silent or restarted port at exit).
+    std::optional<GpsFix> lastFix;
 };
 
 TrackMemory &Memory()
@@ -38,6 +41,7 @@ TrackMemory &MemoryOf(const OpenTour &tour)
         m.path = path;
         m.last.reset();
         m.carry = 0.0;
+        m.lastFix.reset();
     }
     return m;
 }
@@ -96,6 +100,7 @@ void RecordTrackPoint()
     if (!TrackFixUsable(fix))
         return;
     TrackMemory &memory = MemoryOf(*tour);
+    memory.lastFix = fix;
     const TrackPosition here{fix.smoothedLongitude, fix.smoothedLatitude, now};
     const TrackStep step = NextTrackStep(memory.last, here, ProgramRule());
     if (!step.record)
@@ -118,8 +123,22 @@ void RecordTrackPoint()
         return;
     }
     memory.last = here;
+    memory.lastFix.reset();
     // The point took its own time stamp, perhaps a second later: the interval counts from it.
     memory.last->time = std::max(now, CurrentTourTime());
+}
+
+bool LastTrackFix(const OpenTour &tour, GpsFix &fix)
+{
+    if (tour.source && TrackFixUsable(*tour.source)) {
+        fix = *tour.source;
+        return true;
+    }
+    const TrackMemory &memory = MemoryOf(tour);
+    if (!memory.lastFix)
+        return false;
+    fix = *memory.lastFix;
+    return true;
 }
 
 void FinishTrack(OpenTour &tour, int32_t longitude, int32_t latitude)
@@ -129,4 +148,5 @@ void FinishTrack(OpenTour &tour, int32_t longitude, int32_t latitude)
         AddMetres(tour, memory, GeoDistance(*memory.last, GeoPosition{latitude, longitude}));
     memory.last.reset();
     memory.carry = 0.0;
+    memory.lastFix.reset();
 }

@@ -44,6 +44,10 @@ TrackStep NextTrackStep(const std::optional<TrackPosition> &last, const TrackPos
 // says so, on the local clock that stamps the points.
 void RecordTrackPoint();
 
+// The fix the end of a recording writes: the snapshot's when it is one, else the receiver's
+// last fix in this recording that the track did not take. False when there is none.
+bool LastTrackFix(const OpenTour &tour, GpsFix &fix);
+
 // The last point of a recording at the position: the way from the last track point (none
 // without one) is added to the distance counter, and the track starts afresh.
 void FinishTrack(OpenTour &tour, int32_t longitude, int32_t latitude);

@@ -125,15 +125,10 @@ private:
             return false;
         // Point, PoiExtra and name belong together: nothing else may come between them.
         auto guard = item->Lock();
-        if (!AppendPoint(Target(), record.longitude, record.latitude, record.altitude, 0, true, 0, &record, true))
-            return false;
-        const int64_t pointOffset = TourFileSize(item->file.get()) - 36;
-        if (pointOffset < 0)
-            return false;
-        AppendPoiExtra(item, f.symbol.substr(0, kSymbolChars), 0, 0, 0, false);
-        if (f.conversions >= kTxtHasNameField && !f.name.empty())
-            ChangePoiTexts(item, static_cast<int32_t>(pointOffset), WideText(f.name, CP_ACP), L"");
-        return true;
+        const std::wstring name = f.conversions >= kTxtHasNameField ? WideText(f.name, CP_ACP) : std::wstring();
+        const TourBytes trailer = PoiTrailer(f.symbol.substr(0, kSymbolChars), item->formatVersion, name, L"");
+        return AppendPoint(Target(), record.longitude, record.latitude, record.altitude, 0, true, 0, &record, true,
+                           [&trailer](int64_t) { return trailer; }) != 0;
     }
 
     uint32_t lastPercent_ = 0;

@@ -100,7 +100,8 @@ void AddActionsCombo(HWND page)
     SendMessageW(combo, CB_SETCURSEL, 0, 0);
 }
 
-// "Set Destination": the POI becomes the guidance's destination.
+// "Set Destination": the POI becomes the guidance's destination, and the sheet closes as with
+// OK, so that what was typed is kept.
 void SetPoiAsDestination(HWND page, PoiEditor &editor)
 {
     const std::wstring name = DialogItemText(page, IDC_NAME);
@@ -112,7 +113,7 @@ void SetPoiAsDestination(HWND page, PoiEditor &editor)
     guidance.destinationText = LoadText(IDS_DESTINATION_LABEL) + name;
     guidance.destinationTextCopy = guidance.destinationText;
     InvalidateActiveViews();
-    PropSheet_PressButton(GetParent(page), PSBTN_CANCEL);
+    PropSheet_PressButton(GetParent(page), PSBTN_OK);
 }
 
 void ReadTexts(HWND page, PoiEditor &editor)
@@ -361,12 +362,22 @@ void OpenPoiSheet(PoiEditor &editor, HWND owner)
     header.nStartPage = static_cast<UINT>(editor.startPage == 1 ? 1 : 0);
     header.ppsp = pages;
     header.pfnCallback = SheetCallback;
-    PropertySheetW(&header);
-
-    editor.open = 0;
-    editor.openPages = 0;
-    if (editor.applied && !editor.deleted)
-        ApplyPoiEditor(editor);
+    for (;;) {
+        PropertySheetW(&header);
+        editor.open = 0;
+        editor.openPages = 0;
+        if (!editor.applied || editor.deleted)
+            break;
+        // ApplyPoiEditor says what failed. A new POI file that could not be made gets its sheet
+        // back with what was typed, rather than losing it.
+        if (ApplyPoiEditor(editor) || !editor.newPoiFile)
+            break;
+        editor.defaultName = editor.name;
+        editor.open = 1;
+        editor.applied = false;
+        editor.isolated = -1;
+        header.nStartPage = 0;
+    }
     InvalidateActiveViews();
 }
 

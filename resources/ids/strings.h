@@ -135,6 +135,8 @@
 #define IDS_POI_NAME_INVALID 41312
 #define IDS_SCANNING_DIRECTORIES 41313
 #define IDS_TOUR_REPAIRED 41320  // a torn end of a continued tour was cut and kept
+#define IDS_TOUR_NOT_REPAIRED 41321  // a torn end too long to cut: the tour is not continued
+#define IDS_POI_SYMBOL_NOT_STORED 41322  // a coded symbol of an old file cannot take a named one
 #define IDS_COMBINED_GNSS_SWITCHED_ON 41102  // added to the auto-configuration's found message
 // Manager: scanning, the sheet, the folder chooser and the tree's creation messages.
 #define IDS_SCANNING_TOURS 41201

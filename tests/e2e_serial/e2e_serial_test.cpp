@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -14,8 +15,12 @@
 #include "gps/gps_messages.h"
 #include "gps/gps_receiver.h"
 #include "gps/receiver_slot.h"
+#include "geo/geo_distance.h"
+#include "gps/nmea_walk.h"
 #include "tests/e2e_serial/e2e_env.h"
+#include "tests/recording/recording_support.h"
 #include "tests/support/pump.h"
+#include "tours/open_tour.h"
 
 namespace {
 
@@ -197,6 +202,63 @@ TEST_F(SerialEndToEnd, StopOnAReaderWaitingInAReadReturnsAndFreesThePort)
     EXPECT_NE(h, INVALID_HANDLE_VALUE);
     if (h != INVALID_HANDLE_VALUE)
         CloseHandle(h);
+}
+
+// A fast walk (25 fixes a second) into the open tour, then the port falls silent, the tick
+// replaces the receiver and the snapshot loses its fix: the exit still ends the tour at the
+// exact last GGA, which came too soon after the last track point for the track itself.
+TEST_F(SerialEndToEnd, TheExitAfterAReconnectionEndsTheTourAtTheLastFix)
+{
+    rectest::MemoryStore store;
+    rectest::ResetRecording(store, 0);
+    const char *bin = std::getenv("HALVERN_BIN");
+    ASSERT_NE(bin, nullptr);
+    const std::wstring file = e2eenv::WinePath(bin) + L"\\..\\e2e_serial\\replug.TUR";
+    DeleteFileW(file.c_str());
+    const uint32_t trackDistance = GetAppConfig().trackDistance;
+    GetAppConfig().trackDistance = 10;
+    ASSERT_TRUE(StartTourAt(file));
+    CreateStartupReceiver(window);
+    std::shared_ptr<GpsReceiver> first = CurrentReceiver();
+    ASSERT_TRUE(first);
+    GetAppState().viewFlags = opt::kViewAutoReconnect;
+
+    WalkSettings walk;
+    walk.speedKnots = 6.0;  // 3 m a step: a track point every fourth fix
+    const int steps = 63;
+    NmeaWalk positions(walk);
+    for (int i = 1; i < steps; ++i)
+        positions.Step();
+    const GeoPosition last{static_cast<int32_t>(std::lround(positions.latitude() * 1745329.2519943295)),
+                           static_cast<int32_t>(std::lround(positions.longitude() * 1745329.2519943295))};
+    e2eenv::SimulatorProcess walker;
+    ASSERT_TRUE(walker.Start(L"--out COM7: --interval-ms 40 --speed 6 --count " + std::to_wstring(steps)));
+    // The fixes are taken as they come, as the main window's loop takes them.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const GpsFix &s = GpsSnapshot();
+            return GeoDistance(GeoPosition{s.smoothedLatitude, s.smoothedLongitude}, last) < 0.5;
+        },
+        20000))
+        << "the last fix reached the snapshot";
+    ASSERT_TRUE(walker.Finish(10000));
+
+    for (int i = 0; i < 32 && CurrentReceiver() == first; ++i)
+        Tick(window);
+    ASSERT_TRUE(PumpUntil([&] { return CurrentReceiver() && CurrentReceiver() != first; }, 15000));
+    Tick(window);  // the new receiver has seen nothing yet
+    EXPECT_EQ(0, GpsSnapshot().position.satellitesUsed);
+
+    StoreAndCloseTourAtShutdown();
+    rectest::EventWalker walked(file);
+    ASSERT_EQ(1, Walk(&walked));
+    const std::vector<rectest::Event> points = walked.Points();
+    ASSERT_GE(points.size(), 10u);
+    EXPECT_LT(GeoDistance(points.back().point, last), 0.5) << "the exact last GGA";
+    EXPECT_EQ(rectest::Event::RecordingEnd, walked.events.back().kind);
+    GetAppState().viewFlags = 0;
+    GetAppConfig().trackDistance = trackDistance;
+    rectest::EndRecording();
 }
 
 }  // namespace

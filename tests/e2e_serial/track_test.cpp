@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,133 @@ TEST(TrackRecording, TheOpenTourRecordsTheWalkAndTheNextStartContinuesIt)
         << "the second run counts on";
     ASSERT_TRUE(e2e::ReadDword(L"Distance", distance));
     EXPECT_EQ(distance, static_cast<DWORD>(runs[2].endDistance));
+    e2e::DeleteSettings();
+}
+
+// The program killed again and again while it records: every point it recorded is in the file
+// when it dies, every restart continues the file, and no point number is given twice.
+TEST(TrackRecording, AKilledProgramLosesNoRecordedPoint)
+{
+    const char *bin = std::getenv("HALVERN_BIN");
+    ASSERT_NE(bin, nullptr);
+    const std::wstring folder = WinePath(bin) + L"\\..\\e2e_serial";
+    const std::wstring tourFile = folder + L"\\killed.TUR";
+    DeleteFileW(tourFile.c_str());
+    {
+        MemoryStore none;
+        SetTourSettings(&none);
+        std::unique_ptr<OpenTour> tour = OpenTourFile(&GpsSnapshot(), tourFile, 0, kItemCacheList, nullptr);
+        ASSERT_NE(L"&error", tour->item->name);
+        e2e::DeleteSettings();
+        e2e::WriteText(L"LAN", L"");
+        e2e::WriteText(L"COM Port", L"COM6:");
+        e2e::WriteDword(L"Baudrate", 4800);
+        e2e::WriteDword(L"cfg5", 0);
+        e2e::WriteDword(L"TrackDistance", 1);
+        e2e::WriteDword(L"TrackInterval", kTrackInterval);
+        e2e::WriteText(L"CurTour", tourFile);
+        e2e::WriteDword(L"TourPoint", 0);
+        e2e::WriteDword(L"Duration", tour->state.startTime);
+        e2e::WriteDword(L"Distance", 0);
+        SetTourSettings(nullptr);
+    }
+    // The points of the file, per recording.
+    auto recordings = [&] {
+        EventWalker walker(tourFile);
+        EXPECT_EQ(1, Walk(&walker));
+        std::vector<std::vector<Event>> out;
+        for (const Event &e : walker.events) {
+            if (e.kind == Event::RecordingStart)
+                out.emplace_back();
+            else if (e.kind == Event::Point && !out.empty())
+                out.back().push_back(e);
+        }
+        return out;
+    };
+
+    std::mt19937 random(22);
+    std::uniform_int_distribution<int> stepsOf(5, 40);
+    std::uniform_int_distribution<int> delayOf(0, 300);
+    size_t recorded = 0;
+    for (int run = 0; run < 10; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        // Each run walks a line of its own, north at 6 knots: every fix is a track point.
+        WalkSettings walk;
+        walk.latitude = 48.1 + 0.002 * run;
+        walk.longitude = 11.5;
+        walk.speedKnots = kKnots;
+        walk.courseDegrees = 0;
+        // A few steps standing first: sentences sent before the port is read are not the
+        // recording's to keep, and the start is sent again.
+        walk.holdSteps = 4;
+        const int steps = walk.holdSteps + stepsOf(random);
+        std::vector<RoutePoint> positions;
+        {
+            NmeaWalk w(walk);
+            for (int i = 0; i < steps; ++i) {
+                if (positions.empty() || positions.back().latitude != w.latitude())
+                    positions.push_back({w.latitude(), w.longitude()});
+                w.Step();
+            }
+        }
+        e2e::Program program;
+        ASSERT_TRUE(program.Start());
+        ASSERT_NE(nullptr, program.WaitForWindow());
+        wchar_t args[256];
+        swprintf(args, 256,
+                 L"--out COM7: --interval-ms 150 --lat %.7f --lon %.7f --speed %.1f --course 0 --hold %d --count %d",
+                 walk.latitude, walk.longitude, kKnots, walk.holdSteps, steps);
+        e2eenv::SimulatorProcess sim;
+        ASSERT_TRUE(sim.Start(args));
+        ASSERT_TRUE(sim.Finish(60000));
+        // Until the point of the last fix is in the file (handed over, not synced), then the kill.
+        const RoutePoint &lastStep = positions.back();
+        bool landed = false;
+        for (int waited = 0; waited < 20000 && !landed; waited += 20) {
+            const auto now = recordings();
+            landed = !now.empty() && !now.back().empty() &&
+                     GeoDistance(now.back().back().point,
+                                 GeoPosition{Units(lastStep.latitude), Units(lastStep.longitude)}) < 1.0;
+            if (!landed)
+                Sleep(20);
+        }
+        ASSERT_TRUE(landed) << "the last fix never reached the file";
+        Sleep(static_cast<DWORD>(delayOf(random)));
+        program.Kill();
+        EXPECT_EQ(99, program.WaitForExit(5000));
+
+        const auto after = recordings();
+        ASSERT_FALSE(after.empty());
+        const std::vector<Event> &points = after.back();
+        ASSERT_EQ(positions.size(), points.size())
+            << "every fix of the run is a point of the file; the first lies "
+            << GeoDistance(points.front().point,
+                           GeoPosition{Units(positions.front().latitude), Units(positions.front().longitude)})
+            << " m from the start";
+        for (size_t i = 0; i < points.size(); ++i)
+            EXPECT_LT(GeoDistance(points[i].point,
+                                  GeoPosition{Units(positions[i].latitude), Units(positions[i].longitude)}),
+                      1.0)
+                << "point " << i;
+        recorded += points.size();
+    }
+
+    // A last start repairs and continues the file once more, and an exit ends it.
+    {
+        e2e::Program program;
+        ASSERT_TRUE(program.Start());
+        ASSERT_NE(nullptr, program.WaitForWindow());
+        program.Close();
+        EXPECT_EQ(0, program.WaitForExit(30000));
+    }
+    std::vector<int32_t> numbers;
+    for (const auto &r : recordings())
+        for (const Event &e : r)
+            numbers.push_back(e.a & static_cast<int32_t>(kPointNumberMask));
+    ASSERT_EQ(recorded, numbers.size()) << "no point lost at any restart";
+    for (size_t i = 0; i < numbers.size(); ++i)
+        EXPECT_EQ(static_cast<int32_t>(i), numbers[i]) << "numbers continue, none twice";
+    std::printf("kills: %zu points in 10 runs, all kept\n", recorded);
     e2e::DeleteSettings();
 }
 

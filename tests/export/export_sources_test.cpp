@@ -189,8 +189,8 @@ protected:
     rectest::MemoryStore store;
 };
 
-// Points the recorder still holds in its buffer are in the export, and the recording goes
-// on into the same file afterwards.
+// Every point recorded so far is in the export (the recorder hands each to the file at
+// once), and the recording goes on into the same file afterwards.
 TEST_F(RecordingExportTest, ExportOfTheRecordedTourHoldsEveryPointSoFar)
 {
     const std::wstring file = dir.File(L"rec.TUR");
@@ -202,7 +202,7 @@ TEST_F(RecordingExportTest, ExportOfTheRecordedTourHoldsEveryPointSoFar)
     const int32_t lats[] = {84015000, 84016000, 84017000, 84018000};
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(AppendPoint(*tour, 20202186, lats[i], 52000, 50, false, 0, nullptr, false), 1);
-    ASSERT_GT(tour->bufferedWords, 0) << "the case needs points the recorder has not written yet";
+    EXPECT_EQ(tour->bufferedWords, 0) << "a recorded point waits in no buffer";
 
     const struct {
         const char *name;

@@ -18,6 +18,9 @@
 #include "gps/gps_messages.h"
 #include "gps/gps_receiver.h"
 #include "gps/receiver_slot.h"
+#include "tests/recording/recording_support.h"
+#include "tours/open_tour.h"
+#include "tours/track_recording.h"
 
 namespace {
 
@@ -50,11 +53,13 @@ Bytes D700(double latitude, double longitude)
     return b;
 }
 
-Bytes D800(float altitude, float east, float north, float mslHeight)
+Bytes D800(float altitude, float east, float north, float mslHeight, uint16_t fixType = 3)
 {
     Bytes b(64, 0);
     PutFloat(b, 0, altitude);
     PutFloat(b, 4, 99.0f);  // estimated errors between: not used
+    b[16] = static_cast<uint8_t>(fixType);
+    b[17] = static_cast<uint8_t>(fixType >> 8);
     PutFloat(b, 42, east);
     PutFloat(b, 46, north);
     PutFloat(b, 50, 7.0f);  // up velocity: not used
@@ -401,6 +406,10 @@ TEST(GarminFixTest, PositionGoesThroughDegrees)
     EXPECT_NEAR(p.latitudeDegrees, 45.8366236, 1e-6);
     EXPECT_EQ(GarminPositionText(p, 8025), L"Garmin LON=11.459156, LAT=45.836624, height=80.25");
     EXPECT_EQ(GarminPositionText(p, 1203), L"Garmin LON=11.459156, LAT=45.836624, height=12.03");
+    // Below sea level the sign stands once, before the metres.
+    EXPECT_EQ(GarminPositionText(p, -1250), L"Garmin LON=11.459156, LAT=45.836624, height=-12.50");
+    EXPECT_EQ(GarminPositionText(p, -50), L"Garmin LON=11.459156, LAT=45.836624, height=-0.50");
+    EXPECT_EQ(GarminPositionText(p, -100005), L"Garmin LON=11.459156, LAT=45.836624, height=-1000.05");
 
     ASSERT_TRUE(DecodeGarminPosition(D700(-0.8, -3.0), p));
     EXPECT_EQ(p.latitude, -80000000);
@@ -433,6 +442,37 @@ TEST(GarminFixTest, PvtSpeedCourseAndHeight)
     for (const Case &c : cases)
         EXPECT_EQ(GarminCourse(c.east, c.north), c.course) << c.east << "," << c.north;
     EXPECT_EQ(GarminCourse(std::nan(""), 1), 0);
+}
+
+// The PVT's fix type says whether there is a fix; the track takes what it says.
+TEST(GarminFixTest, PvtFixTypeDecidesWhetherTheFixCounts)
+{
+    struct Case {
+        const char *name;
+        uint16_t fixType;
+        uint16_t fixMode;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"unusable", 0, 1, false}, {"invalid", 1, 1, false},        {"2D", 2, 2, true},
+        {"3D", 3, 3, true},        {"2D differential", 4, 2, true}, {"3D differential", 5, 3, true},
+        {"unknown", 6, 1, false},
+    };
+    for (const Case &c : cases) {
+        NmeaSettings s;
+        NmeaReceiverState state(s);
+        GarminPosition position;
+        ASSERT_TRUE(DecodeGarminPosition(D700(0.8, 0.2), position));
+        ApplyGarminPosition(state, position);
+        GarminPvt pvt;
+        ASSERT_TRUE(DecodeGarminPvt(D800(100.5f, 3.0f, -4.0f, -20.25f, c.fixType), pvt));
+        EXPECT_EQ(pvt.fixType, c.fixType) << c.name;
+        uint16_t last = 0;
+        ApplyGarminPvt(state, s, pvt, last);
+        EXPECT_EQ(state.fix.position.fixMode, c.fixMode) << c.name;
+        EXPECT_EQ(state.fix.position.satellitesUsed > 0, c.usable) << c.name;
+        EXPECT_EQ(TrackFixUsable(state.fix), c.usable) << c.name;
+    }
 }
 
 TEST(GarminFixTest, PvtFeedsTheCourseRingWithItsOwnLastCourse)
@@ -543,6 +583,53 @@ TEST(GarminSessionTest, ProductProtocolsPositionAndPvt)
     EXPECT_EQ(host.texts, std::vector<std::wstring>{L"Garmin LON=11.459156, LAT=45.836624, height=80.25"});
     EXPECT_EQ(host.textPosts, 1);
     EXPECT_EQ(host.waits, std::vector<uint32_t>{1000});
+}
+
+// Fixes from a scripted device go into the open tour as the receiver thread hands them over:
+// 3D fixes record a track whose points carry satellites, a device without a fix records none.
+TEST(GarminSessionTest, ThreeDimensionalFixesRecordATrack)
+{
+    struct RecordingHost : ScriptedHost {
+        void PostFix() override
+        {
+            ScriptedHost::PostFix();
+            GpsSnapshot() = state.fix;
+            RecordTrackPoint();
+        }
+    };
+    const uint32_t distance = GetAppConfig().trackDistance;
+    GetAppConfig().trackDistance = 1;
+    for (const uint16_t fixType : {uint16_t(3), uint16_t(1)}) {
+        SCOPED_TRACE(fixType);
+        rectest::MemoryStore store;
+        rectest::ResetRecording(store, 0);
+        TempFolder folder;
+        const std::wstring file = folder.File(L"garmin.TUR");
+        ui::SetFileDialogHook([file](const ui::FileDialogRequest &) { return std::vector<std::wstring>{file}; });
+        ASSERT_TRUE(StartNewTour(nullptr));
+
+        ScriptedDevice device;
+        device.Send(Packet(20, 255, ProductData(1, 1, "unit")));
+        device.Send(Packet(20, 255, ProductData(1, 1, "unit")));
+        for (int i = 0; i < 5; ++i) {
+            device.Send(Packet(20, 51, D800(100.5f, 3.0f, -4.0f, -20.25f, fixType)));
+            device.Send(Packet(20, 17, D700(0.8 + i * 1e-5, 0.2)));
+        }
+        RecordingHost host;
+        RunGarminReader(device, host);
+        EXPECT_EQ(host.fixes, 5);
+
+        rectest::EventWalker walker(file);
+        ASSERT_EQ(1, Walk(&walker));
+        const std::vector<rectest::Event> points = walker.Points();
+        ASSERT_EQ(points.size(), fixType == 3 ? 5u : 0u);
+        for (const rectest::Event &p : points) {
+            EXPECT_FALSE(static_cast<uint32_t>(p.a) & kPointNoSatellites);
+            EXPECT_EQ((p.point.speedFixSats >> 16) & 0xFFu, 3u) << "3D";
+        }
+        rectest::EndRecording();
+    }
+    GetAppConfig().trackDistance = distance;
 }
 
 TEST(GarminSessionTest, PositionWithoutTextCaptureWritesNoText)

@@ -46,27 +46,48 @@ TEST(NmeaGga, WithoutPositionKeepsThePreviousOneAndStillPosts)
     EXPECT_EQ(p.sink.fixes, 2);
 }
 
-// Wild minutes saturate an angle at the 32-bit limits; south and west then turn the
-// lowest value into the highest instead of overflowing.
-TEST(NmeaGga, AnglesAtTheLimitsKeepTheirSign)
+// Positions that cannot be are rejected as a bad checksum is: counted, drawn red, no fix
+// (so no track point), and the position before them stays. The limits themselves are taken.
+TEST(NmeaGga, ImpossiblePositionsAreRejected)
 {
     struct Case {
         const char *name;
-        const char *fields;
-        int32_t latitude;
-        int32_t longitude;
+        const char *fields;  // latitude, N/S, longitude, E/W
+        bool possible;
     };
     const Case cases[] = {
-        {"west of the lowest longitude", ",,,RMC-823309,W", 0, INT32_MAX},
-        {"south of the lowest latitude", ",00-823309,S,,", INT32_MAX, 0},
-        {"north and east keep the lowest", ",00-823309,N,000-823309,E", INT32_MIN, INT32_MIN},
+        {"latitude 1195 N", "11950.000,N,01131.000,E", false},
+        {"latitude beyond the pole", "9000.001,N,01131.000,E", false},
+        {"longitude beyond 180", "4807.038,N,18000.001,W", false},
+        {"longitude 190", "4807.038,N,19000.000,E", false},
+        {"minutes of 60", "4860.000,N,01131.000,E", false},
+        {"longitude minutes of 75", "4807.038,N,01175.500,E", false},
+        {"a sign in the minutes", "48-7.038,N,01131.000,E", false},
+        {"too few degree digits", "807.038,N,01131.000,E", false},
+        {"a hemisphere that is none", "4807.038,X,01131.000,E", false},
+        {"east as latitude", "4807.038,E,01131.000,N", false},
+        {"the pole", "9000.000,S,00000.000,E", true},
+        {"the date line", "0000.000,N,18000.000,W", true},
+        {"minutes just below 60", "4859.9999,N,01159.9999,E", true},
+        {"no position", ",,,", true},
     };
     for (const Case &c : cases) {
         ParserFixture p;
-        p.Feed(WithChecksum(std::string("$GPGGA,1") + c.fields));
-        EXPECT_EQ(p.sink.fixes, 1) << c.name;
-        EXPECT_EQ(p.fix().position.latitude, c.latitude) << c.name;
-        EXPECT_EQ(p.fix().position.longitude, c.longitude) << c.name;
+        p.Feed(kExampleGga);
+        const int32_t latitude = p.fix().position.latitude;
+        const uint32_t rejected = p.receiver.rejectedSentences;
+        const std::string line = WithChecksum(std::string("$GPGGA,123520,") + c.fields + ",1,08,0.9,545.4,M,46.9,M,,");
+        p.Feed(line);
+        EXPECT_EQ(c.possible, NmeaPositionPossible(line.c_str())) << c.name;
+        EXPECT_EQ(!c.possible, NmeaLineRejected(line.c_str())) << c.name;
+        EXPECT_EQ(p.sink.fixes, c.possible ? 2 : 1) << c.name;
+        EXPECT_EQ(p.receiver.rejectedSentences, rejected + (c.possible ? 0 : 1)) << c.name;
+        if (!c.possible) {
+            EXPECT_EQ(p.fix().position.latitude, latitude) << c.name;
+        }
+        // RMC carries the same fields and is held to the same rule.
+        const std::string rmc = WithChecksum(std::string("$GPRMC,123520,A,") + c.fields + ",022.4,084.4,230394,,");
+        EXPECT_EQ(c.possible, NmeaPositionPossible(rmc.c_str())) << c.name;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "geo/catalogue.h"
 #include "geo/catalogue_path.h"
 #include "tests/pois/poi_test_support.h"
+#include "tests/tours/tour_test_util.h"
 #include "tours/poi_editor.h"
 #include "tours/tour_format.h"
 #include "tours/tour_format_ops.h"
@@ -310,6 +311,75 @@ TEST_F(PoiChanges, ADatemarkKeepsItsRecordsWhenItsSymbolWouldChange)
     mark.symbol = "Bank";  // no name field to write into: nothing after the Datemark changes
     ASSERT_TRUE(ApplyPoiEditor(mark));
     EXPECT_EQ(was, ReadBytes(item->path));
+}
+
+// Every change from the sheet rebuilds the roadbook once, after the file holds it: a moved
+// point and a symbol alone too, not only new texts.
+TEST_F(PoiChanges, TheRoadbookIsRebuiltAfterEveryChangeIsWritten)
+{
+    struct Seen {
+        int rebuilds = 0;
+        int32_t latitude = 0;
+        std::string symbol;
+    };
+    Seen seen;
+    PoiSheetHooks hooks;
+    hooks.roadbookChanged = [&](TOURMAP *tour) {
+        ++seen.rebuilds;
+        TourPointRecord read;
+        EXPECT_TRUE(ReadPointRecordAt(tour, offset, read));
+        seen.latitude = read.latitude;
+        PoiEditor now;
+        EXPECT_TRUE(PrepareEditorForPoint(now, tour, offset, read));
+        seen.symbol = now.symbol;
+    };
+    SetPoiSheetHooks(hooks);
+
+    PoiEditor moved = editor;
+    moved.point.latitude += 2000;
+    ASSERT_TRUE(ApplyPoiEditor(moved));
+    EXPECT_EQ(1, seen.rebuilds);
+    EXPECT_EQ(record.latitude + 2000, seen.latitude);
+
+    PoiEditor symbol = editor;
+    symbol.symbol = "Hotel";
+    ASSERT_TRUE(ApplyPoiEditor(symbol));
+    EXPECT_EQ(2, seen.rebuilds);
+    EXPECT_EQ("Hotel", seen.symbol);
+}
+
+// A POI of an old file carries a coded symbol (a type number, no name field): a new symbol
+// with a code of its own takes its place; one without cannot be stored there and says so.
+TEST_F(PoiFiles, ACodedSymbolChangesToACodeOrSaysItCannot)
+{
+    TourImage image = tourtest::NewImage();
+    const size_t at = tourtest::AddPoiWithExtra(
+        image, tourtest::MakePoint(0, rectest::kLon, rectest::kLat),
+        {static_cast<int32_t>(kSymbolHasName | kSymbolHasNote | 516), 0, 0}, L"Sparkasse", L"");
+    const std::wstring path = folder.File(L"old.TUR");
+    WriteBytes(path, image.bytes);
+    TOURMAP item(L"old", path);
+    TourPointRecord record;
+    ASSERT_TRUE(ReadPointRecordAt(&item, static_cast<int32_t>(at), record));
+    PoiEditor editor;
+    ASSERT_TRUE(PrepareEditorForPoint(editor, &item, static_cast<int32_t>(at), record));
+    EXPECT_EQ("Bank", editor.symbol);
+
+    editor.symbol = "Telefon";
+    ASSERT_TRUE(ApplyPoiEditor(editor));
+    EXPECT_EQ(static_cast<int64_t>(kSymbolHasName | kSymbolHasNote | 514),
+              ReadPoiSymbolWord(&item, static_cast<int32_t>(at)));
+    EXPECT_TRUE(messages.messages.empty());
+
+    const TourBytes before = ReadBytes(path);
+    PoiEditor again;
+    ASSERT_TRUE(PrepareEditorForPoint(again, &item, static_cast<int32_t>(at), record));
+    again.symbol = "Meine Bank";
+    again.name = L"Volksbank";
+    EXPECT_FALSE(ApplyPoiEditor(again));
+    ASSERT_EQ(1u, messages.messages.size());
+    EXPECT_EQ(0u, messages.messages[0].text.find(L"The symbol Meine Bank cannot be stored")) << messages.messages[0].text;
+    EXPECT_EQ(before, ReadBytes(path)) << "nothing of the change is written";
 }
 
 }  // namespace

@@ -198,11 +198,12 @@ TEST_F(PoiSheet, DeletePoiAsksAndMarksThePointDeleted)
     EXPECT_NE(0, WordAt(ReadBytes(tour->item->path), offset + 36) & 0x20000000);
 }
 
-TEST_F(PoiSheet, SetDestinationGuidesToThePoi)
+TEST_F(PoiSheet, SetDestinationGuidesToThePoiAndKeepsWhatWasTyped)
 {
     AddWithSheet("Bank", [](HWND sheet) {
         HWND page = PropSheet_GetCurrentPageHwnd(sheet);
         Type(page, IDC_NAME, L"Brunnen");
+        Type(page, IDC_DESCRIPTION, L"hinter der Kirche");
         SendDlgItemMessageW(page, kActionsCombo, CB_SETCURSEL, 1, 0);
         SendMessageW(page, WM_COMMAND, MAKEWPARAM(kActionsCombo, CBN_SELCHANGE),
                      reinterpret_cast<LPARAM>(GetDlgItem(page, kActionsCombo)));
@@ -211,6 +212,44 @@ TEST_F(PoiSheet, SetDestinationGuidesToThePoi)
     EXPECT_EQ(L"Dest: Brunnen", guidance.destinationText);
     EXPECT_EQ(rectest::kLat, guidance.destination.latitude);
     EXPECT_EQ(tour->item, guidance.navigatedList);
+    std::wstring name, description;
+    ASSERT_TRUE(ReadPoiTexts(tour->item, OnlyPoiOffset(), name, description));
+    EXPECT_EQ(L"Brunnen", name);
+    EXPECT_EQ(L"hinter der Kirche", description);
+}
+
+// A new POI file that cannot be written gets its sheet back with what was typed.
+TEST_F(PoiSheet, ANewPoiFileThatCannotBeWrittenReopensWithWhatWasTyped)
+{
+    DialogDriver driver;
+    std::wstring shownAgain;
+    driver.On(IDD_POI_DESCRIPTION, [&](HWND sheet) {
+        HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+        Type(page, IDC_NAME, L"Quelle");
+        Type(page, IDC_DESCRIPTION, L"Wasser das ganze Jahr");
+        SetTourWriteHook([](uint32_t) { return int64_t{-1}; });
+        Ok(sheet);
+    });
+    driver.On(IDD_POI_DESCRIPTION, [&](HWND sheet) {
+        SetTourWriteHook({});
+        HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+        shownAgain = TextOf(page, IDC_NAME) + L"|" + TextOf(page, IDC_DESCRIPTION);
+        Ok(sheet);
+    });
+    OpenNewPoiFileSheet(nullptr, MakePointRecord(rectest::kLon, rectest::kLat), "GeoCache");
+    SetTourWriteHook({});
+    ASSERT_TRUE(driver.Ran(IDD_POI_DESCRIPTION));
+    EXPECT_EQ(L"Quelle|Wasser das ganze Jahr", shownAgain);
+    ASSERT_EQ(1u, messages.messages.size());
+    EXPECT_EQ(0u, messages.messages[0].text.find(L"Error creating POI")) << messages.messages[0].text;
+    const std::wstring path = folder.Path() + L"\\POIs\\Quelle.TUR";
+    ASSERT_TRUE(FileExists(path));
+    std::vector<Event> points = OfKind(Walked(path), Event::Point);
+    ASSERT_EQ(1u, points.size());
+    TOURMAP item(L"Quelle", path);
+    std::wstring name, description;
+    ASSERT_TRUE(ReadPoiTexts(&item, points[0].offset, name, description));
+    EXPECT_EQ(L"Wasser das ganze Jahr", description);
 }
 
 TEST_F(PoiSheet, PositionHelpShowsTheCalibrationText)

@@ -9,8 +9,10 @@
 #include "geo/catalogue.h"
 #include "gps/receiver_slot.h"
 #include "tests/recording/recording_support.h"
+#include "base/app_state.h"
 #include "tours/open_tour.h"
 #include "tours/tour_format_ops.h"
+#include "tours/track_recording.h"
 
 using namespace rectest;
 
@@ -167,6 +169,76 @@ TEST_F(CrashSafety, CutCopiesWalkAsPrefixAndContinue)
         if (HasFailure())
             break;
     }
+}
+
+// A program killed between two stores of the counters: what WriteFile took is in the file, and
+// the next start continues the point numbers and the distance from it, not from the counters
+// stored some points ago.
+TEST_F(CrashSafety, AKilledRecordingContinuesNumbersAndWayFromTheFile)
+{
+    const std::wstring file = folder.File(L"walk.TUR");
+    const std::wstring killed = folder.File(L"killed.TUR");
+    GetAppConfig().trackDistance = 1;
+    ui::SetFileDialogHook([file](const ui::FileDialogRequest &) { return std::vector<std::wstring>{file}; });
+    ASSERT_TRUE(StartNewTour(nullptr));
+    GpsFix &fix = GpsSnapshot();
+    fix.smoothedLatitude = kLat;
+    // 37 points 20 m apart: the counters were last stored with point 25.
+    for (int i = 0; i < 37; ++i) {
+        fix.smoothedLongitude = kLon + i * 3000;
+        RecordTrackPoint();
+    }
+    OpenTour *tour = CurrentOpenTour();
+    ASSERT_EQ(37u, tour->state.pointCounter);
+    ASSERT_EQ(25u, store.Word(L"TourPoint"));
+    const uint32_t distance = tour->state.distance;
+    ASSERT_GT(distance, 700u);
+    ASSERT_LT(store.Word(L"Distance"), distance);
+    // The kill: the file as the operating system holds it, the counters as last stored.
+    WriteBytes(killed, ReadBytes(file));
+    const auto words = store.words;
+    DiscardOpenTour();
+    DestroyCatalogue();
+    store.words = words;
+    store.texts[L"CurTour"] = killed;
+
+    tour = ContinueTourAtStartup();
+    ASSERT_NE(nullptr, tour);
+    EXPECT_EQ(37u, tour->state.pointCounter);
+    EXPECT_NEAR(static_cast<double>(distance), static_cast<double>(tour->state.distance), 12.0);
+    OpenForPoints(*tour);
+    ASSERT_EQ(1, AppendPoint(*tour, kLon, kLat + 5000, 0, 0, false, 0, nullptr, true));
+    StoreAndCloseTourAtShutdown();
+    std::vector<int32_t> numbers;
+    for (const Event &e : WalkFile(killed).points)
+        numbers.push_back(e.a & static_cast<int32_t>(kPointNumberMask));
+    ASSERT_EQ(39u, numbers.size()) << "37 recorded, one more, the last position at exit";
+    for (size_t i = 0; i < numbers.size(); ++i)
+        EXPECT_EQ(static_cast<int32_t>(i), numbers[i]) << "no number given twice";
+}
+
+// A torn end longer than the repair may cut is said as not cut, and the file is left as it is.
+TEST_F(CrashSafety, ATornEndTooLongToCutIsSaidAndNotContinued)
+{
+    const std::wstring file = folder.File(L"long.TUR");
+    Record(file);
+    TourBytes bytes = ReadBytes(file);
+    PutWord(bytes, kTagNoteBlock);
+    PutWord(bytes, 0);
+    PutWord(bytes, 0x7FFFFFF0);
+    bytes.resize(bytes.size() + (2 << 20), 0x33);
+    WriteBytes(file, bytes);
+    DiscardOpenTour();
+    DestroyCatalogue();
+    store.texts[L"CurTour"] = file;
+    messages.messages.clear();
+
+    EXPECT_EQ(nullptr, ContinueTourAtStartup());
+    ASSERT_EQ(1u, messages.messages.size());
+    EXPECT_NE(std::wstring::npos, messages.messages[0].text.find(L"nothing was cut")) << messages.messages[0].text;
+    EXPECT_EQ(bytes, ReadBytes(file));
+    EXPECT_FALSE(FileExists(file + L".cut"));
+    EXPECT_EQ(L"", store.texts[L"CurTour"]);
 }
 
 }  // namespace

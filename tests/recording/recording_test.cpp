@@ -324,7 +324,8 @@ TEST_F(RecordingTest, CountersAreStoredEveryTwentyFivePointsByTheRecordingOnly)
     for (int i = 1; i < 25; ++i)
         ASSERT_EQ(1, AppendPoint(*tour, kLon + i, kLat, 0, 0, false, 0, nullptr, false));
     EXPECT_EQ(0u, store.Word(L"TourPoint"));
-    EXPECT_EQ(1u, PointCount(Walked(recordedFile)));
+    // Every recorded point is handed to the file at once.
+    EXPECT_EQ(25u, PointCount(Walked(recordedFile)));
     ASSERT_EQ(1, AppendPoint(*tour, kLon, kLat, 0, 0, false, 0, nullptr, false));
     EXPECT_EQ(25u, store.Word(L"TourPoint"));
     // The file holds every point the stored counter accounts for.

@@ -215,6 +215,29 @@ INSTANTIATE_TEST_SUITE_P(Track, TrackClose,
                          ::testing::Values(CloseCase{"WithAFix", 7, true, 27}, CloseCase{"WithoutAFix", 0, false, 20}),
                          [](const ::testing::TestParamInfo<CloseCase> &info) { return std::string(info.param.name); });
 
+// The receiver's last fixes came too fast for the track, then the port fell silent (or was
+// opened anew) and the snapshot lost its satellites before the exit: the exit still ends the
+// tour at the last fix.
+TEST_F(TrackRecording, TheExitWritesTheLastFixAfterTheSnapshotLostIt)
+{
+    const TourTime t0 = 500000000;
+    Fix(0, t0);
+    Fix(20, t0 + 10);
+    Fix(24, t0 + 11);  // too near for the track
+    Fix(27.5, t0 + 12);
+    GpsSnapshot().position.satellitesUsed = 0;
+    GpsSnapshot().smoothedSpeed = 0;
+    StoreAndCloseTourAtShutdown();
+    const std::vector<Event> events = Events();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(Event::RecordingEnd, events.back().kind);
+    EXPECT_EQ(27, events.back().a) << "its way counted";
+    EXPECT_EQ(PointLongitudes(), (std::vector<int32_t>{East(0), East(20), East(27.5)}));
+    const Event &last = events[events.size() - 2];
+    EXPECT_EQ(7u, last.point.speedFixSats >> 24) << "the satellites of that fix";
+    EXPECT_FALSE(static_cast<uint32_t>(last.a) & kPointNoSatellites);
+}
+
 TEST_F(TrackRecording, NothingIsRecordedWhilePausedOrWithoutAFixAndNoLastPointWithoutOne)
 {
     const TourTime t0 = 500000000;

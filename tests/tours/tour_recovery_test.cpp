@@ -124,6 +124,7 @@ TEST(CellRepair, CutsOnlyATornTail)
         const char *name;
         TourBytes tail;
         int64_t cut;
+        int64_t torn;  // found torn, cut or not
     };
     TourBytes halfPoint;
     AppendPointRecord(halfPoint, MakePoint(1, 11, 11));
@@ -139,11 +140,15 @@ TEST(CellRepair, CutsOnlyATornTail)
     PutWord(damaged, 0);
     PutWord(damaged, 0x7FFFFFF0);
     damaged.resize(12 + (2 << 20), 0);
-    const Case cases[] = {{"nothing torn", {}, 0},
-                          {"half a point", halfPoint, 20},
-                          {"a text block cut short", textHead, 112},
-                          {"two bytes of a word", {0xF6, 0xFF}, 2},
-                          {"a damaged length", damaged, 0}};
+    // What a power cut leaves: zeros, read as points at 0°N 0°E and a torn rest.
+    const TourBytes zeros(4096, 0);
+    const Case cases[] = {{"nothing torn", {}, 0, 0},
+                          {"half a point", halfPoint, 20, 20},
+                          {"a text block cut short", textHead, 112, 112},
+                          {"two bytes of a word", {0xF6, 0xFF}, 2, 2},
+                          {"4096 zero bytes", zeros, 4096, 4096},
+                          {"zeros after two bytes", {0xF6, 0xFF, 0, 0, 0, 0, 0, 0}, 8, 8},
+                          {"a damaged length", damaged, 0, static_cast<int64_t>(damaged.size())}};
     TempFolder dir;
     const std::wstring path = dir.File(L"torn.TUR");
     for (const Case &c : cases) {
@@ -155,6 +160,7 @@ TEST(CellRepair, CutsOnlyATornTail)
         {
             TourParserTFH repair(&item);
             EXPECT_EQ(repair.cutBytes, c.cut) << c.name;
+            EXPECT_EQ(repair.tornBytes, c.torn) << c.name;
             cutFile = repair.cutFile;
         }
         const TourBytes after = ReadBytes(path);

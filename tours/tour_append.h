@@ -1,0 +1,38 @@
+// The append path of tour files inside the tours room: what open_tour.cpp and tour_append.cpp
+// share. Writers outside use AppendPoint and WriteOutPoints (tours/open_tour.h).
+#pragma once
+
+#include <string>
+
+#include "tours/open_tour.h"
+
+// A write that fails while the item's lock is held is said once the outermost operation on
+// the tour has let go of the lock: a message box waits for the user, and every thread that
+// walks the list (the views, an import) would wait with it.
+void SayWriteError(const std::wstring &file);
+
+// Declared before the lock guard of an operation, so that it ends after the guard.
+class WriteErrorScope {
+public:
+    explicit WriteErrorScope(OpenTour &tour) : tour_(tour) { ++tour_.writeScopes; }
+    ~WriteErrorScope();
+    WriteErrorScope(const WriteErrorScope &) = delete;
+    WriteErrorScope &operator=(const WriteErrorScope &) = delete;
+
+private:
+    OpenTour &tour_;
+};
+
+// Said once per operation (WriteErrorScope), however many of its writes failed.
+void ShowWriteError(OpenTour &tour, const std::wstring &file);
+
+// The program's open tour, not an import target.
+bool IsProgramTour(const OpenTour &tour);
+
+// Appends records as one write; false (said) when it failed.
+bool AppendWords(OpenTour &tour, const TourBytes &bytes);
+
+// AppendPoint's steps after the position check, with the item's lock held.
+bool AppendPointLocked(OpenTour &tour, int32_t longitude, int32_t latitude, int32_t altitude, int32_t speed,
+                       bool poi, uint32_t extraFlags, const TourPointRecord *sourceRecord, bool flush,
+                       const PoiTrailerMaker &trailer);
