@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "base/app_state.h"
 #include "base/settings.h"
 
 class Catalogue;
@@ -17,6 +18,9 @@ class TOURMAP;
 // The full rescan: drops what no one keeps, scans every search path, selects the previously
 // selected list again, applies "TMan", "MMan" and "PMan", adds the world map.
 void ScanCatalogue(Catalogue &catalogue, HWND owner);
+
+// Makes every search path canonical (no "." or "..", UNC roots whole) as the scan takes them.
+void CanonicalSearchPaths(AppConfig &config);
 
 // Scans one folder and its sub-folders (folders whose name begins with "OSM" are skipped);
 // the outermost call shows the progress window.
