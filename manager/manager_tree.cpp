@@ -416,6 +416,27 @@ bool IsLink(const std::wstring &folder)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+// Removes a link itself (a symbolic link or junction, to a file or a folder). Only a handle
+// that names the link is used: Wine opens what the link points at even when asked for the
+// link, and deleting through that would remove the target. False when the link stays.
+bool RemoveLink(const std::wstring &link)
+{
+    HANDLE h = CreateFileW(link.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    bool removed = false;
+    if (GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) &&
+        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && tag.ReparseTag != 0) {
+        FILE_DISPOSITION_INFO dispose{TRUE};
+        removed = SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose) != 0;
+    }
+    CloseHandle(h);
+    return removed;
+}
+
 // Removes a folder with everything in it but the files to keep (and the folders holding
 // them). Links are removed, never followed.
 bool DeleteFolderTree(const std::wstring &folder, const std::vector<std::wstring> &keep)
@@ -427,17 +448,12 @@ bool DeleteFolderTree(const std::wstring &folder, const std::vector<std::wstring
             if (wcscmp(found.cFileName, L".") == 0 || wcscmp(found.cFileName, L"..") == 0)
                 continue;
             std::wstring full = folder + L"\\" + found.cFileName;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-                    RemoveDirectoryW(full.c_str());
-                else
-                    DeleteFolderTree(full, keep);
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                RemoveLink(full);
+            } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                DeleteFolderTree(full, keep);
             } else if (std::none_of(keep.begin(), keep.end(),
                                     [&](const std::wstring &k) { return path::SameText(k, full); })) {
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-                    DeleteFileW(full.c_str());
-                    continue;
-                }
                 if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
                     SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
                 DeleteFileW(full.c_str());
@@ -589,7 +605,7 @@ void DeleteFolder(HWND owner, const std::wstring &folder)
     std::vector<std::wstring> keep;
     if (keepsRecording)
         keep.push_back(recording);
-    const bool removed = link ? RemoveDirectoryW(folder.c_str()) != 0 : DeleteFolderTree(folder, keep);
+    const bool removed = link ? RemoveLink(folder) : DeleteFolderTree(folder, keep);
     if (keepsRecording)
         ui::ShowMessage(IDS_FOLDER_KEPT_RECORDING, IDS_DELETE, MB_OK | MB_ICONINFORMATION, recording.c_str());
     else if (!removed)

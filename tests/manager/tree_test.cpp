@@ -18,25 +18,12 @@ using namespace mgrtest;
 
 namespace {
 
-LRESULT CALLBACK HostProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
-{
-    if (m == WM_NOTIFY)
-        return HandleTreeNotify(reinterpret_cast<const NMHDR *>(lp));
-    return DefWindowProcW(w, m, wp, lp);
-}
-
 class Tree : public ManagerTest {
 protected:
     void SetUp() override
     {
         ManagerTest::SetUp();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = HostProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"TreeHost";
-        RegisterClassW(&wc);
-        host = CreateWindowExW(0, L"TreeHost", L"Tree", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 500, nullptr,
-                               nullptr, GetModuleHandleW(nullptr), nullptr);
+        host = CreateTreeHost();
         ASSERT_NE(host, nullptr);
         answer = IDYES;
     }
