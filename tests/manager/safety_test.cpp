@@ -383,4 +383,58 @@ TEST_F(ManagerTest, UncPathsKeepTheirShareAsOneRoot)
     DestroyWindow(host);
 }
 
+// A link loop in a search folder and a link to another search folder: the scan ends and
+// lists each file once.
+TEST_F(ManagerTest, ScanDoesNotFollowLinks)
+{
+    const std::wstring lists = kLinkRoot + L"\\loop\\lists", elsewhere = kLinkRoot + L"\\loop\\elsewhere";
+    CreateFolders(lists);
+    CreateFolders(elsewhere);
+    ClearFiles(kLinkRoot + L"\\loop");
+    if (!FolderLink(lists + L"\\again", lists) || !FolderLink(lists + L"\\alias", elsewhere))
+        GTEST_SKIP() << "no folder link can be made here";
+    MakeList(lists + L"\\a.TUR");
+    MakeList(elsewhere + L"\\e.TUR");
+    SetSearchPaths({lists, elsewhere});
+    ScanCatalogue(GetCatalogue(), nullptr);
+    std::vector<std::wstring> listed;
+    for (MAP *item = GetCatalogue().heads[kItemCacheList]; item; item = item->next)
+        listed.push_back(item->path);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::wstring>{elsewhere + L"\\e.TUR", lists + L"\\a.TUR"}));
+    ClearFiles(kLinkRoot + L"\\loop");
+}
+
+// The refresh timer fires inside the context menu's own loop: the command still acts on the
+// node the user chose.
+TEST_F(ManagerTest, CommandChosenWhileTheRefreshComesDueActsOnTheChosenNode)
+{
+    HWND host = CreateTreeHost();
+    MakeList(dir.File(L"Keep\\k.TUR"));
+    MakeList(dir.File(L"Go\\g.TUR"));
+    SetSearchPaths({dir.Path()});
+    ScanCatalogue(GetCatalogue(), nullptr);
+    HWND tree = CreateManagerTree(host);
+    ASSERT_NE(tree, nullptr);
+    // A command arms the refresh.
+    RunNodeCommand(tree, FindItemNode(tree, CacheList(L"k")), IDS_SELECTED);
+    HTREEITEM go = TreeView_GetParent(tree, FindItemNode(tree, CacheList(L"g")));
+    ASSERT_EQ(FolderPathOf(tree, go), dir.File(L"Go"));
+    answer = IDYES;
+    bool fired = false;
+    SetNodeMenuHook([&](HMENU) {
+        fired = PumpUntil([] { return TreeRefreshWaiting(); });
+        return static_cast<UINT>(IDS_DELETE);
+    });
+    const int refreshes = TreeRefreshCount();
+    ShowNodeMenu(tree, go, POINT{0, 0});
+    EXPECT_TRUE(fired) << "the timer came due inside the menu";
+    EXPECT_FALSE(FileExists(dir.File(L"Go")));
+    EXPECT_TRUE(FileExists(dir.File(L"Keep\\k.TUR")));
+    EXPECT_TRUE(PumpUntil([&] { return TreeRefreshCount() > refreshes; })) << "the refresh follows";
+    SetNodeMenuHook({});
+    DestroyManagerTree();
+    DestroyWindow(host);
+}
+
 }  // namespace
