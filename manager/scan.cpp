@@ -361,6 +361,37 @@ static void DropScannedItems(Catalogue &catalogue)
     }
 }
 
+void KeepListReachable(const std::wstring &listPath)
+{
+    AppConfig &config = GetAppConfig();
+    CanonicalSearchPaths(config);
+    const std::wstring list = path::CanonicalFolder(listPath);
+    const std::wstring folder = path::CanonicalFolder(path::FolderOf(list));
+    int freeSlot = -1;
+    for (int i = 0; i < kMaxFolders; ++i) {
+        const std::wstring &searched = i < config.folderCount ? config.folders[i] : std::wstring();
+        if (searched.empty()) {
+            if (freeSlot < 0)
+                freeSlot = i;
+            continue;
+        }
+        if (path::IsInsideFolder(list, searched))
+            return;
+    }
+    if (freeSlot < 0) {
+        static std::vector<std::wstring> told;
+        if (std::none_of(told.begin(), told.end(), [&](const std::wstring &t) { return path::SameText(t, folder); })) {
+            told.push_back(folder);
+            ui::ShowMessage(IDS_IMPORT_FOLDER_NOT_SEARCHED, IDS_TOUR_IMPORT, MB_OK | MB_ICONINFORMATION, folder.c_str());
+        }
+        return;
+    }
+    config.folders[freeSlot] = folder;
+    config.folderCount = std::max(config.folderCount, freeSlot + 1);
+    SaveFolders(config);
+    ui::ShowMessage(IDS_IMPORT_FOLDER_ADDED, IDS_TOUR_IMPORT, MB_OK | MB_ICONINFORMATION, folder.c_str());
+}
+
 void ScanCatalogue(Catalogue &catalogue, HWND owner)
 {
     HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));

@@ -22,6 +22,11 @@ void ScanCatalogue(Catalogue &catalogue, HWND owner);
 // Makes every search path canonical (no "." or "..", UNC roots whole) as the scan takes them.
 void CanonicalSearchPaths(AppConfig &config);
 
+// An imported list outside every search folder would be gone after a restart: its folder
+// becomes a search path when a slot is free (stored, and said), else the user is told once
+// that it will not be listed. Nothing for a list inside a search folder.
+void KeepListReachable(const std::wstring &listPath);
+
 // Scans one folder and its sub-folders (folders whose name begins with "OSM" are skipped);
 // the outermost call shows the progress window.
 void ScanFolder(Catalogue &catalogue, const std::wstring &folder, HWND owner);

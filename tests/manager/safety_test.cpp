@@ -437,4 +437,29 @@ TEST_F(ManagerTest, CommandChosenWhileTheRefreshComesDueActsOnTheChosenNode)
     DestroyWindow(host);
 }
 
+// An imported list outside every search folder stays reachable after a restart: its folder
+// becomes a search path (stored, said once); with all nine taken the user is told once.
+TEST_F(ManagerTest, ImportedListOutsideTheSearchFoldersStaysReachable)
+{
+    SetSearchPaths({dir.File(L"Search")});
+    KeepListReachable(dir.File(L"Search\\Deep\\in.TUR"));
+    EXPECT_TRUE(messages.empty()) << "inside a search folder";
+    KeepListReachable(dir.File(L"Downloads\\x.TUR"));
+    std::wstring stored;
+    ASSERT_TRUE(SettingsRegistry().ReadText(L"Folders", 1200, stored));
+    EXPECT_EQ(stored, dir.File(L"Search") + L";" + dir.File(L"Downloads"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].text.find(dir.File(L"Downloads")), std::wstring::npos);
+    KeepListReachable(dir.File(L"downloads\\y.TUR"));
+    EXPECT_EQ(messages.size(), 1u) << "said once";
+
+    SetSearchPaths({L"C:\\1", L"C:\\2", L"C:\\3", L"C:\\4", L"C:\\5", L"C:\\6", L"C:\\7", L"C:\\8", L"C:\\9"});
+    messages.clear();
+    KeepListReachable(dir.File(L"Full\\z.TUR"));
+    KeepListReachable(dir.File(L"Full\\w.TUR"));
+    ASSERT_EQ(messages.size(), 1u) << "told once that it will not be listed";
+    EXPECT_NE(messages[0].text.find(L"will not be listed"), std::wstring::npos);
+    EXPECT_EQ(GetAppConfig().folderCount, 9);
+}
+
 }  // namespace
