@@ -462,4 +462,44 @@ TEST_F(ManagerTest, ImportedListOutsideTheSearchFoldersStaysReachable)
     EXPECT_EQ(GetAppConfig().folderCount, 9);
 }
 
+struct CanonicalCase {
+    const char *name;
+    const wchar_t *typed;
+    const wchar_t *canonical;
+};
+
+class CanonicalPaths : public ::testing::TestWithParam<CanonicalCase> {};
+
+TEST_P(CanonicalPaths, NoPartNamesAParentAndRootsStayWhole)
+{
+    EXPECT_EQ(path::CanonicalFolder(GetParam().typed), GetParam().canonical);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CanonicalPaths,
+    ::testing::Values(CanonicalCase{"dot_dot", L"D:\\Data\\A\\..\\B", L"D:\\Data\\B"},
+                      CanonicalCase{"dot_and_trailing_separator", L"D:\\Data\\.\\B\\", L"D:\\Data\\B"},
+                      CanonicalCase{"forward_and_doubled_separators", L"D:/Data//B", L"D:\\Data\\B"},
+                      CanonicalCase{"never_above_the_drive", L"D:\\..\\..", L"D:\\"},
+                      CanonicalCase{"bare_drive_is_its_root", L"D:", L"D:\\"},
+                      CanonicalCase{"drive_root", L"D:\\", L"D:\\"},
+                      CanonicalCase{"unc", L"\\\\server\\share\\lists", L"\\\\server\\share\\lists"},
+                      CanonicalCase{"never_above_the_share", L"\\\\server\\share\\..\\x", L"\\\\server\\share\\x"},
+                      CanonicalCase{"share_root", L"\\\\server\\share\\", L"\\\\server\\share"},
+                      CanonicalCase{"root_of_the_current_drive", L"\\Storage Card\\Halvern\\..\\Maps",
+                                    L"\\Storage Card\\Maps"},
+                      CanonicalCase{"trailing_dots_and_blanks", L"D:\\Data\\B. \\", L"D:\\Data\\B"}),
+    [](const ::testing::TestParamInfo<CanonicalCase> &info) { return std::string(info.param.name); });
+
+TEST(CanonicalPathsRelative, TakenAgainstTheCurrentFolder)
+{
+    wchar_t current[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, current);
+    EXPECT_EQ(path::CanonicalFolder(L"rel\\..\\x"), path::JoinPath(path::CanonicalFolder(current), L"x"));
+    EXPECT_TRUE(path::IsInsideFolder(L"C:\\A\\b.TUR", L"c:\\a"));
+    EXPECT_TRUE(path::IsInsideFolder(L"C:\\b.TUR", L"C:\\"));
+    EXPECT_FALSE(path::IsInsideFolder(L"C:\\AB\\x.TUR", L"C:\\A")) << "a sibling with the same beginning";
+    EXPECT_FALSE(path::IsInsideFolder(L"C:\\A", L"C:\\A")) << "the folder itself";
+}
+
 }  // namespace
