@@ -502,4 +502,28 @@ TEST(CanonicalPathsRelative, TakenAgainstTheCurrentFolder)
     EXPECT_FALSE(path::IsInsideFolder(L"C:\\A", L"C:\\A")) << "the folder itself";
 }
 
+// The scan holds the thread, so the bar must move by sent messages, not posted ones that are
+// only handled after the window has gone.
+std::vector<WPARAM> g_barPositions;
+LRESULT CALLBACK WatchBar(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto *sent = reinterpret_cast<const CWPSTRUCT *>(lParam);
+    if (code == HC_ACTION && sent->message == PBM_SETPOS)
+        g_barPositions.push_back(sent->wParam);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(ManagerTest, ProgressBarMovesWhileTheScanRuns)
+{
+    for (int i = 0; i < 5; ++i)
+        MakeList(dir.File(L"Lists\\l" + std::to_wstring(i) + L".TUR"));
+    SetSearchPaths({dir.Path()});
+    g_barPositions.clear();
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, WatchBar, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    ScanCatalogue(GetCatalogue(), nullptr);
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(g_barPositions, (std::vector<WPARAM>{4, 8, 12, 16, 20})) << "one step per list, during the scan";
+}
+
 }  // namespace
