@@ -162,6 +162,10 @@ std::wstring CanonicalFolder(const std::wstring &folder)
             p.pop_back();
         return p;
     }
+    // A text that cannot name a path (a marker such as ":na") stays as it is written.
+    const size_t colon = p.find(L':');
+    if (colon != std::wstring::npos && (colon != 1 || p.find(L':', 2) != std::wstring::npos))
+        return folder;
     size_t rest = 0;
     std::wstring root = SplitRoot(p, rest);
 #ifdef _WIN32

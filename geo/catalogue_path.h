@@ -27,7 +27,8 @@ bool IsValidFileName(const std::wstring &name);
 // A folder as the manager keeps it: '\' separators, no "." or ".." parts (a ".." never climbs
 // above the root), no trailing separator except on a drive root ("C:\"). Roots: a drive
 // ("C:" alone stands for its root), a UNC share ("\\server\share", kept whole), or "\" of
-// the current drive. A path without a root is taken against the current folder.
+// the current drive. A path without a root is taken against the current folder; a text that
+// cannot be a path (a ':' elsewhere than after a drive letter) is returned as it is.
 std::wstring CanonicalFolder(const std::wstring &folder);
 // The root part of a canonical path: "C:\", "\\server\share" or "\" ("" without one).
 std::wstring RootOf(const std::wstring &canonical);

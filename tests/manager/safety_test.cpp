@@ -488,7 +488,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CanonicalCase{"share_root", L"\\\\server\\share\\", L"\\\\server\\share"},
                       CanonicalCase{"root_of_the_current_drive", L"\\Storage Card\\Halvern\\..\\Maps",
                                     L"\\Storage Card\\Maps"},
-                      CanonicalCase{"trailing_dots_and_blanks", L"D:\\Data\\B. \\", L"D:\\Data\\B"}),
+                      CanonicalCase{"trailing_dots_and_blanks", L"D:\\Data\\B. \\", L"D:\\Data\\B"},
+                      CanonicalCase{"marker_that_is_no_path", L":na", L":na"}),
     [](const ::testing::TestParamInfo<CanonicalCase> &info) { return std::string(info.param.name); });
 
 TEST(CanonicalPathsRelative, TakenAgainstTheCurrentFolder)
