@@ -279,7 +279,7 @@ void OnComboNotify(HWND page, WORD code)
 void OnAddFolder(HWND page)
 {
     std::wstring folder;
-    if (!ChooseFolder(folder))
+    if (!ChooseFolder(folder, page))
         return;
     HWND combo = GetDlgItem(page, IDC_SEARCH_PATHS);
     const int current = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
