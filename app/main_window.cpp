@@ -130,8 +130,10 @@ void OnListImported()
         paths.swap(Imported().paths);
     }
     for (const std::wstring &path : paths)
-        if (MAP *item = GetCatalogue().FindByPath(kItemCacheList, path))
+        if (MAP *item = GetCatalogue().FindByPath(kItemCacheList, path)) {
             SelectListInManager(item);
+            KeepListReachable(path);
+        }
 }
 
 // Space and device action 13 reach the modal sheet through its OK button: the sheet's own

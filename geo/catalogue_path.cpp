@@ -2,6 +2,7 @@
 
 #include <cwctype>
 #include <string_view>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -116,6 +117,116 @@ bool IsValidFileName(const std::wstring &name)
         portDigit(stem[3]))
         return false;
     return true;
+}
+
+namespace {
+// Splits off the root of a path with '\' separators; the rest follows at `rest`. Empty
+// root: the path has none.
+std::wstring SplitRoot(const std::wstring &p, size_t &rest)
+{
+    if (p.size() >= 2 && p[0] == L'\\' && p[1] == L'\\') {
+        // "\\server\share": both components belong to the root.
+        size_t server = p.find(L'\\', 2);
+        if (server == std::wstring::npos) {
+            rest = p.size();
+            return p;
+        }
+        size_t share = p.find(L'\\', server + 1);
+        if (share == std::wstring::npos)
+            share = p.size();
+        rest = share;
+        return p.substr(0, share);
+    }
+    if (p.size() >= 2 && p[1] == L':' && std::iswalpha(static_cast<wint_t>(p[0]))) {
+        rest = 2;
+        return p.substr(0, 2) + L"\\";
+    }
+    if (!p.empty() && p[0] == L'\\') {
+        rest = 1;
+        return L"\\";
+    }
+    rest = 0;
+    return {};
+}
+}  // namespace
+
+std::wstring CanonicalFolder(const std::wstring &folder)
+{
+    std::wstring p = folder;
+    for (wchar_t &c : p)
+        if (c == L'/')
+            c = L'\\';
+    // Device and long-path forms are taken as they are written.
+    if (p.rfind(L"\\\\?\\", 0) == 0 || p.rfind(L"\\\\.\\", 0) == 0) {
+        while (p.size() > 4 && p.back() == L'\\')
+            p.pop_back();
+        return p;
+    }
+    // A text that cannot name a path (a marker such as ":na") stays as it is written.
+    const size_t colon = p.find(L':');
+    if (colon != std::wstring::npos && (colon != 1 || p.find(L':', 2) != std::wstring::npos))
+        return folder;
+    size_t rest = 0;
+    std::wstring root = SplitRoot(p, rest);
+#ifdef _WIN32
+    if (root.empty() && !p.empty()) {
+        const DWORD needed = GetFullPathNameW(p.c_str(), 0, nullptr, nullptr);
+        if (needed > 0) {
+            std::wstring full(needed, L'\0');
+            const DWORD got = GetFullPathNameW(p.c_str(), needed, full.data(), nullptr);
+            if (got > 0 && got < needed) {
+                full.resize(got);
+                size_t again = 0;
+                if (!SplitRoot(full, again).empty())
+                    return CanonicalFolder(full);
+            }
+        }
+    }
+#endif
+    std::vector<std::wstring> parts;
+    size_t start = rest;
+    while (start <= p.size()) {
+        size_t cut = p.find(L'\\', start);
+        if (cut == std::wstring::npos)
+            cut = p.size();
+        std::wstring part = p.substr(start, cut - start);
+        start = cut + 1;
+        if (part == L"..") {
+            if (!parts.empty())
+                parts.pop_back();
+            continue;
+        }
+        // Windows drops trailing dots and blanks of a name ("." among them).
+        while (!part.empty() && (part.back() == L'.' || part.back() == L' '))
+            part.pop_back();
+        if (!part.empty())
+            parts.push_back(std::move(part));
+    }
+    std::wstring out = root;
+    for (const std::wstring &part : parts)
+        out = JoinPath(out, part);
+    return out;
+}
+
+std::wstring RootOf(const std::wstring &canonical)
+{
+    size_t rest = 0;
+    return SplitRoot(canonical, rest);
+}
+
+std::wstring JoinPath(const std::wstring &folder, const std::wstring &name)
+{
+    if (folder.empty())
+        return name;
+    return folder.back() == L'\\' ? folder + name : folder + L"\\" + name;
+}
+
+bool IsInsideFolder(const std::wstring &p, const std::wstring &folder)
+{
+    if (folder.empty())
+        return false;
+    const std::wstring prefix = folder.back() == L'\\' ? folder : folder + L"\\";
+    return p.size() > prefix.size() && SameText(p.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace path

@@ -24,4 +24,18 @@ bool SameText(const std::wstring &a, const std::wstring &b);
 // the characters Windows forbids in names, no controls, no trailing dot or blank.
 bool IsValidFileName(const std::wstring &name);
 
+// A folder as the manager keeps it: '\' separators, no "." or ".." parts (a ".." never climbs
+// above the root), no trailing separator except on a drive root ("C:\"). Roots: a drive
+// ("C:" alone stands for its root), a UNC share ("\\server\share", kept whole), or "\" of
+// the current drive. A path without a root is taken against the current folder; a text that
+// cannot be a path (a ':' elsewhere than after a drive letter) is returned as it is.
+std::wstring CanonicalFolder(const std::wstring &folder);
+// The root part of a canonical path: "C:\", "\\server\share" or "\" ("" without one).
+std::wstring RootOf(const std::wstring &canonical);
+// `folder` and `name` joined by one separator.
+std::wstring JoinPath(const std::wstring &folder, const std::wstring &name);
+// Whether `p` lies inside `folder` (below it, not the folder itself), names compared as
+// Windows compares them.
+bool IsInsideFolder(const std::wstring &p, const std::wstring &folder);
+
 }  // namespace path

@@ -265,15 +265,20 @@ void SetFolderChooserHook(std::function<std::wstring()> hook)
     FolderHook() = std::move(hook);
 }
 
-int ChooseFolder(std::wstring &folder)
+int ChooseFolder(std::wstring &folder, HWND owner)
 {
     std::wstring chosen;
     if (FolderHook()) {
         chosen = FolderHook()();
     } else {
+        // The browser is a shell object: it needs COM on this thread, and the window that
+        // asks as its owner, so that this window waits behind it.
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
         std::wstring title = LoadText(IDS_SELECT_FOLDER);
         BROWSEINFOW info{};
+        info.hwndOwner = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
         info.lpszTitle = title.c_str();
+        info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
         info.lpfn = BrowseCallback;
         if (PIDLIST_ABSOLUTE list = SHBrowseForFolderW(&info)) {
             wchar_t buffer[MAX_PATH] = {};
@@ -281,6 +286,8 @@ int ChooseFolder(std::wstring &folder)
                 chosen = buffer;
             CoTaskMemFree(list);
         }
+        if (SUCCEEDED(com))
+            CoUninitialize();
     }
     if (chosen.empty()) {
         folder.clear();
@@ -320,7 +327,7 @@ int ExportTour(HWND owner, TOURMAP *tour, bool run)
     if (!RunTourExportDialog(owner, tour))
         return 0;
     ExportOptions &options = GetExportOptions();
-    if (!ChooseFolder(options.folder))
+    if (!ChooseFolder(options.folder, owner))
         return 0;
     if (run && tour)
         RunExports(tour, options.folder);

@@ -13,9 +13,9 @@
 class MAP;
 class TOURMAP;
 
-// The shell's folder browser ("Select folder"). 1 and the folder ending in "\" in `folder`,
-// or 0 and an empty text when cancelled.
-int ChooseFolder(std::wstring &folder);
+// The shell's folder browser ("Select folder") owned by `owner`'s window. 1 and the folder
+// ending in "\" in `folder`, or 0 and an empty text when cancelled.
+int ChooseFolder(std::wstring &folder, HWND owner);
 // Tests answer the folder browser: the hook returns the chosen folder, or empty for Cancel.
 void SetFolderChooserHook(std::function<std::wstring()> hook);
 

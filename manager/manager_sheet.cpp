@@ -12,6 +12,7 @@
 #include "base/resource_instance.h"
 #include "base/settings.h"
 #include "geo/catalogue.h"
+#include "geo/catalogue_path.h"
 #include "manager/manager_dialogs.h"
 #include "manager/manager_tree.h"
 #include "manager/scan.h"
@@ -278,7 +279,7 @@ void OnComboNotify(HWND page, WORD code)
 void OnAddFolder(HWND page)
 {
     std::wstring folder;
-    if (!ChooseFolder(folder))
+    if (!ChooseFolder(folder, page))
         return;
     HWND combo = GetDlgItem(page, IDC_SEARCH_PATHS);
     const int current = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
@@ -360,10 +361,14 @@ void CloseManager(HWND owner)
     m.sheet = nullptr;
     m.pageNesting = 0;
     AppConfig &config = GetAppConfig();
-    if (JoinedSearchPaths() != m.searchPathCopy) {
+    CanonicalSearchPaths(config);
+    // Stored whenever they differ from what is stored: "Search New" has scanned them already
+    // and refreshed the copy below, but not stored them.
+    std::wstring stored;
+    if (!SettingsRegistry().ReadText(L"Folders", 4096, stored) || stored != JoinedSearchPaths())
         SaveFolders(config);
+    if (JoinedSearchPaths() != m.searchPathCopy)
         ScanCatalogue(GetCatalogue(), owner);
-    }
     SaveAll(config);
     LanguageInfo &language = LanguageRecord();
     language.code = config.languageCode;
@@ -427,21 +432,20 @@ void ApplySearchPathText(HWND combo, const std::wstring &input, bool strict)
     AppConfig &config = GetAppConfig();
     const int slot = GetSettingsPageState().selectedSlot;
     std::wstring text = input;
-    if (strict) {
-        for (int i = 0; i < config.folderCount && i < kMaxFolders; ++i) {
-            const std::wstring &p = config.folders[i];
-            if (p.empty() || text.size() < p.size())
+    if (strict && !text.empty()) {
+        text = path::CanonicalFolder(text);
+        // Slots are compared with slots: the search paths themselves are kept without gaps.
+        for (int i = 0; i < kSlots; ++i) {
+            const std::wstring other = WithoutDisplayPrefix(ComboEntry(combo, i));
+            if (i == slot || other.empty())
                 continue;
-            const bool begins = CompareStringOrdinal(text.c_str(), static_cast<int>(p.size()), p.c_str(),
-                                                     static_cast<int>(p.size()), TRUE) == CSTR_EQUAL;
-            if (!begins || (text.size() > p.size() && text[p.size()] != L'\\'))
-                continue;
-            if (i != slot)
+            const std::wstring p = path::CanonicalFolder(other);
+            if (path::SameText(text, p) || path::IsInsideFolder(text, p))
                 return;  // already covered by another search path
-            break;
         }
     }
-    if (!text.empty() && text.back() == L'\\')
+    // A drive root keeps its separator ("C:" alone would name the drive's current folder).
+    if (!text.empty() && text.back() == L'\\' && !(text.size() == 3 && text[1] == L':'))
         text.pop_back();
 
     DWORD selStart = 0, selEnd = 0;

@@ -14,21 +14,39 @@
 #include "manager/manager_dialogs.h"
 #include "manager/manager_sheet.h"
 #include "manager/scan.h"
+#include "manager/tree_commands.h"
 #include "manager/tree_state.h"
 #include "resources/resource_ids.h"
-#include "tours/export_run.h"
-#include "tours/open_tour.h"
 #include "tours/tour_format_ops.h"
 #include "tours/tour_parser.h"
 #include "tours/tourmap.h"
 
 namespace {
 
+// What the tree's nodes stand for, so that no command needs a walk of the catalogue or
+// a path pieced together from labels.
+struct TreeIndex {
+    std::unordered_map<const MAP *, HTREEITEM> nodes;      // list item -> its node
+    std::unordered_map<HTREEITEM, MAP *> items;            // list node -> its item
+    std::unordered_map<HTREEITEM, std::wstring> folders;  // folder node -> its folder path
+    // Folder nodes by parent (null: the roots) and their label in capitals.
+    std::unordered_map<HTREEITEM, std::unordered_map<std::wstring, HTREEITEM>> children;
+    void clear()
+    {
+        nodes.clear();
+        items.clear();
+        folders.clear();
+        children.clear();
+    }
+};
+
 struct TreeContext {
     HWND tree = nullptr;
     HIMAGELIST normal = nullptr;
     HIMAGELIST states = nullptr;
-    std::unordered_map<const MAP *, HTREEITEM> nodes;
+    TreeIndex index;
+    int hold = 0;                 // commands and menus running: the refresh waits
+    bool refreshWaiting = false;  // the timer fired while held
 };
 TreeContext g_tree;
 
@@ -44,15 +62,14 @@ bool SameName(const std::wstring &a, const std::wstring &b)
            CSTR_EQUAL;
 }
 
-bool StartsWithFolder(const std::wstring &path, const std::wstring &folder)
+// A label as the index keys it: names that Windows takes for the same give the same key.
+std::wstring FoldKey(const std::wstring &label)
 {
-    // "folder\" as the leading part, compared the way Windows compares names.
-    std::wstring prefix = folder;
-    if (prefix.empty() || prefix.back() != L'\\')
-        prefix += L'\\';
-    return path.size() > prefix.size() &&
-           CompareStringOrdinal(path.c_str(), static_cast<int>(prefix.size()), prefix.c_str(),
-                                static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
+    std::wstring key = label;
+    if (!key.empty())
+        LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, label.c_str(), static_cast<int>(label.size()),
+                      key.data(), static_cast<int>(key.size()), nullptr, nullptr, 0);
+    return key;
 }
 
 HWND OwnerOf(HWND tree)
@@ -121,28 +138,64 @@ std::wstring RootLabelWithSpace(const std::wstring &label)
     return DiskSpaceLabel(label, known, total.QuadPart, free.QuadPart);
 }
 
-// The path of an item split into the tree's labels: the root ("C:" or "\first"), the folders,
-// the file.
-std::vector<std::wstring> PathLabels(const std::wstring &path)
+// The folders of an item's path as the tree shows them, each with its label and its folder
+// path, from the root down. The root is a drive ("C:"), a share ("\\server\share") or "\"
+// with the first folder ("\first"). The path is made canonical first: no label names a
+// parent ("..") or the folder itself (".").
+struct FolderStep {
+    std::wstring label;
+    std::wstring folder;
+};
+std::vector<FolderStep> FolderSteps(const std::wstring &itemPath)
 {
-    std::vector<std::wstring> parts;
-    size_t start = !path.empty() && path[0] == L'\\' ? 1 : 0;
-    while (start <= path.size()) {
-        size_t cut = path.find(L'\\', start);
+    std::vector<FolderStep> steps;
+    const std::wstring folder = path::CanonicalFolder(path::FolderOf(itemPath));
+    const std::wstring root = path::RootOf(folder);
+    if (root.empty())
+        return steps;
+    size_t start = root.size();
+    if (root == L"\\") {
+        size_t cut = folder.find(L'\\', 1);
         if (cut == std::wstring::npos)
-            cut = path.size();
-        if (cut > start)
-            parts.push_back(path.substr(start, cut - start));
-        start = cut + 1;
+            cut = folder.size();
+        if (cut <= 1)
+            return steps;  // a list right in "\" stands at the top
+        steps.push_back({folder.substr(0, cut), folder.substr(0, cut)});
+        start = cut;
+    } else {
+        std::wstring label = root;
+        if (label.back() == L'\\')
+            label.pop_back();
+        steps.push_back({label, root});
     }
-    if (!parts.empty() && !path.empty() && path[0] == L'\\')
-        parts[0] = L"\\" + parts[0];
-    return parts;
+    while (start < folder.size()) {
+        if (folder[start] == L'\\')
+            ++start;
+        size_t cut = folder.find(L'\\', start);
+        if (cut == std::wstring::npos)
+            cut = folder.size();
+        if (cut > start)
+            steps.push_back({folder.substr(start, cut - start), folder.substr(0, cut)});
+        start = cut;
+    }
+    return steps;
 }
 
 bool IsFolderNode(HWND tree, HTREEITEM node)
 {
+    if (tree == g_tree.tree)
+        return node && g_tree.index.folders.count(node) != 0;
     return node && NodeItem(tree, node) == nullptr;
+}
+
+// A folder node below `parent` (null: the roots) by its label; list nodes never match.
+HTREEITEM FolderChild(const TreeIndex &index, HTREEITEM parent, const std::wstring &label)
+{
+    auto level = index.children.find(parent);
+    if (level == index.children.end())
+        return nullptr;
+    auto found = level->second.find(FoldKey(StripDiskSpace(label)));
+    return found == level->second.end() ? nullptr : found->second;
 }
 
 bool BoxTicked(int box)
@@ -166,11 +219,11 @@ void UpdateBelow(HWND tree, HTREEITEM node, bool visible)
     }
 }
 
-void ApplyEntries(HWND tree, HTREEITEM parent, const std::vector<TreeStateEntry> &entries)
+void ApplyEntries(HWND tree, const TreeIndex &index, HTREEITEM parent, const std::vector<TreeStateEntry> &entries)
 {
     for (const TreeStateEntry &entry : entries) {
-        HTREEITEM node = FindChild(tree, parent, entry.label);
-        if (!node || !IsFolderNode(tree, node))
+        HTREEITEM node = FolderChild(index, parent, entry.label);
+        if (!node)
             continue;
         if (entry.expanded) {
             TreeView_Expand(tree, node, TVE_EXPAND);
@@ -182,7 +235,7 @@ void ApplyEntries(HWND tree, HTREEITEM parent, const std::vector<TreeStateEntry>
                                    : kBoxUnticked);
             UpdateBelow(tree, node, false);
         }
-        ApplyEntries(tree, node, entry.children);
+        ApplyEntries(tree, index, node, entry.children);
     }
 }
 
@@ -212,6 +265,12 @@ void CALLBACK RefreshTimerProc(HWND, UINT, UINT_PTR id, DWORD)
     KillTimer(nullptr, id);
     if (id == g_refreshTimer)
         g_refreshTimer = 0;
+    // A menu, dialog or message box of a command runs its own message loop: a rebuilt tree
+    // would leave the command with a node that no longer exists.
+    if (g_tree.hold > 0) {
+        g_tree.refreshWaiting = true;
+        return;
+    }
     RefreshTree();
     ++g_refreshCount;
 }
@@ -223,17 +282,35 @@ void RefreshLater()
     g_refreshTimer = SetTimer(nullptr, 0, 100, RefreshTimerProc);
 }
 
+// Holds the tree's refresh while a command or its menu runs; a refresh that came due
+// meanwhile follows after.
+class RefreshHold {
+public:
+    RefreshHold() { ++g_tree.hold; }
+    ~RefreshHold()
+    {
+        if (--g_tree.hold == 0 && g_tree.refreshWaiting) {
+            g_tree.refreshWaiting = false;
+            if (g_tree.tree)
+                RefreshLater();
+        }
+    }
+    RefreshHold(const RefreshHold &) = delete;
+    RefreshHold &operator=(const RefreshHold &) = delete;
+};
+
 // A node being removed from the catalogue leaves the tree at once, so that no node points
 // at a destroyed item until the next refresh.
 void OnItemRemoved(MAP *item)
 {
     if (GetGuidanceState().selectedList == item)
         SelectList(nullptr);
-    auto found = g_tree.nodes.find(item);
-    if (found == g_tree.nodes.end())
+    auto found = g_tree.index.nodes.find(item);
+    if (found == g_tree.index.nodes.end())
         return;
     HTREEITEM node = found->second;
-    g_tree.nodes.erase(found);
+    g_tree.index.nodes.erase(found);
+    g_tree.index.items.erase(node);
     if (g_tree.tree)
         TreeView_DeleteItem(g_tree.tree, node);
 }
@@ -261,82 +338,7 @@ void ShowWithFolders(HWND tree, HTREEITEM node, MAP *item)
         UpdateBelow(tree, top, true);
 }
 
-// Every cache list whose file lies below the folder.
-std::vector<MAP *> ListsBelow(const std::wstring &folder)
-{
-    std::vector<MAP *> lists;
-    for (MAP *item = GetCatalogue().heads[kItemCacheList]; item; item = item->next)
-        if (StartsWithFolder(item->path, folder))
-            lists.push_back(item);
-    return lists;
-}
-
-// Removes a folder with everything in it. Links are removed, never followed.
-bool DeleteFolderTree(const std::wstring &folder)
-{
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            if (wcscmp(found.cFileName, L".") == 0 || wcscmp(found.cFileName, L"..") == 0)
-                continue;
-            std::wstring full = folder + L"\\" + found.cFileName;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-                    RemoveDirectoryW(full.c_str());
-                else
-                    DeleteFolderTree(full);
-            } else {
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-                    SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(full.c_str());
-            }
-        } while (FindNextFileW(find, &found));
-        FindClose(find);
-    }
-    return RemoveDirectoryW(folder.c_str()) != 0;
-}
-
-bool IsDriveRoot(const std::wstring &folder)
-{
-    return folder.size() == 2 && folder[1] == L':';
-}
-
-// ---- list commands ------------------------------------------------------------------
-
-void RenameList(HWND tree, MAP *item)
-{
-    std::wstring name = item->name;
-    if (RunRenameDialog(OwnerOf(tree), name))
-        item->Rename(name);
-}
-
-void DeleteList(HWND tree, MAP *item)
-{
-    const std::wstring filePath = item->path;
-    int answer = ui::ShowMessage(IDS_ASK_REMOVE_TOUR_FILE, IDS_DELETING, MB_YESNOCANCEL | MB_DEFBUTTON3 | MB_ICONQUESTION,
-                                 filePath.c_str());
-    (void)tree;
-    if (answer != IDYES && answer != IDNO)
-        return;
-    DeleteSubkey(ItemSettingsKey(item->name));
-    GetCatalogue().RemoveItem(item);
-    if (answer == IDYES)
-        DeleteFileW(filePath.c_str());
-}
-
-void MoveList(HWND tree, MAP *item)
-{
-    GuidanceState &guidance = GetGuidanceState();
-    std::wstring chosen = guidance.folderChoice;
-    if (!ChooseFolder(chosen))
-        return;
-    guidance.folderChoice = chosen;
-    item->MoveTo(path::FolderOf(item->path), chosen);
-    ScanCatalogue(GetCatalogue(), OwnerOf(tree));
-}
-
-void ToggleSelected(HWND tree, HTREEITEM node, MAP *item)
+void ToggleSelected(HWND tree, MAP *item)
 {
     if (GetGuidanceState().selectedList == item) {
         SelectList(nullptr);
@@ -347,90 +349,11 @@ void ToggleSelected(HWND tree, HTREEITEM node, MAP *item)
                 Walk(&statistics);
             }
         SelectList(item);
-        ShowWithFolders(tree, node, item);
+        if (HTREEITEM node = FindItemNode(tree, item))
+            ShowWithFolders(tree, node, item);
         RefreshManagerViews();
     }
     WriteSelectedName();
-}
-
-void ExportList(HWND tree, MAP *item)
-{
-    if (auto *tour = dynamic_cast<TOURMAP *>(item))
-        ExportTour(OwnerOf(tree), tour, true);
-}
-
-// ---- folder commands ----------------------------------------------------------------
-
-void RenameFolder(HWND tree, HTREEITEM node)
-{
-    const std::wstring folder = FolderPathOf(tree, node);
-    if (IsDriveRoot(folder) || TreeView_GetParent(tree, node) == nullptr)
-        return;
-    std::wstring name = NodeLabel(tree, node);
-    if (!RunRenameDialog(OwnerOf(tree), name))
-        return;
-    const std::wstring renamed = path::FolderOf(folder) + name;
-    if (!MoveFileW(folder.c_str(), renamed.c_str())) {
-        ui::ShowMessage(IDS_FOLDER_OPERATION_FAILED, IDS_ERROR_CAPTION, MB_OK | MB_ICONEXCLAMATION, folder.c_str());
-        return;
-    }
-    // Items that a rescan keeps (imports, the recording) follow the folder.
-    Catalogue &catalogue = GetCatalogue();
-    for (int list = 0; list < kCatalogueLists; ++list)
-        for (MAP *item = catalogue.heads[list]; item; item = item->next)
-            if (StartsWithFolder(item->path, folder)) {
-                item->path = renamed + item->path.substr(folder.size());
-                if (auto *tour = dynamic_cast<TOURMAP *>(item))
-                    TourFileMoved(tour);
-            }
-    ScanCatalogue(catalogue, OwnerOf(tree));
-}
-
-void DeleteFolder(HWND tree, HTREEITEM node)
-{
-    const std::wstring folder = FolderPathOf(tree, node);
-    if (ui::ShowMessage(IDS_ASK_DELETE_FOLDER, IDS_DELETE, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, folder.c_str()) !=
-        IDYES)
-        return;
-    // A whole drive is never deleted from here.
-    if (IsDriveRoot(folder))
-        return;
-    Catalogue &catalogue = GetCatalogue();
-    for (int list = 0; list < kCatalogueLists; ++list) {
-        std::vector<MAP *> below;
-        for (MAP *item = catalogue.heads[list]; item; item = item->next)
-            if (StartsWithFolder(item->path, folder) && item != catalogue.recordingItem)
-                below.push_back(item);
-        for (MAP *item : below)
-            catalogue.RemoveItem(item);
-    }
-    if (!DeleteFolderTree(folder))
-        ui::ShowMessage(IDS_FOLDER_OPERATION_FAILED, IDS_ERROR_CAPTION, MB_OK | MB_ICONEXCLAMATION, folder.c_str());
-    ScanCatalogue(catalogue, OwnerOf(tree));
-}
-
-void MoveFolder(HWND tree, HTREEITEM node)
-{
-    GuidanceState &guidance = GetGuidanceState();
-    std::wstring chosen = guidance.folderChoice;
-    if (!ChooseFolder(chosen))
-        return;
-    guidance.folderChoice = chosen;
-    const std::wstring folder = FolderPathOf(tree, node) + L"\\";
-    for (MAP *item : ListsBelow(folder))
-        item->MoveTo(folder, chosen);
-    ScanCatalogue(GetCatalogue(), OwnerOf(tree));
-}
-
-void ExportFolder(HWND tree, HTREEITEM node)
-{
-    const std::wstring folder = FolderPathOf(tree, node);
-    if (!ExportTour(OwnerOf(tree), nullptr, false))
-        return;
-    const std::wstring target = GetExportOptions().folder;
-    for (MAP *item : ListsBelow(folder))
-        if (auto *tour = dynamic_cast<TOURMAP *>(item))
-            RunExports(tour, target);
 }
 
 HMENU BuildMenu(HWND tree, HTREEITEM node, MAP *item)
@@ -562,7 +485,8 @@ void DestroyManagerTree()
     SetItemRemovalObserver(nullptr);
     HWND tree = g_tree.tree;
     g_tree.tree = nullptr;
-    g_tree.nodes.clear();
+    g_tree.index.clear();
+    g_tree.refreshWaiting = false;
     RemoveWindowSubclass(tree, TreeKeys, 1);
     DestroyWindow(tree);
     ImageList_Destroy(g_tree.normal);
@@ -577,31 +501,32 @@ HWND ManagerTreeWindow()
 
 void BuildTree(HWND tree)
 {
-    if (tree == g_tree.tree)
-        g_tree.nodes.clear();
+    TreeIndex index;
     Catalogue &catalogue = GetCatalogue();
     SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
     for (MAP *item = catalogue.heads[kItemCacheList]; item; item = item->next) {
-        const std::vector<std::wstring> labels = PathLabels(item->path);
-        if (labels.empty())
-            continue;
         HTREEITEM parent = nullptr;
-        for (size_t i = 0; i + 1 < labels.size(); ++i) {
-            HTREEITEM node = FindChild(tree, parent, labels[i]);
-            if (!node || !IsFolderNode(tree, node))
-                node = Insert(tree, parent, i == 0 ? RootLabelWithSpace(labels[i]) : labels[i], kImageClosedFolder,
+        for (const FolderStep &step : FolderSteps(item->path)) {
+            HTREEITEM node = FolderChild(index, parent, step.label);
+            if (!node) {
+                node = Insert(tree, parent, parent ? step.label : RootLabelWithSpace(step.label), kImageClosedFolder,
                               kBoxTicked, nullptr);
+                index.children[parent][FoldKey(step.label)] = node;
+                index.folders[node] = step.folder;
+            }
             parent = node;
         }
         // The list's visibility starts from its own setting; unticked folders hide it below.
         item->SetVisible(item->defaultVisible != 0, false);
         HTREEITEM node = Insert(tree, parent, ListLabel(item), kImageDocument,
                                 item->defaultVisible ? kBoxTicked : kBoxUnticked, item);
-        if (tree == g_tree.tree)
-            g_tree.nodes[item] = node;
+        index.nodes[item] = node;
+        index.items[node] = item;
     }
+    if (tree == g_tree.tree)
+        g_tree.index = index;
     const TreeState state = ParseTreeState(ReadTreeState(L"PMan"));
-    ApplyEntries(tree, nullptr, state.entries);
+    ApplyEntries(tree, index, nullptr, state.entries);
     HTREEITEM first = nullptr;
     for (const std::wstring &label : state.positionTail) {
         HTREEITEM next = FindChild(tree, first, label);
@@ -622,7 +547,7 @@ void RefreshTree()
     if (!tree)
         return;
     StoreState();
-    g_tree.nodes.clear();
+    g_tree.index.clear();
     TreeView_DeleteAllItems(tree);
     BuildTree(tree);
 }
@@ -649,6 +574,10 @@ std::wstring NodeLabel(HWND tree, HTREEITEM node)
 
 std::wstring FolderPathOf(HWND tree, HTREEITEM node)
 {
+    if (tree == g_tree.tree) {
+        auto found = g_tree.index.folders.find(node);
+        return found == g_tree.index.folders.end() ? std::wstring() : found->second;
+    }
     std::wstring path;
     for (HTREEITEM n = node; n; n = TreeView_GetParent(tree, n))
         path = path.empty() ? NodeLabel(tree, n) : NodeLabel(tree, n) + L"\\" + path;
@@ -659,6 +588,11 @@ MAP *NodeItem(HWND tree, HTREEITEM node)
 {
     if (!node)
         return nullptr;
+    if (tree == g_tree.tree) {
+        // Removed items leave the index at once (OnItemRemoved).
+        auto found = g_tree.index.items.find(node);
+        return found == g_tree.index.items.end() ? nullptr : found->second;
+    }
     auto *item = reinterpret_cast<MAP *>(Query(tree, node, TVIF_PARAM).lParam);
     // A node of an item that has left the catalogue counts as none.
     return item && CatalogueExists() && GetCatalogue().IsListed(item) ? item : nullptr;
@@ -672,8 +606,8 @@ int NodeBox(HWND tree, HTREEITEM node)
 HTREEITEM FindItemNode(HWND tree, const MAP *item)
 {
     if (tree == g_tree.tree) {
-        auto found = g_tree.nodes.find(item);
-        return found == g_tree.nodes.end() ? nullptr : found->second;
+        auto found = g_tree.index.nodes.find(item);
+        return found == g_tree.index.nodes.end() ? nullptr : found->second;
     }
     return nullptr;
 }
@@ -711,24 +645,30 @@ void RunNodeCommand(HWND tree, HTREEITEM node, UINT command)
 {
     if (!node || !command)
         return;
+    RefreshHold hold;
+    // Everything the command needs is taken now: after a modal loop the node is not used.
+    HWND owner = OwnerOf(tree);
     MAP *item = NodeItem(tree, node);
     if (item) {
+        const std::wstring listPath = item->path;
         switch (command) {
-        case IDS_RENAME: RenameList(tree, item); break;
-        case IDS_DELETE: DeleteList(tree, item); break;
-        case IDS_MOVE: MoveList(tree, item); break;
-        case IDS_SELECTED: ToggleSelected(tree, node, item); break;
-        case IDS_EXPORT: ExportList(tree, item); return;
-        case IDS_DESCRIPTION: RunDescriptionDialog(OwnerOf(tree), item); break;
+        case IDS_RENAME: RenameList(owner, listPath); break;
+        case IDS_DELETE: DeleteList(listPath); break;
+        case IDS_MOVE: MoveList(owner, listPath); break;
+        case IDS_SELECTED: ToggleSelected(tree, item); break;
+        case IDS_EXPORT: ExportList(owner, listPath); return;
+        case IDS_DESCRIPTION: RunDescriptionDialog(owner, item); break;
         case IDS_PROPERTIES: ui::ShowMessageText(item->InfoText(), item->name, MB_OK); return;
         default: return;
         }
     } else if (IsFolderNode(tree, node)) {
+        const std::wstring folder = FolderPathOf(tree, node);
+        const std::wstring label = NodeLabel(tree, node);
         switch (command) {
-        case IDS_RENAME: RenameFolder(tree, node); break;
-        case IDS_DELETE: DeleteFolder(tree, node); break;
-        case IDS_MOVE: MoveFolder(tree, node); break;
-        case IDS_EXPORT: ExportFolder(tree, node); return;
+        case IDS_RENAME: RenameFolder(owner, folder, label); break;
+        case IDS_DELETE: DeleteFolder(owner, folder); break;
+        case IDS_MOVE: MoveFolder(owner, folder); break;
+        case IDS_EXPORT: ExportFolder(owner, folder); return;
         case IDS_SORT: SortCacheLists(); break;
         default: return;
         }
@@ -741,6 +681,8 @@ void RunNodeCommand(HWND tree, HTREEITEM node, UINT command)
 
 void ShowNodeMenu(HWND tree, HTREEITEM node, POINT screen)
 {
+    // The menu's own message loop would otherwise let the refresh rebuild the tree.
+    RefreshHold hold;
     HMENU menu = BuildMenu(tree, node, NodeItem(tree, node));
     UINT command = 0;
     if (g_menuHook) {
@@ -757,6 +699,11 @@ void ShowNodeMenu(HWND tree, HTREEITEM node, POINT screen)
     }
     DestroyMenu(menu);
     RunNodeCommand(tree, node, command);
+}
+
+bool TreeRefreshWaiting()
+{
+    return g_tree.refreshWaiting;
 }
 
 void SetNodeMenuHook(std::function<UINT(HMENU)> hook)

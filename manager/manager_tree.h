@@ -41,7 +41,8 @@ void RefreshTree();
 // The folder state of the tree as stored in "PMan".
 std::wstring TreeStateText(HWND tree);
 
-// Label pieces and the folder path of a node (labels without disk space, joined by "\").
+// The label of a node without disk space, and the canonical folder path of a folder node
+// (as the list paths below it name it, never pieced from labels).
 std::wstring NodeLabel(HWND tree, HTREEITEM node);
 std::wstring FolderPathOf(HWND tree, HTREEITEM node);
 MAP *NodeItem(HWND tree, HTREEITEM node);
@@ -74,6 +75,8 @@ void SelectListInManager(MAP *item);
 
 // Refreshes run 100 ms after a command; tests wait on this count.
 int TreeRefreshCount();
+// Whether the refresh came due while a command or its menu held it (it follows after).
+bool TreeRefreshWaiting();
 
 // The next of the four orders of the cache-list list (name up, name down, date up, date down).
 void SortCacheLists();

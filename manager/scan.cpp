@@ -12,6 +12,7 @@
 #include "manager/guidance_state.h"
 #include "manager/tree_state.h"
 #include "resources/resource_ids.h"
+#include "tours/import_job.h"
 #include "tours/tour_format.h"
 #include "tours/tour_format_ops.h"
 #include "tours/tour_parser_variants.h"
@@ -278,7 +279,19 @@ MAP *AddTourFile(const std::wstring &path, Catalogue &catalogue)
 
 std::wstring ScanFolderBase(const std::wstring &folder)
 {
-    return folder == L"\\" ? folder : folder + L"\\";
+    return !folder.empty() && folder.back() == L'\\' ? folder : folder + L"\\";
+}
+
+// The bar moves while the scan runs: the scan holds the user-interface thread, so a posted
+// position would only be drawn after it.
+static void MoveScanBar(uint32_t percent)
+{
+    if (!g_scan.window || !g_scan.window->window)
+        return;
+    if (HWND bar = GetDlgItem(g_scan.window->window, IDC_PROGRESS_BAR)) {
+        SendMessageW(bar, PBM_SETPOS, std::min<uint32_t>(percent, 100), 0);
+        UpdateWindow(bar);
+    }
 }
 
 void ScanFolder(Catalogue &catalogue, const std::wstring &folder, HWND owner)
@@ -298,14 +311,15 @@ void ScanFolder(Catalogue &catalogue, const std::wstring &folder, HWND owner)
         do {
             const std::wstring full = base + found.cFileName;
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                // A link or junction is not followed: a loop would never end and what it
+                // points at would be listed twice.
                 if (wcscmp(found.cFileName, L".") == 0 || wcscmp(found.cFileName, L"..") == 0 ||
-                    IsOsmFolder(found.cFileName))
+                    IsOsmFolder(found.cFileName) || (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
                     continue;
                 ScanFolder(catalogue, full, owner);
             } else if (path::HasExtension(found.cFileName, L"TUR")) {
                 g_scan.percent = std::min<uint32_t>(100, g_scan.percent + 4);
-                if (g_scan.window)
-                    SetProgress(g_scan.percent, *g_scan.window);
+                MoveScanBar(g_scan.percent);
                 AddTourFile(full, catalogue);
             }
         } while (FindNextFileW(find, &found));
@@ -320,17 +334,74 @@ void ScanFolder(Catalogue &catalogue, const std::wstring &folder, HWND owner)
     }
 }
 
+void CanonicalSearchPaths(AppConfig &config)
+{
+    for (int i = 0; i < config.folderCount && i < kMaxFolders; ++i)
+        if (!config.folders[i].empty())
+            config.folders[i] = path::CanonicalFolder(config.folders[i]);
+}
+
+// What the rescan reads anew goes; the recording and the lists imports are writing stay.
+static void DropScannedItems(Catalogue &catalogue)
+{
+    // Taken first: a run missing here has already kept its list (it does so before it ends).
+    const std::vector<std::wstring> writing = ImportTargets();
+    auto beingWritten = [&](const MAP *item) {
+        return std::any_of(writing.begin(), writing.end(),
+                           [&](const std::wstring &target) { return path::SameText(item->path, target); });
+    };
+    for (int type : {kItemCacheList, kItemTour, kItemMap}) {
+        const int list = CatalogueListOf(type);
+        std::vector<MAP *> drop;
+        for (MAP *item = catalogue.heads[list]; item; item = item->next)
+            if (!beingWritten(item) && !item->kept && item != catalogue.recordingItem)
+                drop.push_back(item);
+        for (MAP *item : drop)
+            catalogue.RemoveItem(item);
+    }
+}
+
+void KeepListReachable(const std::wstring &listPath)
+{
+    AppConfig &config = GetAppConfig();
+    CanonicalSearchPaths(config);
+    const std::wstring list = path::CanonicalFolder(listPath);
+    const std::wstring folder = path::CanonicalFolder(path::FolderOf(list));
+    int freeSlot = -1;
+    for (int i = 0; i < kMaxFolders; ++i) {
+        const std::wstring &searched = i < config.folderCount ? config.folders[i] : std::wstring();
+        if (searched.empty()) {
+            if (freeSlot < 0)
+                freeSlot = i;
+            continue;
+        }
+        if (path::IsInsideFolder(list, searched))
+            return;
+    }
+    if (freeSlot < 0) {
+        static std::vector<std::wstring> told;
+        if (std::none_of(told.begin(), told.end(), [&](const std::wstring &t) { return path::SameText(t, folder); })) {
+            told.push_back(folder);
+            ui::ShowMessage(IDS_IMPORT_FOLDER_NOT_SEARCHED, IDS_TOUR_IMPORT, MB_OK | MB_ICONINFORMATION, folder.c_str());
+        }
+        return;
+    }
+    config.folders[freeSlot] = folder;
+    config.folderCount = std::max(config.folderCount, freeSlot + 1);
+    SaveFolders(config);
+    ui::ShowMessage(IDS_IMPORT_FOLDER_ADDED, IDS_TOUR_IMPORT, MB_OK | MB_ICONINFORMATION, folder.c_str());
+}
+
 void ScanCatalogue(Catalogue &catalogue, HWND owner)
 {
     HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     GuidanceState &guidance = GetGuidanceState();
     const std::wstring selectedName = guidance.selectedList ? guidance.selectedList->name : std::wstring();
 
-    catalogue.DropUnkept(kItemCacheList);
-    catalogue.DropUnkept(kItemTour);
-    catalogue.DropUnkept(kItemMap);
+    DropScannedItems(catalogue);
 
-    const AppConfig &config = GetAppConfig();
+    AppConfig &config = GetAppConfig();
+    CanonicalSearchPaths(config);
     for (int i = 0; i < config.folderCount && i < kMaxFolders; ++i)
         if (!config.folders[i].empty())
             ScanFolder(catalogue, config.folders[i], owner);

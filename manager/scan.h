@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "base/app_state.h"
 #include "base/settings.h"
 
 class Catalogue;
@@ -17,6 +18,14 @@ class TOURMAP;
 // The full rescan: drops what no one keeps, scans every search path, selects the previously
 // selected list again, applies "TMan", "MMan" and "PMan", adds the world map.
 void ScanCatalogue(Catalogue &catalogue, HWND owner);
+
+// Makes every search path canonical (no "." or "..", UNC roots whole) as the scan takes them.
+void CanonicalSearchPaths(AppConfig &config);
+
+// An imported list outside every search folder would be gone after a restart: its folder
+// becomes a search path when a slot is free (stored, and said), else the user is told once
+// that it will not be listed. Nothing for a list inside a search folder.
+void KeepListReachable(const std::wstring &listPath);
 
 // Scans one folder and its sub-folders (folders whose name begins with "OSM" are skipped);
 // the outermost call shows the progress window.

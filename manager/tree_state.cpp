@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "geo/catalogue.h"
+#include "geo/catalogue_path.h"
 
 namespace {
 
@@ -72,10 +73,6 @@ void FormatEntries(const std::vector<TreeStateEntry> &entries, std::wstring &out
     }
 }
 
-bool StartsWith(const std::wstring &s, const std::wstring &prefix)
-{
-    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
 
 void HideBelow(Catalogue &catalogue, int list, const std::vector<TreeStateEntry> &entries,
                const std::wstring &prefix)
@@ -84,7 +81,7 @@ void HideBelow(Catalogue &catalogue, int list, const std::vector<TreeStateEntry>
         std::wstring folder = prefix + e.label + L"\\";
         if (!e.visible)
             for (MAP *item = catalogue.heads[list]; item; item = item->next)
-                if (StartsWith(item->path, folder))
+                if (path::IsInsideFolder(item->path, folder))
                     item->SetVisible(false, false);
         HideBelow(catalogue, list, e.children, folder);
     }

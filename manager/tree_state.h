@@ -43,6 +43,6 @@ std::wstring DiskSpaceLabel(const std::wstring &label, bool spaceKnown, uint64_t
 std::wstring RootLabelOf(const std::wstring &path);
 
 // Hides every item of the type (0 maps, 1 tours, 2 cache lists) below a folder whose
-// visibility digit is 0, without touching its default visibility. Paths compare
-// case-sensitively, as the tree writes them.
+// visibility digit is 0, without touching its default visibility. Paths compare as Windows
+// compares file names.
 void ApplyTreeState(Catalogue &catalogue, const std::wstring &text, int itemType);

@@ -258,9 +258,11 @@ void ImportRun::Finish()
         CloseHandle(source_);
         source_ = INVALID_HANDLE_VALUE;
     }
+    // A list cut short (a failed write, its list gone) never reads as a complete import.
+    const bool cutShort = writeFailed_ || !TargetItem();
     if (!quiet_)
-        ui::ShowMessage(IDS_IMPORT_COUNT, IDS_TOUR_IMPORT, MB_OK, static_cast<long>(trackPoints),
-                        static_cast<long>(waypoints));
+        ui::ShowMessage(cutShort ? IDS_IMPORT_CUT_SHORT : IDS_IMPORT_COUNT, IDS_TOUR_IMPORT, MB_OK,
+                        static_cast<long>(trackPoints), static_cast<long>(waypoints));
     std::wstring imported;
     if (TOURMAP *item = TargetItem()) {
         item->kept = 1;
@@ -438,6 +440,16 @@ void AbortImports(bool quiet)
     std::lock_guard<std::mutex> guard(r.lock);
     for (ImportRun *run : r.runs)
         run->Cancel(quiet);
+}
+
+std::vector<std::wstring> ImportTargets()
+{
+    Running &r = RunningImportsList();
+    std::lock_guard<std::mutex> guard(r.lock);
+    std::vector<std::wstring> targets;
+    for (ImportRun *run : r.runs)
+        targets.push_back(run->TargetPath());
+    return targets;
 }
 
 int RunningImports()

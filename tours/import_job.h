@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tours/tour_types.h"
 
@@ -135,6 +136,10 @@ void SetImportedListHook(std::function<void(const std::wstring &targetPath)> hoo
 
 // Number of imports whose reader threads have not ended.
 int RunningImports();
+
+// The target paths of the imports whose reader threads have not ended. A target's catalogue
+// item must not be removed, moved or renamed while its path is listed here. Any thread.
+std::vector<std::wstring> ImportTargets();
 
 // Waits (handling this thread's messages) until no import runs; false on time-out.
 bool WaitForImports(DWORD timeoutMs);

@@ -118,6 +118,7 @@
 #define IDS_CANNOT_READ 41001
 #define IDS_TARGET_IS_RECORDING 41002
 #define IDS_TARGET_IN_USE 41003
+#define IDS_IMPORT_CUT_SHORT 41030
 
 // Receiver options of our own.
 #define IDS_COMBINED_GNSS 41101
@@ -153,3 +154,10 @@
 #define IDS_MANUAL_HTML_OPENED 41440  // help: the HTML copy of the manual was opened
 #define IDS_MANUAL_WEB_OPENED 41441
 #define IDS_FIRST_SCREEN_HINT 41442  // the view area while no list is selected
+// What the manager's file commands keep and refuse.
+#define IDS_LIST_IS_RECORDING 41211
+#define IDS_FOLDER_KEPT_RECORDING 41212
+#define IDS_LIST_BEING_IMPORTED 41213
+#define IDS_FOLDER_BEING_IMPORTED 41214
+#define IDS_IMPORT_FOLDER_ADDED 41215
+#define IDS_IMPORT_FOLDER_NOT_SEARCHED 41216

@@ -310,13 +310,23 @@ std::wstring AnswerImportMessage(DWORD processId, DWORD timeoutMs = 30000)
     while (GetTickCount() - start < timeoutMs) {
         if (HWND box = FindProcessWindow(processId, L"#32770", L"Tour Import")) {
             wchar_t text[256] = {};
-            GetDlgItemTextW(box, 0xFFFF, text, 256);
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
-            return text;
+            // A box already answered may still be there for a moment, without its text.
+            if (GetDlgItemTextW(box, 0xFFFF, text, 256) > 0 && IsWindowEnabled(box)) {
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+                EnableWindow(box, FALSE);
+                return text;
+            }
         }
         Sleep(50);
     }
     return {};
+}
+
+// A list imported from outside the search folders: its folder becomes one, and the user is told.
+std::wstring FolderAddedText(const std::wstring &folder)
+{
+    return L"The folder '" + folder + L"' has been added to the search paths, so that the imported list is found "
+           L"after a restart.";
 }
 
 const char kTwoCaches[] =
@@ -346,6 +356,7 @@ TEST(Import, FileOnTheFirstInstancesCommandLineBecomesACacheList)
     ASSERT_TRUE(program.Start(L"\"" + gpx + L"\""));
     ASSERT_NE(program.WaitForWindow(), nullptr);
     EXPECT_EQ(AnswerImportMessage(program.ProcessId()), L"0 track points and 2 waypoints/POI's imported!");
+    EXPECT_EQ(AnswerImportMessage(program.ProcessId()), FolderAddedText(folder.Path()));
     program.Close();
     EXPECT_EQ(program.WaitForExit(), 0);
 
@@ -371,6 +382,7 @@ TEST(Import, FileHandedOverBySecondInstanceIsImportedByTheFirst)
     ASSERT_TRUE(second.Start(L"\"" + gpx + L"\""));
     EXPECT_EQ(second.WaitForExit(), 0);
     EXPECT_EQ(AnswerImportMessage(first.ProcessId()), L"0 track points and 2 waypoints/POI's imported!");
+    EXPECT_EQ(AnswerImportMessage(first.ProcessId()), FolderAddedText(folder.Path()));
     first.Close();
     EXPECT_EQ(first.WaitForExit(), 0);
     EXPECT_EQ(importtest::ReadImported(folder.File(L"handed.TUR")).waypoints.size(), 2u);

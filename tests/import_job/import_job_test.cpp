@@ -293,7 +293,8 @@ TEST_F(ImportJobTest, TargetThatCannotBeWrittenEndsTheImportWithOneMessage)
     // The failing waypoint's own writes (its cell and its point) say so; the 49 left do not.
     const std::vector<std::wstring> texts = MessageTexts();
     ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts.back(), L"0 track points and 0 waypoints/POI's imported!");
+    EXPECT_EQ(texts.back(), L"The import ended early: only 0 track points and 0 waypoints/POI's were imported.")
+        << "an import cut short never reads as complete";
     const std::vector<std::wstring> errors(texts.begin(), texts.end() - 1);
     EXPECT_TRUE(!errors.empty() && errors.size() <= 2) << errors.size() << " write errors";
     for (const std::wstring &e : errors)

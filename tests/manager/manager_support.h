@@ -14,6 +14,7 @@
 #include "base/settings.h"
 #include "geo/catalogue.h"
 #include "manager/guidance_state.h"
+#include "manager/manager_tree.h"
 #include "tests/support/files.h"
 #include "tests/support/pump.h"
 #include "tours/tour_format.h"
@@ -49,6 +50,25 @@ inline void MakeList(const std::wstring &path, bool cacheList = true, bool visib
 {
     CreateFolders(path.substr(0, path.find_last_of(L'\\')));
     WriteBytes(path, ListFile(cacheList, visible, date));
+}
+
+// A top-level window that hosts a manager tree and hands its notifications to it.
+inline HWND CreateTreeHost()
+{
+    static const bool registered = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m == WM_NOTIFY)
+                return HandleTreeNotify(reinterpret_cast<const NMHDR *>(lp));
+            return DefWindowProcW(w, m, wp, lp);
+        };
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"TreeHost";
+        return RegisterClassW(&wc) != 0;
+    }();
+    (void)registered;
+    return CreateWindowExW(0, L"TreeHost", L"Tree", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 500, nullptr,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 inline void DeleteSettingsKey()

@@ -210,6 +210,35 @@ TEST_F(Sheet, SearchPathsOfTheSettingsPage)
     EXPECT_EQ(stored, L"c:\\tours;F:\\New");
 }
 
+// Paths edited and scanned with "Search New" are stored when the manager closes with OK,
+// canonical; the "covered" rule compares slots with slots.
+TEST_F(Sheet, EditedPathsScannedWithSearchNewAreStoredOnOk)
+{
+    SetSearchPaths({L"C:\\Z"});
+    SaveFolders(GetAppConfig());
+    Run(1, [&](HWND sheet, HWND page) {
+        HWND combo = GetDlgItem(page, IDC_SEARCH_PATHS);
+        SettingsPageState &state = GetSettingsPageState();
+        state.selectedSlot = 2;
+        ApplySearchPathText(combo, L"C:\\A", true);
+        ASSERT_EQ(JoinedSearchPaths(), L"C:\\Z;C:\\A") << "slot 1 stays empty";
+        state.selectedSlot = 1;
+        ApplySearchPathText(combo, L"C:\\A\\sub", true);
+        EXPECT_EQ(JoinedSearchPaths(), L"C:\\Z;C:\\A") << "covered by slot 3";
+        state.selectedSlot = 2;
+        ApplySearchPathText(combo, L"C:\\A\\own", true);
+        EXPECT_EQ(JoinedSearchPaths(), L"C:\\Z;C:\\A\\own") << "the slot's own sub-folder";
+        state.selectedSlot = 0;
+        ApplySearchPathText(combo, dir.Path() + L"\\Old\\..\\New\\.", true);
+        EXPECT_EQ(JoinedSearchPaths(), dir.Path() + L"\\New;C:\\A\\own");
+        SendMessageW(page, WM_COMMAND, IDC_SEARCH_NEW, 0);
+        Press(sheet, PSBTN_OK);
+    });
+    std::wstring stored;
+    ASSERT_TRUE(SettingsRegistry().ReadText(L"Folders", 1200, stored));
+    EXPECT_EQ(stored, dir.Path() + L"\\New;C:\\A\\own") << "stored although Search New had scanned them";
+}
+
 TEST(SearchPathText, JoinAndPrefixes)
 {
     std::array<std::wstring, 9> entries{L"", L"C:\\A", L"", L"D:\\B"};

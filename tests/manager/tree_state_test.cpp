@@ -134,7 +134,7 @@ TEST_F(ApplyState, UntickedFoldersHideTheirListsWithoutTouchingTheDefault)
     EXPECT_EQ(a->visible, 0);
     EXPECT_EQ(b->visible, 0) << "below the unticked folder, whatever its own digit";
     EXPECT_EQ(d->visible, 1) << "a sibling starting with the same letters";
-    EXPECT_EQ(e->visible, 1) << "paths compare case-sensitively, as the tree writes them";
+    EXPECT_EQ(e->visible, 0) << "paths compare as Windows compares file names";
     EXPECT_EQ(a->defaultVisible, 1);
     EXPECT_EQ(b->defaultVisible, 1);
 

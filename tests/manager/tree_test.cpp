@@ -18,25 +18,12 @@ using namespace mgrtest;
 
 namespace {
 
-LRESULT CALLBACK HostProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
-{
-    if (m == WM_NOTIFY)
-        return HandleTreeNotify(reinterpret_cast<const NMHDR *>(lp));
-    return DefWindowProcW(w, m, wp, lp);
-}
-
 class Tree : public ManagerTest {
 protected:
     void SetUp() override
     {
         ManagerTest::SetUp();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = HostProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"TreeHost";
-        RegisterClassW(&wc);
-        host = CreateWindowExW(0, L"TreeHost", L"Tree", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 500, nullptr,
-                               nullptr, GetModuleHandleW(nullptr), nullptr);
+        host = CreateTreeHost();
         ASSERT_NE(host, nullptr);
         answer = IDYES;
     }
@@ -157,6 +144,34 @@ TEST_F(Tree, ListsShareFolderNodesWhateverTheCaseAndCarryTheirMarks)
     EXPECT_EQ(Label(FindItemNode(tree, r)), L"[rec]");
     EXPECT_EQ(FolderPathOf(tree, caches), L"C:\\Lists\\Caches");
     c.recordingItem = nullptr;
+}
+
+// A list "X" beside a folder "X": one folder node, which keeps its stored state; stored
+// labels match whatever the case of the paths.
+TEST_F(Tree, AFolderBesideAListOfItsNameIsOneFolderWithItsState)
+{
+    Catalogue &c = GetCatalogue();
+    auto add = [&](const wchar_t *name, const wchar_t *path) {
+        auto *t = new TOURMAP(name, path);
+        t->type = kItemCacheList;
+        t->SetVisible(true, true);
+        c.InsertItem(t, false);
+        return t;
+    };
+    add(L"X", L"C:\\L\\X.TUR");
+    TOURMAP *y = add(L"y", L"C:\\L\\X\\y.TUR");
+    TOURMAP *z = add(L"z", L"c:\\l\\x\\z.TUR");
+    WriteTreeState(L"PMan", L"C:;11(l;11(x;00))");
+    tree = CreateManagerTree(host);
+    ASSERT_NE(tree, nullptr);
+    HTREEITEM l = FindChild(tree, TreeView_GetRoot(tree), L"L");
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(Children(l), 2) << "the folder X and the list X";
+    HTREEITEM folder = TreeView_GetParent(tree, FindItemNode(tree, y));
+    EXPECT_EQ(folder, TreeView_GetParent(tree, FindItemNode(tree, z)));
+    EXPECT_EQ(NodeBox(tree, folder), kBoxUnticked) << "the stored state found its folder";
+    EXPECT_EQ(y->visible, 0);
+    EXPECT_EQ(z->visible, 0);
 }
 
 TEST_F(Tree, BoxesFollowTheRuleAndAreStoredInTheStateValue)

@@ -1,5 +1,6 @@
-// Measures the catalogue scan of 1,000 tour files in 50 folders, and the program's start-up
-// time to the first paint with that catalogue against an empty one.
+// Measures the catalogue scan of 1,000 tour files in 50 folders, the manager tree's opening
+// over that catalogue, and the program's start-up time to the first paint with that catalogue
+// against an empty one.
 //   scanbench [runs]
 #include <windows.h>
 
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include "base/app_state.h"
+#include "base/message.h"
 #include "base/registry_store.h"
 #include "base/settings.h"
 #include "geo/catalogue.h"
+#include "manager/manager_tree.h"
 #include "manager/scan.h"
 #include "tools/bench_clock.h"
 #include "tools/process_windows.h"
@@ -115,6 +118,29 @@ double StartOnce()
     return ms;
 }
 
+// Milliseconds to open the manager's tree over the catalogue (build, stored state, boxes) and
+// to close it again, median of `runs`.
+double TreeOpenMedian(int runs)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"ScanBenchHost";
+    RegisterClassW(&wc);
+    HWND host = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 500, 700, nullptr, nullptr,
+                                wc.hInstance, nullptr);
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const double t0 = Seconds();
+        if (!CreateManagerTree(host))
+            return -1;
+        DestroyManagerTree();
+        times.push_back(1000.0 * (Seconds() - t0));
+    }
+    DestroyWindow(host);
+    return Median(times);
+}
+
 double StartMedian(const std::wstring &folders, int runs)
 {
     SettingsRegistry().WriteText(L"Folders", folders);
@@ -133,6 +159,11 @@ double StartMedian(const std::wstring &folders, int runs)
 int main(int argc, char **argv)
 {
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    // A message box would wait for a click that never comes: it is printed instead.
+    ui::SetMessageHook([](const ui::MessageRecord &m) {
+        std::printf("message: %ls\n", m.text.c_str());
+        return IDOK;
+    });
     // "hidden": the lists are stored unticked, so the views have nothing of them to show.
     const bool visible = !(argc > 2 && std::string(argv[2]) == "hidden");
     const std::wstring root = MakeTree(visible);
@@ -155,6 +186,9 @@ int main(int argc, char **argv)
     const double r0 = Seconds();
     ScanCatalogue(GetCatalogue(), nullptr);
     const double rescan = 1000.0 * (Seconds() - r0);
+    const double treeOpen = TreeOpenMedian(runs);
+    std::printf("manager tree opened over %d lists in %d folders: median %.1f ms over %d runs\n",
+                GetCatalogue().counts[kItemCacheList], kFolders, treeOpen, runs);
     DestroyCatalogue();
     std::printf("scan of %d tour files in %d folders: median %.1f ms over %d runs (%d listed); rescan %.1f ms\n",
                 kFolders * kFilesPerFolder, kFolders, Median(scans), runs, found, rescan);
