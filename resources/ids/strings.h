@@ -136,6 +136,8 @@
 #define IDS_SCANNING_DIRECTORIES 41313
 #define IDS_TOUR_REPAIRED 41320  // a torn end of a continued tour was cut and kept
 #define IDS_COMBINED_GNSS_SWITCHED_ON 41102  // added to the auto-configuration's found message
+#define IDS_AUTO_CONFIG_PORT 41103  // the search's window: the port being tried
+#define IDS_AUTO_CONFIG_PORT_RATE 41104
 // Manager: scanning, the sheet, the folder chooser and the tree's creation messages.
 #define IDS_SCANNING_TOURS 41201
 #define IDS_SCANNING_FOLDER 41202
