@@ -296,6 +296,18 @@ protected:
         DrainMessages();
     }
 
+    // Auto Config from the dialog: the port and rate its lists show afterwards.
+    std::pair<std::wstring, std::wstring> RunSearch()
+    {
+        std::pair<std::wstring, std::wstring> shown;
+        RunDialog([&](HWND d) {
+            Press(d, IDC_GPS_AUTO_CONFIG);
+            shown = {ComboSelection(d, IDC_GPS_PORT), ComboSelection(d, IDC_GPS_BAUD)};
+            PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
+        });
+        return shown;
+    }
+
     std::vector<std::wstring> PortsTried() const
     {
         std::vector<std::wstring> ports;
@@ -393,12 +405,7 @@ TEST_F(PortsEndToEnd, AutoConfigReportsNothingWhenNoPortAnswers)
     hooks.rateSet = [this](const std::wstring &port, uint32_t rate) { rates_.push_back({port, rate}); };
     hooks.wait = [](uint32_t ms) { Sleep(ms / 10); };
     SetAutoConfigureHooks(hooks);
-    std::wstring shownPort;
-    RunDialog([&](HWND d) {
-        Press(d, IDC_GPS_AUTO_CONFIG);
-        shownPort = ComboSelection(d, IDC_GPS_PORT);
-        PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
-    });
+    const std::wstring shownPort = RunSearch().first;
     EXPECT_EQ(shownPort, L"COM3:") << "back to the configured port";
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].text, LoadText(IDS_GPS_NOT_FOUND));
@@ -448,13 +455,7 @@ TEST_F(PortsEndToEnd, AutoConfigCancelledMidwayKeepsThePortAndTheReceiverRunning
         searchOwnedByDialog = GetWindow(search, GW_OWNER) != nullptr;
         SetTimer(search, 7, 10, WatchSearch);
     };
-    std::wstring shownPort, shownRate;
-    RunDialog([&](HWND d) {
-        Press(d, IDC_GPS_AUTO_CONFIG);
-        shownPort = ComboSelection(d, IDC_GPS_PORT);
-        shownRate = ComboSelection(d, IDC_GPS_BAUD);
-        PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
-    });
+    const auto [shownPort, shownRate] = RunSearch();
     EXPECT_TRUE(searchOwnedByDialog);
     EXPECT_TRUE(messages_.empty()) << "a cancelled search has nothing to report";
     // The configured port at all its rates, then the next one until Cancel.
@@ -487,13 +488,7 @@ TEST_F(PortsEndToEnd, AutoConfigFindsAPortThatSpeaksOnlyAfterTheSecondRateChange
             writer.Start(feed, false);  // a pty has no baud rate: it "speaks" from now on
     };
     SetAutoConfigureHooks(hooks);
-    std::wstring shownPort, shownRate;
-    RunDialog([&](HWND d) {
-        Press(d, IDC_GPS_AUTO_CONFIG);
-        shownPort = ComboSelection(d, IDC_GPS_PORT);
-        shownRate = ComboSelection(d, IDC_GPS_BAUD);
-        PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
-    });
+    const auto [shownPort, shownRate] = RunSearch();
     writer.Stop();
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].text, L"Found GPS at Port COM3:\r\nBaudrate is 9600");
