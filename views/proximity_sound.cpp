@@ -79,7 +79,8 @@ namespace {
 // memory that must stay valid while it plays.
 bool PlayFromMemory(const std::wstring &path)
 {
-    static std::map<std::wstring, std::vector<char>> sounds;
+    // Never freed: at exit a sound may still be playing from it.
+    static auto &sounds = *new std::map<std::wstring, std::vector<char>>;
     auto it = sounds.find(path);
     if (it == sounds.end()) {
         std::vector<char> bytes;

@@ -281,8 +281,12 @@ void Drive(bool quick, const std::wstring &gpx)
         SendMessageTimeoutW(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 600000, &result);
         HWND box = nullptr;
         WaitFor([&] { return (box = DialogTitled(L"Tour Import")) != nullptr; }, 600, "the import's counts message");
-        if (box)
+        if (box) {
+            wchar_t text[512] = L"";
+            GetDlgItemTextW(box, 0xFFFF, text, 512);  // the message box's text
+            std::fprintf(stderr, "uilatency: the import says: %ls\n", text);
             PostMessageW(box, WM_COMMAND, IDOK, 0);
+        }
         WaitFor([] { return DialogTitled(L"Tour Import") == nullptr; }, 60, "the counts message to go");
         End(kImport);
     }
