@@ -437,6 +437,7 @@ void CALLBACK WatchSearch(HWND window, UINT, UINT_PTR id, DWORD)
         g_shownStates.push_back(state);
     if (state.find(L"COM1:") != std::wstring::npos && state.find(L"baud") != std::wstring::npos) {
         KillTimer(window, id);
+        SaveDialogPicture(window, L"auto_config_search");
         PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
     }
 }
