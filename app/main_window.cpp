@@ -21,6 +21,7 @@
 #include "manager/scan.h"
 #include "gps/gps_messages.h"
 #include "gps/gps_receiver.h"
+#include "gps/receiver_notice.h"
 #include "gps/receiver_slot.h"
 #include "resources/resource_ids.h"
 #include "tours/import_entry.h"
@@ -39,6 +40,23 @@
 #include "views/view_set.h"
 
 namespace {
+
+void RescanAfterSettling(HWND window, bool arrival)
+{
+    MainWindowContext *context = MainContext(window);
+    if (!context)
+        return;
+    std::function<void()> symbols;
+    if (arrival)
+        symbols = [window] { ScanSymbols(window); };
+    RescanAfterDeviceChange(GetCatalogue(), window, context->rescanRunning, 0, symbols);
+}
+
+std::function<void(HWND, bool)> &RescanStarter()
+{
+    static std::function<void(HWND, bool)> starter = RescanAfterSettling;
+    return starter;
+}
 
 std::function<void(HWND)> &RestartStarter()
 {
@@ -282,15 +300,19 @@ LRESULT OnNotify(const NMHDR *header, const MainWindowContext &context)
     return 0;
 }
 
+// The device settles on a one-shot timer, not in a wait of this thread; a change while a
+// rescan is pending or running starts none of its own.
 void OnDeviceChange(HWND window, WPARAM event)
 {
     if (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE)
         return;
     if (MainWindowContext *context = MainContext(window)) {
-        std::function<void()> symbols;
         if (event == DBT_DEVICEARRIVAL)
-            symbols = [window] { ScanSymbols(window); };
-        RescanAfterDeviceChange(GetCatalogue(), window, context->rescanRunning, 1000, symbols);
+            context->deviceArrived = 1;
+        if (!context->rescanRunning) {
+            context->rescanRunning = 1;
+            SetTimer(window, kDeviceSettleTimer, kDeviceSettleMs, nullptr);
+        }
     }
     InvalidateActiveViews();
 }
@@ -310,6 +332,16 @@ void OnKeyDown(HWND window, WPARAM key, MainWindowContext &context)
     if (!GetAppState().keySuppress)
         HandleKeyDown(key, window);
     GetAppState().keySuppress = 0;
+}
+
+void OnDeviceSettled(HWND window, MainWindowContext &context)
+{
+    KillTimer(window, kDeviceSettleTimer);
+    const bool arrival = context.deviceArrived != 0;
+    context.deviceArrived = 0;
+    context.rescanRunning = 0;  // the rescan sets it again while it runs
+    RescanStarter()(window, arrival);
+    InvalidateActiveViews();
 }
 
 }  // namespace
@@ -363,6 +395,11 @@ void ApplyLanguageToWindow(HWND window)
     UpdateTitle();
     LayoutViews();
     InvalidateActiveViews();
+}
+
+void SetDeviceRescanStarter(std::function<void(HWND, bool)> starter)
+{
+    RescanStarter() = starter ? std::move(starter) : RescanAfterSettling;
 }
 
 void SetReceiverRestartStarter(std::function<void(HWND)> starter)
@@ -502,6 +539,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_TIMER:
         if (wParam == kTickTimer)
             Tick(window);
+        else if (wParam == kDeviceSettleTimer)
+            OnDeviceSettled(window, *context);
         else if (IsProximityTimer(static_cast<unsigned>(wParam)))
             ProximitySoundTick(static_cast<unsigned>(wParam));
         return 0;
@@ -523,6 +562,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     case UM_LISTIMPORTED:
         OnListImported();
+        return 0;
+    case UM_RECEIVERNOTICE:
+        ServeReceiverNotice(message, wParam, lParam);
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);

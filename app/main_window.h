@@ -13,6 +13,9 @@ constexpr UINT kTickTimer = 1;
 // Posted when an import has finished its list: the list becomes the selected one.
 constexpr UINT UM_LISTIMPORTED = WM_USER + 17;
 constexpr UINT kTickPeriodMs = 500;
+// One-shot: a storage device that arrived or went has settled; the catalogue is rescanned.
+constexpr UINT kDeviceSettleTimer = 3;
+constexpr UINT kDeviceSettleMs = 1000;
 
 // What belongs to one main window. CreateMainWindow makes it and hands it to the window,
 // which keeps it in GWLP_USERDATA from WM_NCCREATE and frees it at WM_NCDESTROY; a window
@@ -22,7 +25,10 @@ struct MainWindowContext {
     uint32_t startupPending = 0;
     // The shutdown step runs only when the creation step has.
     uint32_t creationComplete = 0;
+    // From a device change until its rescan has ended (the settle wait included).
     uint32_t rescanRunning = 0;
+    // A device arrived during the settle wait: the symbols are reloaded after the rescan.
+    uint32_t deviceArrived = 0;
     int shownHour = -1;
     int shownMinute = -1;
     // The modeless dialog that currently takes dialog keys.
@@ -54,6 +60,9 @@ bool RegisterMainWindowClass(HINSTANCE instance);
 
 // Tests replace what the tick starts after 16 silent seconds.
 void SetReceiverRestartStarter(std::function<void(HWND)> starter);
+
+// Tests replace the rescan that follows a device change once it has settled.
+void SetDeviceRescanStarter(std::function<void(HWND, bool arrival)> starter);
 
 // Menu adjustment of a popup being opened in the window of `context`.
 void AdjustMenu(HMENU menu, const MainWindowContext &context);

@@ -21,7 +21,7 @@ bool Answered(AutoConfigTarget &target)
 // talkers of the position are known before the switch is decided.
 void AwaitPositionSentence(AutoConfigTarget &target)
 {
-    for (uint32_t waited = 0; waited < kRateWaitMs; waited += 100) {
+    for (uint32_t waited = 0; waited < kRateWaitMs && !target.Cancelled(); waited += 100) {
         const TalkerSurvey t = target.Talkers();
         if (t.gpPositions > 0 || t.combinedPositions > 0)
             return;
@@ -63,13 +63,17 @@ AutoConfigResult SearchReceiver(const std::vector<std::wstring> &candidates, con
     if (rates.empty())
         return result;
     for (const std::wstring &port : candidates) {
+        if (target.Cancelled()) {
+            result.cancelled = true;
+            return result;
+        }
         target.ShowPort(port);
         if (!target.Open(port, rates.front()))
             continue;
         // The USB device has no baud rate: setting one would only fail and say so.
         const bool usb = port == kGarminPortName;
         for (uint32_t rate : rates) {
-            if (usb && rate != rates.front())
+            if ((usb && rate != rates.front()) || target.Cancelled())
                 break;
             if (!usb) {
                 target.ShowRate(rate);
@@ -91,6 +95,10 @@ AutoConfigResult SearchReceiver(const std::vector<std::wstring> &candidates, con
             }
         }
         target.Close();
+        if (target.Cancelled()) {
+            result.cancelled = true;
+            return result;
+        }
         target.Wait(kPortPauseMs);
     }
     return result;

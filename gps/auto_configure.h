@@ -37,7 +37,10 @@ public:
     virtual TalkerSurvey Talkers() = 0;
     // Stops and frees the receiver.
     virtual void Close() = 0;
+    // May end early when the user cancels.
     virtual void Wait(uint32_t milliseconds) = 0;
+    // The user has asked to stop the search.
+    virtual bool Cancelled() { return false; }
 };
 
 struct AutoConfigResult {
@@ -46,9 +49,12 @@ struct AutoConfigResult {
     uint32_t rate = 0;
     // The port reports its position only under the combined talkers.
     bool combined = false;
+    // Stopped by the user before a port answered; nothing remains open.
+    bool cancelled = false;
 };
 
-// Tries each candidate at each rate until one answers; its receiver then stays open. The
+// Tries each candidate at each rate until one answers (or the target is cancelled); the
+// answering receiver then stays open. The
 // Garmin USB device is tried once, without rate changes (it has none). A
 // port answers when its receiver accepts a sentence or delivers checksummed position
 // sentences of the combined talkers (which the receiver only accepts with the switch on).

@@ -1,9 +1,15 @@
 #include "gps/auto_configure_run.h"
 
+#include <commctrl.h>
+
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "base/app_state.h"
+#include "base/dialog_layout.h"
 #include "base/message.h"
 #include "base/resource_instance.h"
 #include "base/settings.h"
@@ -15,11 +21,53 @@
 
 namespace {
 
+// Posted by the search to its window: a new port or rate is being tried; the search ended.
+constexpr UINT UM_SEARCHSTEP = WM_APP + 40;
+constexpr UINT UM_SEARCHDONE = WM_APP + 41;
+
 AutoConfigureHooks &Hooks()
 {
     static AutoConfigureHooks hooks;
     return hooks;
 }
+
+// One search, shared by the user-interface thread and the receiver worker.
+struct SearchRun {
+    // Set before the search starts, read-only after.
+    HWND settingsDialog = nullptr;
+    HWND mainWindow = nullptr;
+    std::vector<std::wstring> candidates;
+    std::vector<uint32_t> rates;
+    std::vector<std::pair<std::wstring, std::wstring>> descriptions;  // port name, description
+    std::wstring configuredPort;
+    uint32_t configuredRate = 0;
+    ReceiverSettings settings;
+
+    std::atomic<HWND> window{nullptr};
+    HANDLE cancelEvent = nullptr;
+    std::atomic<bool> cancelled{false};
+
+    std::mutex lock;  // what the window shows
+    std::wstring port;
+    uint32_t rate = 0;
+    int step = 0;
+
+    // The worker's result, valid once done is set.
+    AutoConfigResult result;
+    std::atomic<bool> done{false};
+
+    ~SearchRun()
+    {
+        if (cancelEvent)
+            CloseHandle(cancelEvent);
+    }
+    void Notify(UINT message)
+    {
+        if (HWND w = window.load())
+            PostMessageW(w, message, 0, 0);
+    }
+    int Steps() const { return static_cast<int>(candidates.size() * rates.size()); }
+};
 
 void SelectText(HWND dialog, int control, const std::wstring &text)
 {
@@ -31,26 +79,24 @@ void SelectText(HWND dialog, int control, const std::wstring &text)
         SendDlgItemMessageW(dialog, control, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
 }
 
-class RealTarget : public AutoConfigTarget {
+// The search's hands on the worker: receivers are opened and closed here, the screen only
+// hears of it by posts.
+class WorkerTarget : public AutoConfigTarget {
 public:
-    RealTarget(HWND dialog, const CCOMEnum &ports) : dialog_(dialog), ports_(ports) {}
+    explicit WorkerTarget(SearchRun &run) : run_(run) {}
 
     void ShowPort(const std::wstring &port) override
     {
-        if (!dialog_)
-            return;
-        SelectText(dialog_, IDC_GPS_PORT, port);
-        std::wstring description;
-        for (int i = 0; i < ports_.GetPortCount(); ++i)
-            if (_wcsicmp(ports_.GetPortName(i).c_str(), port.c_str()) == 0)
-                description = ports_.GetPortDescription(i);
-        SetDlgItemTextW(dialog_, IDC_GPS_PORT_DESCRIPTION, description.c_str());
-        UpdateWindow(dialog_);
+        {
+            std::lock_guard<std::mutex> g(run_.lock);
+            run_.port = port;
+            run_.rate = 0;
+        }
+        run_.Notify(UM_SEARCHSTEP);
     }
     bool Open(const std::wstring &port, uint32_t rate) override
     {
-        HWND owner = GetAppState().mainWindow;
-        std::shared_ptr<GpsReceiver> r = OpenReceiver(owner, rate, port, ProgramReceiverSettings());
+        std::shared_ptr<GpsReceiver> r = OpenReceiver(run_.mainWindow, rate, port, run_.settings);
         if (!r)
             return false;
         InstallReceiver(std::move(r));
@@ -58,10 +104,12 @@ public:
     }
     void ShowRate(uint32_t rate) override
     {
-        if (!dialog_)
-            return;
-        SelectText(dialog_, IDC_GPS_BAUD, ui::FormatText(L"%d baud", static_cast<int>(rate)));
-        UpdateWindow(dialog_);
+        {
+            std::lock_guard<std::mutex> g(run_.lock);
+            run_.rate = rate;
+            ++run_.step;
+        }
+        run_.Notify(UM_SEARCHSTEP);
     }
     void SetRate(uint32_t rate) override
     {
@@ -81,42 +129,112 @@ public:
     {
         if (Hooks().wait)
             Hooks().wait(milliseconds);
+        else if (run_.cancelEvent)
+            WaitForSingleObject(run_.cancelEvent, milliseconds);
         else
             Sleep(milliseconds);
     }
+    bool Cancelled() override { return run_.cancelled.load(); }
 
 private:
-    HWND dialog_;
-    const CCOMEnum &ports_;
+    SearchRun &run_;
 };
 
-}  // namespace
-
-void SetAutoConfigureHooks(AutoConfigureHooks hooks)
+// The receiver worker's part.
+void Search(const std::shared_ptr<SearchRun> &run)
 {
-    Hooks() = std::move(hooks);
+    ShutdownReceiver();
+    WorkerTarget target(*run);
+    run->result = SearchReceiver(run->candidates, run->rates, target);
+    if (!run->result.found)
+        // The receiver reads again where it read before the search.
+        ReceiverRestart(run->mainWindow, run->configuredRate, run->configuredPort, run->settings);
+    run->done = true;
+    run->Notify(UM_SEARCHDONE);
 }
 
-bool AutoConfigure(HWND dialog)
+// The candidate being tried, in the search's window and the settings dialog.
+void ShowStep(HWND window, SearchRun &run)
+{
+    std::wstring port;
+    uint32_t rate;
+    int step;
+    {
+        std::lock_guard<std::mutex> g(run.lock);
+        port = run.port;
+        rate = run.rate;
+        step = run.step;
+    }
+    const std::wstring text = rate ? ui::FormatString(IDS_AUTO_CONFIG_PORT_RATE, port.c_str(), static_cast<int>(rate))
+                                   : ui::FormatString(IDS_AUTO_CONFIG_PORT, port.c_str());
+    SetDlgItemTextW(window, IDC_AUTO_CONFIG_STATE, text.c_str());
+    SendDlgItemMessageW(window, IDC_AUTO_CONFIG_BAR, PBM_SETPOS, step, 0);
+    if (HWND dialog = run.settingsDialog) {
+        SelectText(dialog, IDC_GPS_PORT, port);
+        std::wstring description;
+        for (const auto &[name, text] : run.descriptions)
+            if (_wcsicmp(name.c_str(), port.c_str()) == 0)
+                description = text;
+        SetDlgItemTextW(dialog, IDC_GPS_PORT_DESCRIPTION, description.c_str());
+        if (rate)
+            SelectText(dialog, IDC_GPS_BAUD, ui::FormatText(L"%d baud", static_cast<int>(rate)));
+    }
+}
+
+void Cancel(HWND window, SearchRun &run)
+{
+    run.cancelled = true;
+    if (run.cancelEvent)
+        SetEvent(run.cancelEvent);
+    EnableWindow(GetDlgItem(window, IDCANCEL), FALSE);
+}
+
+INT_PTR CALLBACK SearchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto *run = reinterpret_cast<std::shared_ptr<SearchRun> *>(GetWindowLongPtrW(window, DWLP_USER));
+    switch (message) {
+    case WM_INITDIALOG: {
+        run = reinterpret_cast<std::shared_ptr<SearchRun> *>(lParam);
+        SetWindowLongPtrW(window, DWLP_USER, lParam);
+        ApplyCentringRule(window, GetWindow(window, GW_OWNER));
+        SendDlgItemMessageW(window, IDC_AUTO_CONFIG_BAR, PBM_SETRANGE32, 0, (*run)->Steps());
+        (*run)->window = window;
+        // Started only now: every post of the search finds its window.
+        std::shared_ptr<SearchRun> shared = *run;
+        QueueReceiverJob([shared] { Search(shared); });
+        return TRUE;
+    }
+    case UM_SEARCHSTEP:
+        if (run)
+            ShowStep(window, **run);
+        return TRUE;
+    case UM_SEARCHDONE:
+        EndDialog(window, IDOK);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) != IDCANCEL)
+            return FALSE;
+        [[fallthrough]];
+    case WM_CLOSE:
+        if (run)
+            Cancel(window, **run);
+        return TRUE;
+    case WM_DESTROY:
+        if (run)
+            (*run)->window = nullptr;
+        return FALSE;
+    }
+    return FALSE;
+}
+
+void Apply(const AutoConfigResult &result)
 {
     AppConfig &config = GetAppConfig();
-    CCOMEnum ports;
-    ports.EnumeratePorts();
-    std::vector<std::wstring> names;
-    for (int i = 0; i < ports.GetPortCount(); ++i)
-        names.push_back(ports.GetPortName(i));
-    const std::vector<uint32_t> rates = AutoConfigRates(config.baudRate);
-
-    ShutdownReceiver();
-    HCURSOR old = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-    RealTarget target(dialog, ports);
-    const AutoConfigResult result = SearchReceiver(AutoConfigCandidates(names, config.comPort), rates, target);
-    SetCursor(old ? old : LoadCursorW(nullptr, IDC_ARROW));
-
     const std::wstring caption = LoadText(IDS_AUTO_CONFIG_GPS);
     if (!result.found) {
-        ui::ShowMessageText(LoadText(IDS_GPS_NOT_FOUND), caption, MB_OK | MB_TOPMOST);
-        return false;
+        if (!result.cancelled)
+            ui::ShowMessageText(LoadText(IDS_GPS_NOT_FOUND), caption, MB_OK | MB_TOPMOST);
+        return;
     }
     std::wstring text = ui::FormatString(IDS_GPS_FOUND, result.port.c_str(), static_cast<int>(result.rate));
     if (result.combined && !config.combinedGnss) {
@@ -130,5 +248,49 @@ bool AutoConfigure(HWND dialog)
     config.comPort = result.port;
     config.baudRate = result.rate;
     SavePort(config);
-    return true;
+}
+
+}  // namespace
+
+void SetAutoConfigureHooks(AutoConfigureHooks hooks)
+{
+    Hooks() = std::move(hooks);
+}
+
+bool AutoConfigure(HWND dialog)
+{
+    static const bool classesReady = [] {
+        INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_PROGRESS_CLASS};
+        return InitCommonControlsEx(&icc) != FALSE;
+    }();
+    (void)classesReady;
+
+    const AppConfig &config = GetAppConfig();
+    auto run = std::make_shared<SearchRun>();
+    CCOMEnum ports;
+    ports.EnumeratePorts();
+    std::vector<std::wstring> names;
+    for (int i = 0; i < ports.GetPortCount(); ++i) {
+        names.push_back(ports.GetPortName(i));
+        run->descriptions.emplace_back(ports.GetPortName(i), ports.GetPortDescription(i));
+    }
+    run->settingsDialog = dialog;
+    run->mainWindow = GetAppState().mainWindow;
+    run->candidates = AutoConfigCandidates(names, config.comPort);
+    run->rates = AutoConfigRates(config.baudRate);
+    run->configuredPort = config.comPort;
+    run->configuredRate = config.baudRate;
+    run->settings = ProgramReceiverSettings();
+    run->cancelEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+
+    HWND owner = dialog ? dialog : run->mainWindow;
+    if (RunModalDialog(IDD_AUTO_CONFIG_SEARCH, owner, SearchWindowProc, reinterpret_cast<LPARAM>(&run)) == -1 &&
+        !run->done) {
+        // No window to show it in: the search runs all the same, only without one.
+        QueueReceiverJob([run] { Search(run); });
+    }
+    if (!run->done)
+        WaitForReceiverJobs(INFINITE);
+    Apply(run->result);
+    return run->result.found;
 }

@@ -7,6 +7,7 @@
 #include "gps/garmin_transport.h"
 #include "gps/gps_messages.h"
 #include "gps/port_name.h"
+#include "gps/receiver_notice.h"
 
 std::atomic<uint32_t> g_validSentenceFlag{0};
 std::atomic<uint32_t> g_silenceTicks{0};
@@ -56,9 +57,10 @@ public:
     explicit GarminReceiverHost(GpsReceiver &r) : r_(r) {}
 
     bool StopRequested() override { return r_.stopRequest != 0; }
+    // Shown by the main window: the reader reads on, and a stop need not wait for the user.
     void Message(const std::wstring &text, const std::wstring &caption) override
     {
-        ui::ShowMessageText(text, caption, MB_OK | MB_TOPMOST);
+        ReceiverMessageBox(r_.owner_, text, caption, MB_OK | MB_TOPMOST);
     }
     void WithFix(const std::function<void(NmeaReceiverState &, const NmeaSettings &)> &update) override
     {
@@ -128,7 +130,7 @@ std::shared_ptr<GpsReceiver> GpsReceiver::Create(HWND ownerWindow, uint32_t baud
     r->line_.reset(new (std::nothrow) NmeaLine);
     r->text_.reset(new (std::nothrow) CaptureText);
     if (!r->ring_ || !r->line_ || !r->text_) {
-        ui::ShowMessageText(L"rbuf: no memory!", L"GPS", MB_OK | MB_TOPMOST);
+        ReceiverMessageBox(ownerWindow, L"rbuf: no memory!", L"GPS", MB_OK | MB_TOPMOST);
         return nullptr;
     }
     r->text_->Reset();
@@ -339,8 +341,8 @@ bool GpsReceiver::SetBaudRate(uint32_t baudRate)
         ok = port_ && port_->SetBaudRate(baudRate);
     }
     if (!ok)
-        ui::ShowMessageText(ui::FormatText(L"SetBaudrate=%d: Failed SetCommState", static_cast<int>(baudRate)),
-                            portName_, MB_OK | MB_TOPMOST);
+        ReceiverMessageBox(owner_, ui::FormatText(L"SetBaudrate=%d: Failed SetCommState", static_cast<int>(baudRate)),
+                           portName_, MB_OK | MB_TOPMOST);
     return ok;
 }
 

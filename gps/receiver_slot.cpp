@@ -1,6 +1,8 @@
 #include "gps/receiver_slot.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 
 #include "base/app_state.h"
@@ -41,6 +43,38 @@ DWORD WINAPI RestartThread(LPVOID param)
 {
     std::unique_ptr<RestartArgs> args(static_cast<RestartArgs *>(param));
     ReceiverRestart(args->window, args->baudRate, args->port, args->settings);
+    return 0;
+}
+
+struct JobQueue {
+    std::mutex lock;
+    std::condition_variable idle;
+    std::deque<std::function<void()>> jobs;
+    bool running = false;
+    DWORD threadId = 0;
+};
+
+JobQueue &Jobs()
+{
+    static JobQueue *queue = new JobQueue;  // never destroyed: a worker may outlive exit
+    return *queue;
+}
+
+DWORD WINAPI JobThread(LPVOID)
+{
+    JobQueue &q = Jobs();
+    std::unique_lock<std::mutex> g(q.lock);
+    q.threadId = GetCurrentThreadId();
+    while (!q.jobs.empty()) {
+        std::function<void()> job = std::move(q.jobs.front());
+        q.jobs.pop_front();
+        g.unlock();
+        job();
+        g.lock();
+    }
+    q.running = false;
+    q.threadId = 0;
+    q.idle.notify_all();
     return 0;
 }
 
@@ -171,8 +205,49 @@ void StartReceiverRestart(HWND mainWindow)
         delete args;
 }
 
+void QueueReceiverJob(std::function<void()> job)
+{
+    JobQueue &q = Jobs();
+    {
+        std::lock_guard<std::mutex> g(q.lock);
+        q.jobs.push_back(std::move(job));
+        if (q.running)
+            return;
+        if (HANDLE h = CreateThread(nullptr, 0, JobThread, nullptr, 0, nullptr)) {
+            q.running = true;
+            CloseHandle(h);
+            return;
+        }
+        job = std::move(q.jobs.back());
+        q.jobs.pop_back();
+    }
+    // Without a thread the job runs here, late rather than never.
+    job();
+}
+
+bool WaitForReceiverJobs(DWORD timeoutMs)
+{
+    JobQueue &q = Jobs();
+    std::unique_lock<std::mutex> g(q.lock);
+    auto done = [&q] { return !q.running && q.jobs.empty(); };
+    if (timeoutMs == INFINITE) {
+        q.idle.wait(g, done);
+        return true;
+    }
+    return q.idle.wait_for(g, std::chrono::milliseconds(timeoutMs), done);
+}
+
+bool OnReceiverWorker()
+{
+    JobQueue &q = Jobs();
+    std::lock_guard<std::mutex> g(q.lock);
+    return q.running && q.threadId == GetCurrentThreadId();
+}
+
 void ShutdownReceiver()
 {
+    if (!OnReceiverWorker())
+        WaitForReceiverJobs(INFINITE);
     std::lock_guard<std::mutex> g(ReceiverLock());
     std::shared_ptr<GpsReceiver> r = TakeReceiver();
     StopAndDrop(r);

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -55,8 +56,17 @@ void ReceiverRestart(HWND mainWindow, uint32_t baudRate, const std::wstring &por
 using CaptureWantedQuery = bool (*)();
 void SetCaptureWantedQuery(CaptureWantedQuery query);
 
-// Takes the receiver out of the pointer, stops and destroys it.
+// Takes the receiver out of the pointer, stops and destroys it. Outside the receiver
+// worker it first waits for the worker's queued jobs.
 void ShutdownReceiver();
+
+// The receiver worker: stopping and opening receivers takes seconds, so the user-interface
+// thread queues that work here. Jobs run one after the other, in the order queued, on a
+// thread that exists while there are jobs (any thread may queue).
+void QueueReceiverJob(std::function<void()> job);
+// Waits until every job queued so far has run; false on the time-out. Not from a job.
+bool WaitForReceiverJobs(DWORD timeoutMs);
+bool OnReceiverWorker();
 // UM_GPSSATELLITES: copy the fix when a receiver exists.
 void OnGpsSatellites();
 

@@ -375,7 +375,6 @@ void CloseManager(HWND owner)
     ApplyLanguage(language);
     if (g_closedHook)
         g_closedHook();
-    Sleep(100);
 }
 
 }  // namespace

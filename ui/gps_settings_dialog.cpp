@@ -13,6 +13,7 @@
 #include "gps/auto_configure_run.h"
 #include "gps/com_enum.h"
 #include "gps/gps_receiver.h"
+#include "gps/receiver_notice.h"
 #include "gps/receiver_slot.h"
 #include "resources/resource_ids.h"
 
@@ -173,12 +174,31 @@ void TakeCombinedSwitch(HWND dialog)
     ApplyReceiverSettings();
 }
 
+// What OK found when it opened the port, back on the user-interface thread.
+void TakeOpenedPort(bool opened, const std::wstring &port, uint32_t rate, bool changeStaticNavigation, bool wanted)
+{
+    AppConfig &config = GetAppConfig();
+    if (!opened) {
+        ui::ShowMessageText(L"Failed to open COM GPS driver.", port, MB_OK | MB_TOPMOST);
+        return;
+    }
+    config.comPort = port;
+    config.baudRate = rate;
+    SavePort(config);
+    if (changeStaticNavigation) {
+        config.sirfStaticNavigation = wanted ? 1u : 0u;
+        AppState &app = GetAppState();
+        app.displayOptions = (app.displayOptions & ~1u) | (wanted ? 1u : 0u);
+        SaveAll(config);
+    }
+}
+
+// The dialog ends at once; the receiver worker replaces the receiver (after the stop the
+// command started) and hands the outcome to the main window.
 void OnOk(HWND dialog)
 {
     GpsSettingsState &s = State();
-    AppConfig &config = GetAppConfig();
-    ShutdownReceiver();
-    HCURSOR old = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    const AppConfig &config = GetAppConfig();
     // Without a selection the dialog keeps what is configured.
     std::wstring port = s.portIndex >= 0 ? s.ports->GetPortName(s.portIndex) : config.comPort;
     if (port.empty())
@@ -186,33 +206,31 @@ void OnOk(HWND dialog)
     const uint32_t rate =
         s.baudIndex >= 0 && s.baudIndex < static_cast<int>(std::size(kRates)) ? kRates[s.baudIndex] : config.baudRate;
     TakeCombinedSwitch(dialog);
-    std::shared_ptr<GpsReceiver> receiver = OpenReceiver(MainWindowOf(dialog), rate, port, ProgramReceiverSettings());
-    if (!receiver) {
-        ui::ShowMessageText(L"Failed to open COM GPS driver.", port, MB_OK | MB_TOPMOST);
-    } else {
-        InstallReceiver(receiver);
-        // Stored when the dialog goes (WM_DESTROY).
-        config.comPort = port;
-        config.baudRate = rate;
-        const bool wanted = IsDlgButtonChecked(dialog, IDC_GPS_STATIC_NAV) == BST_CHECKED;
-        const bool current = config.sirfStaticNavigation.value.load() != 0;
-        if (wanted != current) {
-            config.sirfStaticNavigation = wanted ? 1u : 0u;
-            SetStaticNavigation(wanted);
-            AppState &app = GetAppState();
-            app.displayOptions = (app.displayOptions & ~1u) | (wanted ? 1u : 0u);
-            SaveAll(config);
+    const bool wanted = IsDlgButtonChecked(dialog, IDC_GPS_STATIC_NAV) == BST_CHECKED;
+    const bool change = wanted != (config.sirfStaticNavigation.value.load() != 0);
+    const HWND main = MainWindowOf(dialog);
+    const ReceiverSettings settings = ProgramReceiverSettings();
+    QueueReceiverJob([main, port, rate, settings, change, wanted] {
+        ShutdownReceiver();
+        std::shared_ptr<GpsReceiver> receiver = OpenReceiver(main, rate, port, settings);
+        const bool opened = receiver != nullptr;
+        if (opened) {
+            InstallReceiver(receiver);
+            if (change)
+                receiver->SetStaticNavigation(wanted);
         }
-    }
-    SetCursor(old ? old : LoadCursorW(nullptr, IDC_ARROW));
+        PostToWindow(main, [=] { TakeOpenedPort(opened, port, rate, change, wanted); });
+    });
     EndDialog(dialog, IDOK);
 }
 
 void OnClosePort(HWND dialog)
 {
-    ShutdownReceiver();
+    std::shared_ptr<GpsReceiver> r = TakeReceiver();
     // Else the tick would open the port again.
     g_validSentenceFlag = 0;
+    if (r)
+        QueueReceiverJob([r] { r->Stop(); });
     EndDialog(dialog, IDC_GPS_CLOSE_PORT);
 }
 
@@ -285,18 +303,25 @@ INT_PTR GpsSettingsDialog(HWND parent)
 
 void OpenGpsSettings(HWND window)
 {
+    // The port is freed on the receiver worker while the dialog is already open; what the
+    // dialog then does with the receiver is queued behind it.
     std::shared_ptr<GpsReceiver> stopped;
     if (std::shared_ptr<GpsReceiver> r = CurrentReceiver(); r && r->Running()) {
-        HCURSOR old = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-        r->Stop();
-        for (int i = 0; i < 40 && !r->ThreadEnded(); ++i)
-            Sleep(100);
-        SetCursor(old ? old : LoadCursorW(nullptr, IDC_ARROW));
+        QueueReceiverJob([r] {
+            r->Stop();
+            for (int i = 0; i < 40 && !r->ThreadEnded(); ++i)
+                Sleep(100);
+        });
         stopped = r;
     }
     GpsSettingsDialog(window);
+    if (!stopped)
+        return;
     // Cancel keeps the receiver, which the command had stopped to free its port: it reads
     // again, on the port it had.
-    if (stopped && CurrentReceiver() == stopped && !stopped->Running())
-        ReceiverRestart(window, stopped->baudRate(), stopped->portName(), ProgramReceiverSettings());
+    const ReceiverSettings settings = ProgramReceiverSettings();
+    QueueReceiverJob([window, stopped, settings] {
+        if (CurrentReceiver() == stopped && !stopped->Running())
+            ReceiverRestart(window, stopped->baudRate(), stopped->portName(), settings);
+    });
 }

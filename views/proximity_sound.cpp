@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <map>
+#include <vector>
+
 #include "base/app_state.h"
 #include "manager/guidance_state.h"
 
@@ -77,14 +80,42 @@ void ProximitySound::Tick(unsigned timerId)
 
 namespace {
 
+// Played asynchronously, so the message loop goes on during a beep; a new beep replaces
+// one still playing. The sound is read once and kept: an asynchronous sound plays from
+// memory that must stay valid while it plays.
+bool PlayFromMemory(const std::wstring &path)
+{
+    // Never freed: at exit a sound may still be playing from it.
+    static auto &sounds = *new std::map<std::wstring, std::vector<char>>;
+    auto it = sounds.find(path);
+    if (it == sounds.end()) {
+        std::vector<char> bytes;
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        LARGE_INTEGER size{};
+        DWORD read = 0;
+        constexpr LONGLONG kMaxSound = 16 << 20;
+        bool ok = GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart <= kMaxSound;
+        if (ok) {
+            bytes.resize(static_cast<size_t>(size.QuadPart));
+            ok = ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) && read == bytes.size();
+        }
+        CloseHandle(file);
+        if (!ok)
+            return false;
+        it = sounds.emplace(path, std::move(bytes)).first;
+    }
+    return PlaySoundW(reinterpret_cast<LPCWSTR>(it->second.data()), nullptr,
+                      SND_MEMORY | SND_ASYNC | SND_NODEFAULT) != FALSE;
+}
+
 ProximitySound &ProgramSound()
 {
     static ProximitySound sound({
         [](unsigned id, unsigned period) { SetTimer(GetAppState().mainWindow, id, period, nullptr); },
         [](unsigned id) { KillTimer(GetAppState().mainWindow, id); },
-        [](const std::wstring &path) {
-            return PlaySoundW(path.c_str(), nullptr, SND_FILENAME | SND_SYNC | SND_NODEFAULT) != FALSE;
-        },
+        PlayFromMemory,
         [] {
             const GuidanceState &g = GetGuidanceState();
             const bool guiding = (GetAppState().viewFlags & opt::kViewDestinationGuide) != 0;

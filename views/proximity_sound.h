@@ -29,7 +29,7 @@ struct ProximityBand {
 struct ProximitySoundHooks {
     std::function<void(unsigned timerId, unsigned periodMs)> startTimer;  // (re)starts
     std::function<void(unsigned timerId)> stopTimer;
-    std::function<bool(const std::wstring &path)> play;  // synchronous, no system default
+    std::function<bool(const std::wstring &path)> play;  // returns at once, no system default
     std::function<uint32_t()> currentDistance;
     std::function<std::wstring()> pointSoundPath;
     std::function<std::wstring()> defaultSoundPath;

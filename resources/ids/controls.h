@@ -37,6 +37,8 @@
 #define IDC_GPS_CLOSE_PORT 1098
 #define IDC_SHOW_HELP 2150  // also on the context help dialog
 #define IDC_GPS_COMBINED 2162  // our own: the combined-GNSS switch
+#define IDC_AUTO_CONFIG_STATE 2171  // the receiver search's window
+#define IDC_AUTO_CONFIG_BAR 2172
 
 // Rename.
 #define IDC_OLD_NAME 1034

@@ -19,4 +19,5 @@
 #define IDD_ENTER_POSITION 230
 #define IDD_TOUR_EXPORT 2064
 #define IDD_CONTEXT_HELP 2151
-#define IDD_OPEN_TOUR_EXTRA 2152  // extra controls of the open dialog for tours and maps
+#define IDD_OPEN_TOUR_EXTRA 2152
+#define IDD_AUTO_CONFIG_SEARCH 2170  // the receiver search's progress and Cancel  // extra controls of the open dialog for tours and maps

@@ -139,6 +139,8 @@
 #define IDS_TOUR_NOT_REPAIRED 41321  // a torn end too long to cut: the tour is not continued
 #define IDS_POI_SYMBOL_NOT_STORED 41322  // a coded symbol of an old file cannot take a named one
 #define IDS_COMBINED_GNSS_SWITCHED_ON 41102  // added to the auto-configuration's found message
+#define IDS_AUTO_CONFIG_PORT 41103  // the search's window: the port being tried
+#define IDS_AUTO_CONFIG_PORT_RATE 41104
 // Manager: scanning, the sheet, the folder chooser and the tree's creation messages.
 #define IDS_SCANNING_TOURS 41201
 #define IDS_SCANNING_FOLDER 41202

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -17,11 +18,13 @@
 #include "base/dialog_layout.h"
 #include "base/message.h"
 #include "base/resource_instance.h"
+#include "base/settings.h"
 #include "gps/auto_configure_run.h"
 #include "gps/com_enum.h"
 #include "gps/gps_messages.h"
 #include "gps/gps_receiver.h"
 #include "gps/nmea_walk.h"
+#include "gps/receiver_notice.h"
 #include "gps/receiver_slot.h"
 #include "resources/resource_ids.h"
 #include "tests/e2e_serial/e2e_env.h"
@@ -52,6 +55,9 @@ LRESULT CALLBACK MainProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
         OnGpsSatellites();
         return 0;
     case UM_NMEATEXT:
+        return 0;
+    case UM_RECEIVERNOTICE:
+        ServeReceiverNotice(m, wp, lp);
         return 0;
     }
     return DefWindowProcW(w, m, wp, lp);
@@ -165,6 +171,8 @@ std::function<void(HWND)> g_script;
 struct HelpSeen {
     std::wstring caption, text;
 } g_help;
+// Run once the search's window is open (with its handle).
+std::function<void(HWND)> g_searchScript;
 
 void CALLBACK RunScript(HWND dialog, UINT, UINT_PTR id, DWORD)
 {
@@ -180,6 +188,8 @@ void WatchDialogs()
     SetDialogOpenedHook([](HWND dialog, UINT templateId) {
         if (templateId == IDD_GPS_SETTINGS) {
             SetTimer(dialog, 1, 10, RunScript);
+        } else if (templateId == IDD_AUTO_CONFIG_SEARCH && g_searchScript) {
+            g_searchScript(dialog);
         } else if (templateId == IDD_HELP_TEXT) {
             wchar_t buffer[4096] = L"";
             GetWindowTextW(dialog, buffer, 4096);
@@ -268,18 +278,34 @@ protected:
     {
         ShutdownReceiver();
         SetDialogOpenedHook(nullptr);
+        g_searchScript = nullptr;
         SetAutoConfigureHooks({});
         ui::SetMessageHook(nullptr);
         GetAppState().mainWindow = nullptr;
         DestroyWindow(main_);
     }
 
-    // Runs the dialog through the "GPS Settings" command with `script`.
+    // Runs the dialog through the "GPS Settings" command with `script`; then waits for what
+    // it left to the receiver worker and serves what that handed back.
     void RunDialog(std::function<void(HWND)> script)
     {
         g_script = std::move(script);
         DispatchCommand(IDM_GPS_SETTINGS, main_, IDM_GPS_SETTINGS, 0);
         EXPECT_FALSE(g_script) << "the dialog did not open";
+        EXPECT_TRUE(WaitForReceiverJobs(30000));
+        DrainMessages();
+    }
+
+    // Auto Config from the dialog: the port and rate its lists show afterwards.
+    std::pair<std::wstring, std::wstring> RunSearch()
+    {
+        std::pair<std::wstring, std::wstring> shown;
+        RunDialog([&](HWND d) {
+            Press(d, IDC_GPS_AUTO_CONFIG);
+            shown = {ComboSelection(d, IDC_GPS_PORT), ComboSelection(d, IDC_GPS_BAUD)};
+            PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
+        });
+        return shown;
     }
 
     std::vector<std::wstring> PortsTried() const
@@ -379,12 +405,7 @@ TEST_F(PortsEndToEnd, AutoConfigReportsNothingWhenNoPortAnswers)
     hooks.rateSet = [this](const std::wstring &port, uint32_t rate) { rates_.push_back({port, rate}); };
     hooks.wait = [](uint32_t ms) { Sleep(ms / 10); };
     SetAutoConfigureHooks(hooks);
-    std::wstring shownPort;
-    RunDialog([&](HWND d) {
-        Press(d, IDC_GPS_AUTO_CONFIG);
-        shownPort = ComboSelection(d, IDC_GPS_PORT);
-        PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
-    });
+    const std::wstring shownPort = RunSearch().first;
     EXPECT_EQ(shownPort, L"COM3:") << "back to the configured port";
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].text, LoadText(IDS_GPS_NOT_FOUND));
@@ -397,8 +418,64 @@ TEST_F(PortsEndToEnd, AutoConfigReportsNothingWhenNoPortAnswers)
     const uint32_t order[] = {4800, 9600, 19200, 38400, 2400, 57600};
     for (size_t i = 0; i < rates_.size(); ++i)
         EXPECT_EQ(rates_[i].rate, order[i % 6]) << i;
-    EXPECT_FALSE(ReceiverExists());
+    // The stored port stays, and the receiver reads on it again.
     EXPECT_EQ(GetAppConfig().comPort, L"COM3:");
+    EXPECT_EQ(GetAppConfig().baudRate, 4800u);
+    ASSERT_TRUE(CurrentReceiver());
+    EXPECT_TRUE(CurrentReceiver()->Running());
+    EXPECT_EQ(CurrentReceiver()->portName(), L"COM3:");
+    EXPECT_EQ(CurrentReceiver()->baudRate(), 4800u);
+}
+
+// Read by the search window's timer: the window shows the candidate; at the second port the
+// "user" presses Cancel.
+std::vector<std::wstring> g_shownStates;
+void CALLBACK WatchSearch(HWND window, UINT, UINT_PTR id, DWORD)
+{
+    const std::wstring state = DialogItemText(window, IDC_AUTO_CONFIG_STATE);
+    if (g_shownStates.empty() || g_shownStates.back() != state)
+        g_shownStates.push_back(state);
+    if (state.find(L"COM1:") != std::wstring::npos && state.find(L"baud") != std::wstring::npos) {
+        KillTimer(window, id);
+        SaveDialogPicture(window, L"auto_config_search");
+        PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    }
+}
+
+TEST_F(PortsEndToEnd, AutoConfigCancelledMidwayKeepsThePortAndTheReceiverRunning)
+{
+    GetAppConfig().baudRate = 9600;
+    SavePort(GetAppConfig());
+    AutoConfigureHooks hooks;
+    hooks.rateSet = [this](const std::wstring &port, uint32_t rate) { rates_.push_back({port, rate}); };
+    hooks.wait = [](uint32_t ms) { Sleep(ms / 10); };
+    SetAutoConfigureHooks(hooks);
+    g_shownStates.clear();
+    bool searchOwnedByDialog = false;
+    g_searchScript = [&](HWND search) {
+        searchOwnedByDialog = GetWindow(search, GW_OWNER) != nullptr;
+        SetTimer(search, 7, 10, WatchSearch);
+    };
+    const auto [shownPort, shownRate] = RunSearch();
+    EXPECT_TRUE(searchOwnedByDialog);
+    EXPECT_TRUE(messages_.empty()) << "a cancelled search has nothing to report";
+    // The configured port at all its rates, then the next one until Cancel.
+    EXPECT_EQ(PortsTried(), (std::vector<std::wstring>{L"COM3:", L"COM1:"}));
+    EXPECT_GE(rates_.size(), 7u);
+    EXPECT_LE(rates_.size(), 8u) << "the search stopped soon after Cancel";
+    EXPECT_NE(std::find(g_shownStates.begin(), g_shownStates.end(), L"Searching for the receiver on COM3: at 9600 baud"),
+              g_shownStates.end());
+    // Stored port and rate as they were; the receiver reads on them again.
+    EXPECT_EQ(GetAppConfig().comPort, L"COM3:");
+    EXPECT_EQ(GetAppConfig().baudRate, 9600u);
+    EXPECT_EQ(StoredText(L"COM Port"), L"COM3:");
+    EXPECT_EQ(StoredWord(L"Baudrate"), 9600u);
+    ASSERT_TRUE(CurrentReceiver());
+    EXPECT_TRUE(CurrentReceiver()->Running());
+    EXPECT_EQ(CurrentReceiver()->portName(), L"COM3:");
+    EXPECT_EQ(CurrentReceiver()->baudRate(), 9600u);
+    EXPECT_EQ(shownPort, L"COM3:");
+    EXPECT_EQ(shownRate, L"9600 baud");
 }
 
 TEST_F(PortsEndToEnd, AutoConfigFindsAPortThatSpeaksOnlyAfterTheSecondRateChange)
@@ -412,13 +489,7 @@ TEST_F(PortsEndToEnd, AutoConfigFindsAPortThatSpeaksOnlyAfterTheSecondRateChange
             writer.Start(feed, false);  // a pty has no baud rate: it "speaks" from now on
     };
     SetAutoConfigureHooks(hooks);
-    std::wstring shownPort, shownRate;
-    RunDialog([&](HWND d) {
-        Press(d, IDC_GPS_AUTO_CONFIG);
-        shownPort = ComboSelection(d, IDC_GPS_PORT);
-        shownRate = ComboSelection(d, IDC_GPS_BAUD);
-        PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
-    });
+    const auto [shownPort, shownRate] = RunSearch();
     writer.Stop();
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].text, L"Found GPS at Port COM3:\r\nBaudrate is 9600");
@@ -443,6 +514,7 @@ TEST_F(PortsEndToEnd, AutoConfigFindsAPortThatSpeaksOnlyAfterTheSecondRateChange
 TEST_F(PortsEndToEnd, AutoConfigOnACombinedStreamTurnsTheSwitchOnAndTheFixesCome)
 {
     GetAppConfig().comPort = L"COM1:";
+    GpsSnapshot() = GpsFix{};  // no position of an earlier test's receiver
     e2eenv::SimulatorProcess sim;
     ASSERT_TRUE(sim.Start(L"--combined --speed 0 --lat 48.1173 --lon 11.5167 --satellites 9 --interval-ms 100 --out \"" +
                           Env("HALVERN_FEED1") + L"\""))
@@ -515,12 +587,13 @@ TEST_F(PortsEndToEnd, OkOpensTheChosenPortOrSaysItCannot)
 
     // The command frees the port while the dialog is open; Cancel has the receiver read again.
     std::shared_ptr<GpsReceiver> before = CurrentReceiver();
-    bool runningInDialog = true;
+    bool stoppedInDialog = false;
     RunDialog([&](HWND d) {
-        runningInDialog = before->Running();
+        // The dialog is open before the stop has ended; the port comes free meanwhile.
+        stoppedInDialog = PumpUntil([&] { return !before->Running(); }, 15000);
         PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
     });
-    EXPECT_FALSE(runningInDialog);
+    EXPECT_TRUE(stoppedInDialog);
     ASSERT_TRUE(CurrentReceiver());
     EXPECT_TRUE(CurrentReceiver()->Running());
     EXPECT_EQ(CurrentReceiver()->portName(), L"COM1:");

@@ -233,6 +233,49 @@ TEST(AutoConfig, TheGarminDeviceIsTriedWithoutRateChanges)
     EXPECT_EQ(garmin.waited, 0u);
 }
 
+// Cancel during a wait: the search closes the port it had open and tries nothing more;
+// a port that answered before Cancel was seen is still the result.
+TEST(AutoConfig, CancelEndsTheSearchWithNothingOpen)
+{
+    class Cancelling : public ScriptedTarget {
+    public:
+        int cancelAtWait = 0;
+        bool Cancelled() override { return waits_ >= cancelAtWait; }
+        void Wait(uint32_t milliseconds) override
+        {
+            ScriptedTarget::Wait(milliseconds);
+            ++waits_;
+        }
+
+    private:
+        int waits_ = 0;
+    };
+    Cancelling t;
+    t.cancelAtWait = 8;  // COM1's six rates, its pause, then the first rate of COM3
+    t.ports[L"COM1:"] = {true, 0, false};
+    t.ports[L"COM3:"] = {true, 3, false};
+    const AutoConfigResult r = SearchReceiver({L"COM1:", L"COM3:", L"COM4:"}, AutoConfigRates(4800), t);
+    EXPECT_FALSE(r.found);
+    EXPECT_TRUE(r.cancelled);
+    const std::vector<std::string> tail = {"show COM3:", "open COM3: 4800", "rate 4800", "close"};
+    ASSERT_GE(t.log.size(), tail.size());
+    EXPECT_EQ(std::vector<std::string>(t.log.end() - 4, t.log.end()), tail);
+
+    Cancelling before;
+    before.cancelAtWait = 0;
+    before.ports[L"COM1:"] = {true, 0, false};
+    const AutoConfigResult none = SearchReceiver({L"COM1:"}, AutoConfigRates(4800), before);
+    EXPECT_TRUE(none.cancelled);
+    EXPECT_TRUE(before.log.empty()) << "nothing is opened once cancelled";
+
+    Cancelling late;
+    late.cancelAtWait = 1;
+    late.ports[L"COM3:"] = {true, 1, false};
+    const AutoConfigResult found = SearchReceiver({L"COM3:"}, AutoConfigRates(4800), late);
+    EXPECT_TRUE(found.found) << "it had answered";
+    EXPECT_FALSE(found.cancelled);
+}
+
 TEST(AutoConfig, APortWithPositionsOnlyUnderCombinedTalkersIsFoundAndAsksForTheSwitch)
 {
     ScriptedTarget t;

@@ -17,6 +17,7 @@
 #include "gps/garmin_usb.h"
 #include "gps/gps_messages.h"
 #include "gps/gps_receiver.h"
+#include "gps/receiver_notice.h"
 #include "gps/receiver_slot.h"
 #include "tests/recording/recording_support.h"
 #include "tours/open_tour.h"
@@ -645,6 +646,14 @@ TEST(GarminSessionTest, PositionWithoutTextCaptureWritesNoText)
     EXPECT_EQ(host.state.fix.position.latitude, 10000000);
 }
 
+// Stands in for the main window: it shows what the reader hands it.
+LRESULT CALLBACK NoticeWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (ServeReceiverNotice(m, wp, lp))
+        return 0;
+    return DefWindowProcW(w, m, wp, lp);
+}
+
 // The receiver with the port name "GARMIN USB" runs the USB reader on the device the opener gives.
 class GarminReceiverTest : public testing::Test {
 protected:
@@ -659,7 +668,12 @@ protected:
             ++serialOpens;
             return nullptr;
         });
-        window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = NoticeWindowProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"GarminNoticeWindow";
+        RegisterClassW(&wc);
+        window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
         ASSERT_TRUE(window);
     }
     void TearDown() override
@@ -693,6 +707,13 @@ protected:
         while (PeekMessageW(&msg, window, message, message, PM_REMOVE))
             ++n;
         return n;
+    }
+    // Serves the window's notices, as the main window's loop would.
+    void ServeNotices()
+    {
+        MSG msg;
+        while (PeekMessageW(&msg, window, UM_RECEIVERNOTICE, UM_RECEIVERNOTICE, PM_REMOVE))
+            DispatchMessageW(&msg);
     }
     size_t MessageCount()
     {
@@ -737,6 +758,10 @@ TEST_F(GarminReceiverTest, PositionsReachTheFixAndTheMainWindow)
     ASSERT_TRUE(WaitUntil([&] { return device->SentPackets().size() == 5; }));
     EXPECT_EQ(device->SentPackets(), (std::vector<std::vector<int>>{kStartSession, kProductRequest, kProductRequest,
                                                                     Command(1), Command(2)}));
+    ASSERT_TRUE(WaitUntil([&] {
+        ServeNotices();
+        return MessageCount() > 0;
+    }));
     ASSERT_EQ(MessageCount(), 1u);
     EXPECT_EQ(messages[0].text, L"Product ID: 7, Software Version 250 Version: Unit");
     EXPECT_EQ(messages[0].caption, L"Garmin USB Device");
@@ -750,6 +775,48 @@ TEST_F(GarminReceiverTest, PositionsReachTheFixAndTheMainWindow)
     EXPECT_FALSE(r->PortValid());
     EXPECT_FALSE(r->Running());
     EXPECT_EQ(r->stopRequest, 0u);
+}
+
+// The device's message is shown by the window's thread; the reader does not wait for the
+// user, and a stop while the box is up ends the reader at once.
+TEST_F(GarminReceiverTest, MessageShownByTheWindowWhileTheReaderGoesOn)
+{
+    auto device = std::make_shared<ScriptedDevice>(64, AfterScript::Block);
+    device->Send(Packet(0, 6));
+    device->Send(Packet(20, 255, ProductData(7, 250, "x")));
+    device->Send(Packet(20, 255, ProductData(7, 250, "Unit")));
+    device->Send(Packet(20, 17, D700(0.8, 0.2)));
+    UseDevice(device);
+    const DWORD testThread = GetCurrentThreadId();
+    std::shared_ptr<GpsReceiver> r;
+    DWORD shownOn = 0;
+    bool readOnWhileShown = false;
+    DWORD stopMs = 0;
+    ui::SetMessageHook([&](const ui::MessageRecord &m) {
+        shownOn = GetCurrentThreadId();
+        {
+            std::lock_guard<std::mutex> g(messagesMutex);
+            messages.push_back(m);
+        }
+        // The user has not answered yet: the position after the message still arrives.
+        readOnWhileShown = WaitUntil([&] { return r->Reading().sentenceSeen != 0; });
+        const DWORD start = GetTickCount();
+        r->Stop();
+        stopMs = GetTickCount() - start;
+        return IDOK;
+    });
+    r = OpenReceiver(window, 4800, L"GARMIN USB", ProgramReceiverSettings());
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(WaitUntil([&] {
+        ServeNotices();
+        return MessageCount() > 0;
+    }));
+    EXPECT_EQ(shownOn, testThread) << "shown by the window's thread, not the reader";
+    EXPECT_TRUE(readOnWhileShown);
+    EXPECT_LT(stopMs, 5000u);
+    EXPECT_FALSE(r->Running());
+    ASSERT_EQ(MessageCount(), 1u);
+    EXPECT_EQ(messages[0].text, L"Product ID: 7, Software Version 250 Version: Unit");
 }
 
 TEST_F(GarminReceiverTest, DeviceThatNeverAnswersOnlyGetsTheSessionStart)

@@ -476,4 +476,31 @@ TEST(PortName, DevicePathRules)
     EXPECT_EQ(BoundedPortName(std::wstring(40, L'X')).size(), 31u);
 }
 
+// The receiver worker runs its jobs one after the other, in order, on a thread of its own;
+// whoever shuts the receiver down waits for the jobs queued before.
+TEST(ReceiverWorker, JobsRunInOrderOffTheCallerAndShutdownWaitsForThem)
+{
+    std::vector<int> order;
+    std::atomic<DWORD> ranOn{0};
+    std::atomic<bool> onWorker{false};
+    HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    QueueReceiverJob([&] {
+        WaitForSingleObject(gate, 10000);
+        order.push_back(1);
+        ranOn = GetCurrentThreadId();
+        onWorker = OnReceiverWorker();
+        QueueReceiverJob([&] { order.push_back(3); });  // behind the one queued meanwhile
+    });
+    QueueReceiverJob([&] { order.push_back(2); });
+    EXPECT_FALSE(WaitForReceiverJobs(0)) << "the first job is still held";
+    EXPECT_FALSE(OnReceiverWorker());
+    SetEvent(gate);
+    ShutdownReceiver();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    EXPECT_NE(ranOn.load(), GetCurrentThreadId());
+    EXPECT_TRUE(onWorker);
+    EXPECT_TRUE(WaitForReceiverJobs(0));
+    CloseHandle(gate);
+}
+
 }  // namespace

@@ -17,67 +17,11 @@
 #include "manager/manager_tree.h"
 #include "manager/scan.h"
 #include "tools/bench_clock.h"
+#include "tools/bench_lists.h"
 #include "tools/process_windows.h"
 #include "tours/tour_format.h"
 
 namespace {
-
-constexpr int kFolders = 50;
-constexpr int kFilesPerFolder = 20;
-
-std::wstring MakeTree(bool visible)
-{
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring root = std::wstring(temp) + L"hlvscanbench_" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(root.c_str(), nullptr);
-    TourImage image;
-    TourAttributes a;
-    a.dateText = L"2026/12/31";
-    a.defaultVisible = visible ? 1 : 0;
-    a.flags = kHeaderCacheListFlag;
-    image.Start(1000, a);
-    for (int i = 0; i < 20; ++i) {
-        TourPointRecord p;
-        p.flags = i;
-        p.longitude = 20000000 + i * 500;
-        p.latitude = 80000000 + i * 500;
-        image.AddPoint(p);
-    }
-    image.StoreBox();
-    for (int f = 0; f < kFolders; ++f) {
-        std::wstring folder = root + L"\\Folder " + std::to_wstring(f);
-        CreateDirectoryW(folder.c_str(), nullptr);
-        for (int i = 0; i < kFilesPerFolder; ++i) {
-            std::wstring file = folder + L"\\List " + std::to_wstring(i) + L".TUR";
-            HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-            DWORD put = 0;
-            WriteFile(h, image.bytes.data(), static_cast<DWORD>(image.bytes.size()), &put, nullptr);
-            CloseHandle(h);
-        }
-    }
-    return root;
-}
-
-void RemoveTree(const std::wstring &folder)
-{
-    WIN32_FIND_DATAW fd;
-    HANDLE f = FindFirstFileW((folder + L"\\*").c_str(), &fd);
-    if (f != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            std::wstring full = folder + L"\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(full);
-            else
-                DeleteFileW(full.c_str());
-        } while (FindNextFileW(f, &fd));
-        FindClose(f);
-    }
-    RemoveDirectoryW(folder.c_str());
-}
 
 double Median(std::vector<double> v)
 {
@@ -166,7 +110,7 @@ int main(int argc, char **argv)
     });
     // "hidden": the lists are stored unticked, so the views have nothing of them to show.
     const bool visible = !(argc > 2 && std::string(argv[2]) == "hidden");
-    const std::wstring root = MakeTree(visible);
+    const std::wstring root = benchlists::MakeTree(visible);
     std::wstring empty = root + L"_empty";
     CreateDirectoryW(empty.c_str(), nullptr);
 
@@ -188,10 +132,10 @@ int main(int argc, char **argv)
     const double rescan = 1000.0 * (Seconds() - r0);
     const double treeOpen = TreeOpenMedian(runs);
     std::printf("manager tree opened over %d lists in %d folders: median %.1f ms over %d runs\n",
-                GetCatalogue().counts[kItemCacheList], kFolders, treeOpen, runs);
+                GetCatalogue().counts[kItemCacheList], benchlists::kFolders, treeOpen, runs);
     DestroyCatalogue();
     std::printf("scan of %d tour files in %d folders: median %.1f ms over %d runs (%d listed); rescan %.1f ms\n",
-                kFolders * kFilesPerFolder, kFolders, Median(scans), runs, found, rescan);
+                benchlists::kFolders * benchlists::kFilesPerFolder, benchlists::kFolders, Median(scans), runs, found, rescan);
 
     // Start-up with that catalogue and with an empty one; the stored folders come back after.
     std::wstring savedFolders;
@@ -203,8 +147,8 @@ int main(int argc, char **argv)
     else
         SettingsRegistry().DeleteValue(L"Folders");
     std::printf("start-up to the first paint: empty catalogue %.1f ms, %d tour files %.1f ms (%+.1f ms)\n", withEmpty,
-                kFolders * kFilesPerFolder, withFull, withFull - withEmpty);
-    RemoveTree(root);
-    RemoveTree(empty);
+                benchlists::kFolders * benchlists::kFilesPerFolder, withFull, withFull - withEmpty);
+    benchlists::RemoveTree(root);
+    benchlists::RemoveTree(empty);
     return withEmpty < 0 || withFull < 0 ? 1 : 0;
 }
