@@ -44,14 +44,20 @@ bool HandOverToRunningInstance(const std::wstring &commandLine)
     HWND other = FindWindowW(className.c_str(), nullptr);
     if (!other)
         return false;
-    ShowWindow(other, SW_SHOW);
-    SetForegroundWindow(other);
-    SetWindowPos(other, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
     COPYDATASTRUCT data{};
     data.dwData = kCopyDataImport;
     data.cbData = commandLine.empty() ? 0 : static_cast<DWORD>((commandLine.size() + 1) * sizeof(wchar_t));
     data.lpData = const_cast<wchar_t *>(commandLine.c_str());
-    SendMessageW(other, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    // An instance that is closing (or hangs) takes nothing: this one then runs on its own
+    // instead of handing its file to nobody.
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(other, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 10000,
+                             &answer) ||
+        static_cast<LRESULT>(answer) == kHandOverRefused)
+        return false;
+    ShowWindow(other, SW_SHOW);
+    SetForegroundWindow(other);
+    SetWindowPos(other, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
     return true;
 }
 

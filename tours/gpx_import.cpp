@@ -25,8 +25,10 @@ private:
     {
         GpxReader reader(*this, CurrentTourTime());
         reader_ = &reader;
-        if (FeedSource(reader.Parser(), kGpxChunkBytes) == FeedEnd::Failed)
+        if (FeedSource(reader.Parser(), kGpxChunkBytes) == FeedEnd::Failed) {
             ReportError(reader);
+            ErrorSaid();
+        }
         reader_ = nullptr;
     }
 

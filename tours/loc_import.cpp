@@ -26,8 +26,10 @@ private:
         LocReader reader(*this);
         reader_ = &reader;
         // The points written before an error stay; the import then ends as usual.
-        if (FeedSource(reader.Parser(), kGpxChunkBytes) == FeedEnd::Failed)
+        if (FeedSource(reader.Parser(), kGpxChunkBytes) == FeedEnd::Failed) {
             ui::ShowMessageText(L"Error LOC file", LoadText(IDS_TOUR_IMPORT), MB_OK);
+            ErrorSaid();
+        }
         reader_ = nullptr;
     }
 
