@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tours/tour_types.h"
 
@@ -34,6 +35,9 @@ struct RoadbookList {
     int32_t count = 0;
     TourPointRecord referencePosition;  // what the target choice compares with
     int32_t lastChoice = 0;
+    // The entries in list order, for RoadbookEntryAt (the list control asks by row); made
+    // again when the list has changed.
+    mutable std::vector<RoadbookEntry *> byIndex;
 };
 
 // Empties the list and fills it from the tour (nothing for a null tour); resets the

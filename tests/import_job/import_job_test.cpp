@@ -17,6 +17,7 @@
 #include "geo/catalogue_path.h"
 #include "resources/resource_ids.h"
 #include "tests/support/import_support.h"
+#include "tests/support/stalled_source.h"
 #include "tours/formats.h"
 #include "tours/import_entry.h"
 #include "tours/open_tour.h"
@@ -476,6 +477,49 @@ TEST_F(ImportJobTest, DemoSampleBecomesSixCaches)
         EXPECT_NEAR(w.point.latitude, importtest::Units(48.14), importtest::Units(0.01));
         EXPECT_NEAR(w.point.longitude, importtest::Units(11.58), importtest::Units(0.01));
     }
+}
+
+// A GPX file of `count` waypoints; without its end when `whole` is false.
+std::string ManyWaypoints(int count, bool whole)
+{
+    std::string gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.0\">\n";
+    for (int i = 0; i < count; ++i)
+        gpx += " <wpt lat=\"48." + std::to_string(100000 + i) + "\" lon=\"11.5\"><name>HV" + std::to_string(i) +
+               "</name><sym>Geocache</sym></wpt>\n";
+    if (whole)
+        gpx += "</gpx>\n";
+    return gpx;
+}
+
+TEST_F(ImportJobTest, CancelEndsAnImportWhoseSourceStallsAndKeepsWhatWasRead)
+{
+    // The earlier list of the name.
+    ASSERT_TRUE(RunImport(Write(L"stall.txt", "48.1, 11.5, 520, 0, 2026/12/18, 10:00:00, Geocache, A\r\n")));
+    const std::wstring target = folder.File(L"stall.TUR");
+    ASSERT_EQ(ReadImported(target).waypoints.size(), 1u);
+    messages.messages.clear();
+
+    StalledSource stalled;
+    const std::wstring source = folder.File(L"stall.gpx");
+    ASSERT_TRUE(stalled.Create(source, ManyWaypoints(2000, false)));
+    ASSERT_TRUE(StartImport(source));
+    // Until the last waypoint the pipe gave is written; then the reader waits for more.
+    const std::wstring written = ImportWritePath(target);
+    const DWORD start = GetTickCount();
+    while (!HoldsName(written, L"HV1999") && GetTickCount() - start < 30000)
+        Sleep(5);
+    ASSERT_TRUE(HoldsName(written, L"HV1999")) << "the import did not read the pipe";
+    EXPECT_EQ(RunningImports(), 1) << "the source stalls: the import waits";
+    AbortImports(false);  // as the progress window's Cancel does
+    EXPECT_TRUE(WaitForImports(10000)) << "a stalled read kept the import from ending";
+    stalled.Release();
+
+    ASSERT_FALSE(messages.messages.empty());
+    EXPECT_EQ(messages.messages.back().text, L"0 track points and 2000 waypoints/POI's imported!");
+    const auto list = ReadImported(target);
+    EXPECT_TRUE(list.walked);
+    EXPECT_EQ(list.waypoints.size(), 2000u) << "a cancelled import keeps what it read, in place of the old list";
+    EXPECT_FALSE(FileExists(written));
 }
 
 TEST(ProgressWindowTest, BarTextAndClosing)

@@ -83,6 +83,36 @@ INSTANTIATE_TEST_SUITE_P(
                  {L"a", L"b", L"c", L"d", L"e"}}),
     [](const ::testing::TestParamInfo<SortCase> &info) { return std::string(info.param.legend); });
 
+// Entries the key finds equal keep their file order, as the neighbour swaps keep it; the rows
+// the list control asks for follow the new order.
+TEST(SortRoadbook, EqualEntriesKeepTheirFileOrder)
+{
+    struct Case {
+        int key;
+        std::vector<int> expected;  // file indices in sorted order
+    } cases[] = {{1, {2, 5, 0, 3, 1, 4}}, {2, {1, 4, 0, 3, 2, 5}}, {4, {0, 3, 1, 4, 2, 5}},
+                 {5, {2, 5, 0, 3, 1, 4}}, {6, {1, 4, 0, 3, 2, 5}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        RoadbookList list;
+        Fill(list, {{L"a", 1}, {L"b", 2}, {nullptr, -1}, {L"A", 1}, {L"B", 2}, {nullptr, -1}});
+        // Key 4 keeps the unnamed entries in place: here they end the runs it sorts.
+        if (c.key == 4) {
+            ClearRoadbook(list);
+            Fill(list, {{L"a", 1}, {L"b", 2}, {L"c", 3}, {L"A", 1}, {L"B", 2}, {L"C", 3}});
+        }
+        ASSERT_NE(RoadbookEntryAt(list, 3), nullptr);  // asked before the sort as well
+        SortRoadbook(list, c.key);
+        std::vector<int> order;
+        for (const RoadbookEntry *e = list.head; e; e = e->next)
+            order.push_back(e->index);
+        EXPECT_EQ(order, c.expected);
+        for (int row = 0; row < list.count; ++row)
+            EXPECT_EQ(RoadbookEntryAt(list, row)->index, c.expected[static_cast<size_t>(row)]) << row;
+        EXPECT_EQ(RoadbookEntryAt(list, list.count), nullptr);
+    }
+}
+
 TEST(SortRoadbook, EmptyAndSingleListsStayValid)
 {
     RoadbookList empty;
