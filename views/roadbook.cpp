@@ -70,6 +70,21 @@ RoadbookEntry *RoadbookEntryAt(const RoadbookList &list, int index)
     return static_cast<size_t>(index) < entries.size() ? entries[static_cast<size_t>(index)] : nullptr;
 }
 
+const std::optional<std::wstring> &RoadbookDescription(const RoadbookEntry &entry)
+{
+    if (entry.descriptionOffset > 0 && entry.source) {
+        TOURMAP &source = *entry.source;
+        auto guard = source.Lock();
+        // The handle of a writer or walker when one is open, else one of its own for reading.
+        FileHandle own(source.file.valid() ? nullptr : OpenTourPath(source.path, TourFileMode::ReadOnly));
+        void *handle = source.file.valid() ? source.file.get() : own.get();
+        if (own.valid() || source.file.valid())
+            entry.description = ReadTextBlock(handle, entry.descriptionOffset, 0x7FFFFFFF);
+        const_cast<RoadbookEntry &>(entry).descriptionOffset = 0;
+    }
+    return entry.description;
+}
+
 void ResetReferencePosition(RoadbookList &list)
 {
     list.referencePosition.longitude = 1;

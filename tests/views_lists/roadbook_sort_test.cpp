@@ -163,6 +163,28 @@ TEST(NearestPoint, SearchKeepsTheFirstOfTheNearest)
     EXPECT_EQ(s.point.flags, 1);
 }
 
+// A roadbook keeps names but reads a description from the list only when it is asked for:
+// a big list's descriptions would take more memory than its file.
+TEST(RoadbookDescription, IsReadFromTheListWhenFirstAskedFor)
+{
+    TempFolder dir;
+    const std::wstring path = dir.File(L"list.TUR");
+    TourImage image = NewImage();
+    AddPoi(image, MakePoint(0, 200000, 200000), "Geocache", L"GC1", L"Unter der Br\u00fccke");
+    AddPoi(image, MakePoint(1, 300000, 300000), "Geocache", L"GC2", L"");
+    WriteBytes(path, image.bytes);
+    TOURMAP item(L"list", path);
+    RoadbookList list;
+    BuildRoadbook(&item, list);
+    ASSERT_EQ(list.count, 2);
+    const RoadbookEntry &first = *RoadbookEntryAt(list, 0);
+    EXPECT_EQ(first.name, std::optional<std::wstring>(L"GC1"));
+    EXPECT_FALSE(first.description.has_value()) << "read with the roadbook";
+    EXPECT_EQ(RoadbookDescription(first), std::optional<std::wstring>(L"Unter der Br\u00fccke"));
+    EXPECT_FALSE(RoadbookDescription(*RoadbookEntryAt(list, 1)).has_value());
+    EXPECT_FALSE(item.file.valid()) << "the handle it read with is closed";
+}
+
 TEST(NearestPoint, BuildRoadbookStoresTheTourPointNearestToTheTarget)
 {
     TempFolder dir;
