@@ -35,7 +35,12 @@ std::wstring AbsoluteFileName(const std::wstring &name)
     n = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (n == 0 || n >= full.size())
         return name;
-    return std::wstring(full.data(), n);
+    // A device name ("nul.gpx") comes back as the device itself: the importer is to see the
+    // name and say why it takes no such file.
+    const std::wstring absolute(full.data(), n);
+    if (absolute.rfind(L"\\\\.\\", 0) == 0)
+        return name;
+    return absolute;
 }
 
 bool HandOverToRunningInstance(const std::wstring &commandLine)
