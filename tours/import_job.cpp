@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <cstring>
 #include <cwctype>
 #include <mutex>
@@ -165,6 +167,42 @@ struct SourceReads {
 
 // ---- ImportRun ------------------------------------------------------------------------
 
+namespace {
+
+std::atomic<bool> &WriteOverlap()
+{
+    static std::atomic<bool> on{true};
+    return on;
+}
+
+}  // namespace
+
+void SetImportWriteOverlap(bool on)
+{
+    WriteOverlap() = on;
+}
+
+struct QueuedWaypoint {
+    TourPointRecord record;
+    uint32_t flags = 0;
+    std::wstring symbol, name, description;
+};
+
+// Batches of waypoints from the reader to the writer, a few at a time so that memory stays
+// flat however fast the parser is.
+struct WaypointWrites {
+    static constexpr size_t kBatch = 64;
+    static constexpr size_t kBatchesQueued = 8;
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::vector<QueuedWaypoint>> batches;
+    size_t unwritten = 0;  // batches queued or being written
+    bool closing = false;
+    HANDLE thread = nullptr;
+    std::vector<QueuedWaypoint> filling;  // the reader's
+};
+
 ImportRun::ImportRun(std::unique_ptr<OpenTour> target, std::wstring sourcePath)
     : target_(std::move(target)), sourcePath_(std::move(sourcePath)),
       cancelEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr))
@@ -175,6 +213,7 @@ ImportRun::ImportRun(std::unique_ptr<OpenTour> target, std::wstring sourcePath)
 
 ImportRun::~ImportRun()
 {
+    StopWriter();
     CloseSource();
     if (source_ != INVALID_HANDLE_VALUE)
         CloseHandle(source_);
@@ -239,6 +278,8 @@ TOURMAP *ImportRun::TargetItem()
 
 int64_t ImportRun::ReadSource(void *buffer, uint32_t bytes)
 {
+    // What was parsed goes to the writer before a read that may take long.
+    HandOverWaypoints();
     if (!reads_) {
         DWORD got = 0;
         if (!ReadFile(source_, buffer, bytes, &got, nullptr))
@@ -366,6 +407,98 @@ int64_t ImportRun::WriteWaypoint(const TourPointRecord &record, uint32_t pointFl
     return pointOffset;
 }
 
+void ImportRun::QueueWaypoint(const TourPointRecord &record, uint32_t pointFlags, std::wstring_view symbol,
+                              std::wstring_view name, std::wstring_view description)
+{
+    if (!writes_ && WriteOverlap()) {
+        auto writes = std::make_unique<WaypointWrites>();
+        writes->thread = CreateThread(nullptr, 0, &ImportRun::WriterMain, this, CREATE_SUSPENDED, nullptr);
+        if (writes->thread) {
+            SetThreadPriority(writes->thread, THREAD_PRIORITY_LOWEST);
+            writes_ = std::move(writes);
+            ResumeThread(writes_->thread);
+        }
+    }
+    if (!writes_) {
+        if (WriteWaypoint(record, pointFlags, symbol, name, description) >= 0)
+            waypoints += 1;
+        return;
+    }
+    WaypointWrites &w = *writes_;
+    w.filling.push_back(
+        QueuedWaypoint{record, pointFlags, std::wstring(symbol), std::wstring(name), std::wstring(description)});
+    if (w.filling.size() >= WaypointWrites::kBatch)
+        HandOverWaypoints();
+}
+
+void ImportRun::HandOverWaypoints()
+{
+    if (!writes_ || writes_->filling.empty())
+        return;
+    WaypointWrites &w = *writes_;
+    std::unique_lock<std::mutex> guard(w.lock);
+    w.changed.wait(guard, [&w] { return w.batches.size() < WaypointWrites::kBatchesQueued; });
+    w.batches.push_back(std::move(w.filling));
+    ++w.unwritten;
+    w.filling.clear();
+    w.filling.reserve(WaypointWrites::kBatch);
+    w.changed.notify_all();
+}
+
+void ImportRun::DrainWaypoints()
+{
+    if (!writes_)
+        return;
+    WaypointWrites &w = *writes_;
+    std::unique_lock<std::mutex> guard(w.lock);
+    if (!w.filling.empty()) {
+        w.batches.push_back(std::move(w.filling));
+        ++w.unwritten;
+        w.filling.clear();
+        w.changed.notify_all();
+    }
+    w.changed.wait(guard, [&w] { return w.unwritten == 0; });
+}
+
+void ImportRun::StopWriter()
+{
+    if (!writes_)
+        return;
+    DrainWaypoints();
+    {
+        std::lock_guard<std::mutex> guard(writes_->lock);
+        writes_->closing = true;
+        writes_->changed.notify_all();
+    }
+    WaitForSingleObject(writes_->thread, INFINITE);
+    CloseHandle(writes_->thread);
+    writes_.reset();
+}
+
+DWORD WINAPI ImportRun::WriterMain(void *parameter)
+{
+    auto *run = static_cast<ImportRun *>(parameter);
+    WaypointWrites &w = *run->writes_;
+    for (;;) {
+        std::vector<QueuedWaypoint> batch;
+        {
+            std::unique_lock<std::mutex> guard(w.lock);
+            w.changed.wait(guard, [&w] { return w.closing || !w.batches.empty(); });
+            if (w.batches.empty())
+                return 0;
+            batch = std::move(w.batches.front());
+            w.batches.pop_front();
+            w.changed.notify_all();
+        }
+        for (const QueuedWaypoint &q : batch)
+            if (run->WriteWaypoint(q.record, q.flags, q.symbol, q.name, q.description) >= 0)
+                run->waypoints += 1;
+        std::lock_guard<std::mutex> guard(w.lock);
+        --w.unwritten;
+        w.changed.notify_all();
+    }
+}
+
 DWORD WINAPI ImportRun::ThreadMain(void *parameter)
 {
     auto *run = static_cast<ImportRun *>(parameter);
@@ -374,6 +507,8 @@ DWORD WINAPI ImportRun::ThreadMain(void *parameter)
         run->fileSize = static_cast<uint64_t>(size.QuadPart);
     run->OpenSourceReads();
     run->Read();
+    // Every waypoint read is written before the end: a cancel keeps what was read.
+    run->StopWriter();
     run->Finish();
     RemoveRunning(run);
     delete run;

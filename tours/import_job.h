@@ -79,6 +79,12 @@ protected:
     // offset, or -1 when nothing was written. A failed write also stops the reader.
     int64_t WriteWaypoint(const TourPointRecord &record, uint32_t pointFlags, std::wstring_view symbol,
                           std::wstring_view name, std::wstring_view description);
+    // The same, on a writer thread of the run while the reader parses on: the waypoints are
+    // written in the order given, each as WriteWaypoint writes it, and counted in
+    // `waypoints` once written. The reader drains them before it writes anything itself.
+    void QueueWaypoint(const TourPointRecord &record, uint32_t pointFlags, std::wstring_view symbol,
+                       std::wstring_view name, std::wstring_view description);
+    void DrainWaypoints();
 
 private:
     friend bool StartImportRun(std::unique_ptr<ImportRun> run, const wchar_t *progressText);
@@ -91,6 +97,9 @@ private:
     bool OpenSourceReads();
     void CloseSource();
     std::wstring WhyNothingWasRead();
+    void StopWriter();
+    void HandOverWaypoints();
+    static DWORD WINAPI WriterMain(void *parameter);
 
     std::unique_ptr<OpenTour> target_;
     std::wstring sourcePath_;
@@ -103,6 +112,8 @@ private:
     std::wstring writePath_;
     bool replaces_ = false;
     bool errorSaid_ = false;
+    // The queued waypoints: the batch being filled (reader) and those handed to the writer.
+    std::unique_ptr<struct WaypointWrites> writes_;
     std::shared_ptr<ProgressWindow> progress_;
     uint32_t shownPercent_ = 0xFFFFFFFF;
     bool writeFailed_ = false;  // reader thread only
@@ -162,6 +173,10 @@ bool WaitForImports(DWORD timeoutMs);
 // meanwhile would start one that nobody stops). Any thread.
 void RefuseNewImports(bool refuse);
 bool NewImportsRefused();
+
+// Whether QueueWaypoint writes on a thread of its own (the default) or at once; for tests
+// that compare the two.
+void SetImportWriteOverlap(bool on);
 
 // The file beside a list that an import writes before it replaces the list.
 std::wstring ImportWritePath(const std::wstring &targetPath);

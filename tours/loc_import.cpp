@@ -42,9 +42,7 @@ private:
         record.speedFixSats = 3u << 16;
         // One time for all waypoints of the file: LOC files carry none.
         record.time = startTime_;
-        if (WriteWaypoint(record, kPointPoiExtra | kPointIsolated, waypoint.type, waypoint.name,
-                          waypoint.description) >= 0)
-            waypoints += 1;
+        QueueWaypoint(record, kPointPoiExtra | kPointIsolated, waypoint.type, waypoint.name, waypoint.description);
         if (reader_)
             Progress(reader_->ByteIndex());
     }

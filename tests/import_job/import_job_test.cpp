@@ -522,6 +522,53 @@ TEST_F(ImportJobTest, CancelEndsAnImportWhoseSourceStallsAndKeepsWhatWasRead)
     EXPECT_FALSE(FileExists(written));
 }
 
+TourTime FixedClock()
+{
+    return TourTimeFromCalendar(2026, 12, 18, 10, 0, 0);
+}
+
+// The writer thread that writes while the parser reads on gives the bytes that writing each
+// waypoint at once gives, for the fixtures and a generated list (the header's attributes,
+// which hold the wall-clock date of the list, aside).
+TEST_F(ImportJobTest, WritingWhileParsingGivesTheSameBytes)
+{
+    struct Source {
+        const char *name;
+        std::string bytes;
+    };
+    std::vector<Source> sources = {{"generated.gpx", ManyWaypoints(3000, true)},
+                                   {"cut.gpx", ManyWaypoints(500, false)}};
+    for (const char *fixture : {"gpx/pocket_query_10.gpx", "gpx/pocket_query_11.gpx", "gpx/handheld_marks.gpx",
+                                "gpx/track_only.gpx", "loc/geocaches.loc", "loc/broken_middle.loc"}) {
+        const std::string f = fixture;
+        sources.push_back({fixture, importtest::DataFile(f)});
+        ASSERT_FALSE(sources.back().bytes.empty()) << fixture;
+    }
+    SetTourClock(&FixedClock);
+    for (const Source &source : sources) {
+        SCOPED_TRACE(source.name);
+        const std::string name = source.name;
+        const std::wstring ext(name.begin() + static_cast<std::ptrdiff_t>(name.rfind('.')), name.end());
+        TourBytes lists[2];
+        size_t counts[2] = {};
+        for (int overlap = 0; overlap < 2; ++overlap) {
+            SetImportWriteOverlap(overlap == 1);
+            const std::wstring file = Write(L"same" + std::to_wstring(overlap) + ext, source.bytes);
+            ASSERT_TRUE(RunImport(file));
+            lists[overlap] = ReadBytes(TargetOf(file));
+            counts[overlap] = ReadImported(TargetOf(file)).waypoints.size();
+        }
+        SetImportWriteOverlap(true);
+        ASSERT_GT(lists[0].size(), static_cast<size_t>(kOffsetBox));
+        EXPECT_EQ(counts[0], counts[1]);
+        std::fill(lists[0].begin() + kOffsetAttributes, lists[0].begin() + kOffsetBox, 0);
+        std::fill(lists[1].begin() + kOffsetAttributes, lists[1].begin() + kOffsetBox, 0);
+        EXPECT_TRUE(lists[0] == lists[1]) << "the lists differ (" << lists[0].size() << " and " << lists[1].size()
+                                          << " bytes)";
+    }
+    SetTourClock(nullptr);
+}
+
 TEST(ProgressWindowTest, BarTextAndClosing)
 {
     auto record = OpenProgress(std::wstring(300, L'a'), nullptr);

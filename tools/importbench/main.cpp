@@ -1,5 +1,6 @@
 // GPX import throughput and memory against a plain Expat parse of the same file.
-//   importbench [caches] [runs]
+//   importbench [caches] [runs] [sync]   sync: each waypoint written at once, as before the
+//                                        writer thread
 //   importbench select [caches...]   selecting the imported list: what the user-interface
 //                                    thread does (target list, roadbook, its sort and rows)
 // Writes a generated pocket query (GPX 1.0 with the geocache extension: HTML descriptions,
@@ -457,6 +458,8 @@ int main(int argc, char **argv)
     }
     const int caches = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    if (argc > 3 && std::string(argv[3]) == "sync")
+        SetImportWriteOverlap(false);
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     const std::wstring folder = std::wstring(temp) + L"importbench_" + std::to_wstring(GetCurrentProcessId());
@@ -513,7 +516,7 @@ int main(int argc, char **argv)
     std::printf("plain Expat parse (300000-byte chunks, empty handlers): %.3f s, %.1f MB/s\n", plain, mb / plain);
     std::printf("GPX reader alone (nothing written): %.3f s, %.1f MB/s, %.1f M characters of texts\n", reader,
                 mb / reader, characters / 1e6);
-    std::printf("import / plain parse: %.2f (target: at most 2)\n", import / plain);
+    std::printf("import / plain parse: %.2f (target: at most 1.3)\n", import / plain);
     std::printf("memory during the first import: working set at most %.1f MB sampled, %.1f MB above the %.1f MB "
                 "before it (target: under 64 MB)\n",
                 maxWorkingSet, maxWorkingSet - before.workingSet, before.workingSet);
