@@ -116,7 +116,7 @@ private:
     std::unique_ptr<struct WaypointWrites> writes_;
     std::shared_ptr<ProgressWindow> progress_;
     uint32_t shownPercent_ = 0xFFFFFFFF;
-    bool writeFailed_ = false;  // reader thread only
+    bool writeFailed_ = false;  // the thread that writes the waypoints
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> quiet_{false};
 };
