@@ -53,11 +53,11 @@ bool HandOverToRunningInstance(const std::wstring &commandLine)
     data.dwData = kCopyDataImport;
     data.cbData = commandLine.empty() ? 0 : static_cast<DWORD>((commandLine.size() + 1) * sizeof(wchar_t));
     data.lpData = const_cast<wchar_t *>(commandLine.c_str());
-    // An instance that is closing (or hangs) takes nothing: this one then runs on its own
-    // instead of handing its file to nobody.
+    // An instance that is closing takes nothing: this one then runs on its own instead of
+    // handing its file to nobody. One that does not answer for long (busy at its start, say)
+    // is taken as gone too.
     DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutW(other, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 10000,
-                             &answer) ||
+    if (!SendMessageTimeoutW(other, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 30000, &answer) ||
         static_cast<LRESULT>(answer) == kHandOverRefused)
         return false;
     ShowWindow(other, SW_SHOW);
