@@ -716,8 +716,10 @@ bool StartImport(const std::wstring &file)
     const std::wstring target = path::WithoutExtension(file) + L".TUR";
     // Such a reader starts nothing for a file named only by its extension; its target must
     // then not be replaced by an empty list either.
-    if (format->bareNameStartsNothing && path::SameText(path::FileName(target), L".TUR"))
+    if (format->bareNameStartsNothing && path::SameText(path::FileName(target), L".TUR")) {
+        SayRefusal(file, LoadText(IDS_REASON_NO_NAME), target, GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES);
         return false;
+    }
     if (ownList) {
         // A list is only registered from its file: a missing one would be made anew, empty.
         const DWORD attributes = GetFileAttributesW(file.c_str());

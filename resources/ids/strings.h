@@ -136,6 +136,7 @@
 #define IDS_REASON_CANCELLED 41020
 #define IDS_REASON_FOLDER 41021
 #define IDS_REASON_ERROR 41022
+#define IDS_REASON_NO_NAME 41023
 
 // Receiver options of our own.
 #define IDS_COMBINED_GNSS 41101

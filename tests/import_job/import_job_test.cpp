@@ -259,8 +259,14 @@ TEST_F(ImportJobTest, FileNamedOnlyByItsExtension)
     DestroyCatalogue();
     const TourBytes before = ReadBytes(bare);
 
-    // The TXT importer starts nothing for it, so nothing may be lost or listed either.
-    EXPECT_FALSE(StartImport(Write(L".txt", "48.1, 11.5, 520, 0, 2026/12/18, 10:00:00, Geocache, A\r\n")));
+    // The TXT importer starts nothing for it, so nothing may be lost or listed either; it
+    // says why.
+    const std::wstring txt = Write(L".txt", "48.1, 11.5, 520, 0, 2026/12/18, 10:00:00, Geocache, A\r\n");
+    messages.messages.clear();
+    EXPECT_FALSE(StartImport(txt));
+    EXPECT_EQ(MessageTexts(), std::vector<std::wstring>{txt + L" was not imported: the file has no name before its "
+                                                              L"extension.\r\n\r\nThe list " + bare +
+                                                        L" is unchanged."});
     EXPECT_EQ(ReadBytes(bare), before);
     EXPECT_EQ(GetCatalogue().counts[kItemCacheList], 0);
 

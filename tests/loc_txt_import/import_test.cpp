@@ -361,7 +361,8 @@ TEST_F(TxtImportTest, AFileNamedOnlyByItsExtensionIsNotImported)
 {
     const std::wstring source = Write(L".txt", kPoint + "\n");
     EXPECT_FALSE(StartImport(source));
-    EXPECT_TRUE(MessageTexts().empty());
+    EXPECT_EQ(MessageTexts(),
+              std::vector<std::wstring>{source + L" was not imported: the file has no name before its extension."});
     const ImportedList list = importtest::ReadImported(TargetOf(source));
     EXPECT_TRUE(list.trackPoints.empty());
 }
