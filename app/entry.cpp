@@ -36,7 +36,12 @@ std::wstring AbsoluteFileName(const std::wstring &name)
     n = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (n == 0 || n >= full.size())
         return name;
-    return std::wstring(full.data(), n);
+    // A device name ("nul.gpx") comes back as the device itself: the importer is to see the
+    // name and say why it takes no such file.
+    const std::wstring absolute(full.data(), n);
+    if (absolute.rfind(L"\\\\.\\", 0) == 0)
+        return name;
+    return absolute;
 }
 
 bool HandOverToRunningInstance(const std::wstring &commandLine)
@@ -45,14 +50,20 @@ bool HandOverToRunningInstance(const std::wstring &commandLine)
     HWND other = FindWindowW(className.c_str(), nullptr);
     if (!other)
         return false;
-    ShowWindow(other, SW_SHOW);
-    SetForegroundWindow(other);
-    SetWindowPos(other, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
     COPYDATASTRUCT data{};
     data.dwData = kCopyDataImport;
     data.cbData = commandLine.empty() ? 0 : static_cast<DWORD>((commandLine.size() + 1) * sizeof(wchar_t));
     data.lpData = const_cast<wchar_t *>(commandLine.c_str());
-    SendMessageW(other, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    // An instance that is closing takes nothing: this one then runs on its own instead of
+    // handing its file to nobody. One that does not answer for long (busy at its start, say)
+    // is taken as gone too.
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(other, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 30000, &answer) ||
+        static_cast<LRESULT>(answer) == kHandOverRefused)
+        return false;
+    ShowWindow(other, SW_SHOW);
+    SetForegroundWindow(other);
+    SetWindowPos(other, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
     return true;
 }
 

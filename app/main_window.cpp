@@ -203,13 +203,17 @@ void OnDestroy(HWND window, MainWindowContext &context)
     SaveAll(GetAppConfig());
     RefuseNewImports(true);
     SetImportedListHook({});
-    // Running imports write items of the catalogue: they end before it goes.
-    AbortImports(true);
-    WaitForImports(INFINITE);
-    // A handset device-control handle is never opened on a desktop system.
+    // The recording first: whatever an import does, the tour ends whole.
     StoreAndCloseTourAtShutdown();
+    // Running imports write items of the catalogue: they end before it goes. A read of a
+    // stalled source is left behind, so they end at once; should one not, the catalogue
+    // stays for it and the process ends regardless.
+    AbortImports(true);
+    const bool importsEnded = WaitForImports(kImportExitWaitMs);
+    // A handset device-control handle is never opened on a desktop system.
     ShutdownReceiver();
-    DestroyCatalogue();
+    if (importsEnded)
+        DestroyCatalogue();
     SaveWindowRect();
     EndViews();
     FreeSymbols();
@@ -220,9 +224,23 @@ void OnDestroy(HWND window, MainWindowContext &context)
     DestroyAppState();
 }
 
-LRESULT OnCopyData(const COPYDATASTRUCT *data)
+// Files handed over by second instances (user-interface thread only). They are imported
+// after the hand-over is answered: a message of the import must not keep the second
+// instance waiting, which would then take the silence for a refusal.
+std::vector<std::wstring> &HandedOverFiles()
 {
-    if (!data || data->dwData != kCopyDataImport || data->cbData == 0 || !data->lpData)
+    static std::vector<std::wstring> files;
+    return files;
+}
+
+LRESULT OnCopyData(HWND window, const COPYDATASTRUCT *data)
+{
+    if (!data || data->dwData != kCopyDataImport)
+        return 0;
+    // While this instance closes it imports nothing: the second start then runs on its own.
+    if (NewImportsRefused())
+        return kHandOverRefused;
+    if (data->cbData == 0 || !data->lpData)
         return 0;
     // Bounded by cbData: a hand-over without its terminator must not be read past.
     const wchar_t *text = static_cast<const wchar_t *>(data->lpData);
@@ -230,8 +248,17 @@ LRESULT OnCopyData(const COPYDATASTRUCT *data)
     size_t len = 0;
     while (len < n && text[len])
         ++len;
-    ImportFile(std::wstring(text, len));
+    HandedOverFiles().emplace_back(text, len);
+    PostMessageW(window, UM_HANDEDOVER, 0, 0);
     return 1;
+}
+
+void OnHandedOver()
+{
+    std::vector<std::wstring> files;
+    files.swap(HandedOverFiles());
+    for (const std::wstring &file : files)
+        ImportFile(file);
 }
 
 // The "Dim" menu item is owner-drawn: a bitmap followed by its text.
@@ -518,7 +545,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_MEASUREITEM:
         return OnMeasureItem(reinterpret_cast<MEASUREITEMSTRUCT *>(lParam));
     case WM_COPYDATA:
-        return OnCopyData(reinterpret_cast<const COPYDATASTRUCT *>(lParam));
+        return OnCopyData(window, reinterpret_cast<const COPYDATASTRUCT *>(lParam));
     case WM_NOTIFY:
         return OnNotify(reinterpret_cast<const NMHDR *>(lParam), *context);
     case WM_KEYDOWN:
@@ -565,6 +592,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     case UM_RECEIVERNOTICE:
         ServeReceiverNotice(message, wParam, lParam);
+        return 0;
+    case UM_HANDEDOVER:
+        OnHandedOver();
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);

@@ -9,9 +9,15 @@
 #include "base/app_state.h"
 
 constexpr ULONG_PTR kCopyDataImport = 12836;  // dwData of a second instance's hand-over
+// The answer of an instance that is closing: the second start then runs on its own.
+constexpr LRESULT kHandOverRefused = 2;
+// How long the exit waits for the stopped imports.
+constexpr DWORD kImportExitWaitMs = 1500;
 constexpr UINT kTickTimer = 1;
 // Posted when an import has finished its list: the list becomes the selected one.
 constexpr UINT UM_LISTIMPORTED = WM_USER + 17;
+// Posted by a hand-over: its file is imported once the second instance has its answer.
+constexpr UINT UM_HANDEDOVER = WM_USER + 18;
 constexpr UINT kTickPeriodMs = 500;
 // One-shot: a storage device that arrived or went has settled; the catalogue is rescanned.
 constexpr UINT kDeviceSettleTimer = 3;

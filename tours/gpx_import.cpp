@@ -25,8 +25,10 @@ private:
     {
         GpxReader reader(*this, CurrentTourTime());
         reader_ = &reader;
-        if (FeedSource(reader.Parser(), kGpxChunkBytes) == FeedEnd::Failed)
+        if (FeedSource(reader.Parser(), kGpxChunkBytes) == FeedEnd::Failed) {
             ReportError(reader);
+            ErrorSaid();
+        }
         reader_ = nullptr;
     }
 
@@ -41,9 +43,7 @@ private:
     void Waypoint(const GpxWaypoint &w) override
     {
         const TourPointRecord record = GpxPointRecord(w);
-        if (WriteWaypoint(record, kPointPoiExtra | kPointIsolated, w.symbol, w.name, w.description) < 0)
-            return;
-        waypoints += 1;
+        QueueWaypoint(record, kPointPoiExtra | kPointIsolated, w.symbol, w.name, w.description);
         if (w.description.size() > maxDescLength_) {
             maxDescLength_ = w.description.size();
             const std::wstring line = L"TourGPXImport::end max len " + w.name + L"\r\n";
@@ -56,6 +56,8 @@ private:
 
     void FileDescription(const std::wstring &text) override
     {
+        // After the waypoints before it, which the writer may still hold.
+        DrainWaypoints();
         if (TOURMAP *item = TargetItem())
             SetTourNote(item, text.c_str());
     }

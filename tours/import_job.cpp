@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <cstring>
+#include <cwctype>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -73,12 +77,135 @@ HWND ProgressOwner()
     return AppStateExists() ? GetAppState().mainWindow : nullptr;
 }
 
+// Names Windows keeps for devices, whatever their extension ("nul.gpx", "aux.loc").
+bool IsDeviceName(const std::wstring &file)
+{
+    std::wstring stem = path::FileName(file);
+    stem = stem.substr(0, stem.find(L'.'));
+    while (!stem.empty() && stem.back() == L' ')
+        stem.pop_back();
+    for (auto &c : stem)
+        c = static_cast<wchar_t>(std::towupper(c));
+    if (stem == L"CON" || stem == L"PRN" || stem == L"AUX" || stem == L"NUL" || stem == L"CONIN$" ||
+        stem == L"CONOUT$")
+        return true;
+    return stem.size() == 4 && (stem.compare(0, 3, L"COM") == 0 || stem.compare(0, 3, L"LPT") == 0) &&
+           stem[3] >= L'0' && stem[3] <= L'9';
+}
+
+// An import that is not started says what was refused and why.
+void SayRefusal(const std::wstring &source, const std::wstring &reason, const std::wstring &target, bool kept)
+{
+    if (kept)
+        ui::ShowMessage(IDS_IMPORT_REFUSED_KEPT, IDS_TOUR_IMPORT, MB_OK | MB_ICONEXCLAMATION, source.c_str(),
+                        reason.c_str(), target.c_str());
+    else
+        ui::ShowMessage(IDS_IMPORT_REFUSED, IDS_TOUR_IMPORT, MB_OK | MB_ICONEXCLAMATION, source.c_str(),
+                        reason.c_str());
+}
+
+// A file that stands for a moment beside the list: a name no other file has.
+std::wstring FreshListName(const std::wstring &target)
+{
+    const std::wstring stem = path::WithoutExtension(target);
+    for (unsigned n = 0;; ++n) {
+        const std::wstring name = stem + ui::FormatText(L".import-%lx-%lx-%u.TUR", GetCurrentProcessId(),
+                                                        static_cast<unsigned long>(GetTickCount64()), n);
+        if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return name;
+    }
+}
+
 }  // namespace
+
+// The reads of one import's source, on a thread of their own. The import's reader waits
+// for each read or for its cancel; a read that does not return is left to this record, which
+// the read thread keeps until it ends.
+struct SourceReads {
+    SourceReads()
+        : request(CreateEventW(nullptr, FALSE, FALSE, nullptr)), done(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+    {
+    }
+    ~SourceReads()
+    {
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        CloseHandle(request);
+        CloseHandle(done);
+    }
+    SourceReads(const SourceReads &) = delete;
+    SourceReads &operator=(const SourceReads &) = delete;
+
+    static DWORD WINAPI Main(void *parameter)
+    {
+        auto *own = static_cast<std::shared_ptr<SourceReads> *>(parameter);
+        SourceReads &r = **own;
+        for (;;) {
+            WaitForSingleObject(r.request, INFINITE);
+            if (r.quit)
+                break;
+            if (r.buffer.size() < r.want)
+                r.buffer.resize(r.want);
+            DWORD got = 0;
+            r.got = ReadFile(r.file, r.buffer.data(), r.want, &got, nullptr) ? static_cast<int64_t>(got) : -1;
+            SetEvent(r.done);
+        }
+        delete own;
+        return 0;
+    }
+
+    HANDLE file = INVALID_HANDLE_VALUE;
+    HANDLE request;
+    HANDLE done;
+    HANDLE thread = nullptr;
+    std::vector<char> buffer;
+    uint32_t want = 0;
+    int64_t got = 0;
+    std::atomic<bool> quit{false};
+    bool abandoned = false;  // the import's reader only
+};
 
 // ---- ImportRun ------------------------------------------------------------------------
 
+namespace {
+
+std::atomic<bool> &WriteOverlap()
+{
+    static std::atomic<bool> on{true};
+    return on;
+}
+
+}  // namespace
+
+void SetImportWriteOverlap(bool on)
+{
+    WriteOverlap() = on;
+}
+
+struct QueuedWaypoint {
+    TourPointRecord record;
+    uint32_t flags = 0;
+    std::wstring symbol, name, description;
+};
+
+// Batches of waypoints from the reader to the writer, a few at a time so that memory stays
+// flat however fast the parser is.
+struct WaypointWrites {
+    static constexpr size_t kBatch = 64;
+    static constexpr size_t kBatchesQueued = 8;
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::vector<QueuedWaypoint>> batches;
+    size_t unwritten = 0;  // batches queued or being written
+    bool closing = false;
+    HANDLE thread = nullptr;
+    std::vector<QueuedWaypoint> filling;  // the reader's
+};
+
 ImportRun::ImportRun(std::unique_ptr<OpenTour> target, std::wstring sourcePath)
-    : target_(std::move(target)), sourcePath_(std::move(sourcePath))
+    : target_(std::move(target)), sourcePath_(std::move(sourcePath)),
+      cancelEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {
     if (target_ && target_->item)
         targetPath_ = target_->item->path;
@@ -86,8 +213,57 @@ ImportRun::ImportRun(std::unique_ptr<OpenTour> target, std::wstring sourcePath)
 
 ImportRun::~ImportRun()
 {
+    StopWriter();
+    CloseSource();
     if (source_ != INVALID_HANDLE_VALUE)
         CloseHandle(source_);
+    if (cancelEvent_)
+        CloseHandle(cancelEvent_);
+}
+
+void ImportRun::Cancel(bool quiet)
+{
+    quiet_ = quiet_ || quiet;
+    cancelled_ = true;
+    if (cancelEvent_)
+        SetEvent(cancelEvent_);
+}
+
+bool ImportRun::OpenSourceReads()
+{
+    auto reads = std::make_shared<SourceReads>();
+    if (!reads->request || !reads->done || !cancelEvent_)
+        return false;
+    auto *own = new std::shared_ptr<SourceReads>(reads);
+    reads->thread = CreateThread(nullptr, 0, &SourceReads::Main, own, CREATE_SUSPENDED, nullptr);
+    if (!reads->thread) {
+        delete own;
+        return false;
+    }
+    reads->file = source_;
+    source_ = INVALID_HANDLE_VALUE;
+    reads_ = std::move(reads);
+    ResumeThread(reads_->thread);
+    return true;
+}
+
+void ImportRun::CloseSource()
+{
+    if (!reads_)
+        return;
+    SourceReads &r = *reads_;
+    r.quit = true;
+    SetEvent(r.request);
+    if (r.abandoned) {
+        // Unblocks the read where the system can; otherwise it ends with the stall or the process.
+        CancelIoEx(r.file, nullptr);
+    } else {
+        // Idle: it ends at once and closes the source.
+        WaitForSingleObject(r.thread, INFINITE);
+    }
+    CloseHandle(r.thread);
+    r.thread = nullptr;
+    reads_.reset();
 }
 
 const std::wstring &ImportRun::TargetPath() const
@@ -102,16 +278,36 @@ TOURMAP *ImportRun::TargetItem()
 
 int64_t ImportRun::ReadSource(void *buffer, uint32_t bytes)
 {
-    DWORD got = 0;
-    if (!ReadFile(source_, buffer, bytes, &got, nullptr))
+    // What was parsed goes to the writer before a read that may take long.
+    HandOverWaypoints();
+    if (!reads_) {
+        DWORD got = 0;
+        if (!ReadFile(source_, buffer, bytes, &got, nullptr))
+            return -1;
+        return got;
+    }
+    SourceReads &r = *reads_;
+    if (r.abandoned || Cancelled())
         return -1;
-    return got;
+    r.want = bytes;
+    SetEvent(r.request);
+    HANDLE waits[2] = {r.done, cancelEvent_};
+    if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+        r.abandoned = true;
+        return -1;
+    }
+    if (r.got > 0)
+        std::memcpy(buffer, r.buffer.data(), static_cast<size_t>(r.got));
+    return r.got;
 }
 
 bool ImportRun::RewindSource()
 {
+    HANDLE file = reads_ ? reads_->file : source_;
+    if (reads_ && reads_->abandoned)
+        return false;
     LARGE_INTEGER zero{};
-    return SetFilePointerEx(source_, zero, nullptr, FILE_BEGIN) != FALSE;
+    return SetFilePointerEx(file, zero, nullptr, FILE_BEGIN) != FALSE;
 }
 
 ImportRun::FeedEnd ImportRun::FeedSource(XmlParser &parser, uint32_t chunkBytes)
@@ -123,6 +319,8 @@ ImportRun::FeedEnd ImportRun::FeedSource(XmlParser &parser, uint32_t chunkBytes)
         if (!buffer)
             return FeedEnd::Failed;
         int64_t got = ReadSource(buffer, chunkBytes);
+        if (got < 0 && Cancelled())
+            return FeedEnd::Cancelled;
         if (got < 0)
             got = 0;
         if (!parser.Parse(static_cast<int>(got), got == 0))
@@ -209,13 +407,108 @@ int64_t ImportRun::WriteWaypoint(const TourPointRecord &record, uint32_t pointFl
     return pointOffset;
 }
 
+void ImportRun::QueueWaypoint(const TourPointRecord &record, uint32_t pointFlags, std::wstring_view symbol,
+                              std::wstring_view name, std::wstring_view description)
+{
+    if (!writes_ && WriteOverlap()) {
+        auto writes = std::make_unique<WaypointWrites>();
+        writes->thread = CreateThread(nullptr, 0, &ImportRun::WriterMain, this, CREATE_SUSPENDED, nullptr);
+        if (writes->thread) {
+            SetThreadPriority(writes->thread, THREAD_PRIORITY_LOWEST);
+            writes_ = std::move(writes);
+            ResumeThread(writes_->thread);
+        }
+    }
+    if (!writes_) {
+        if (WriteWaypoint(record, pointFlags, symbol, name, description) >= 0)
+            waypoints += 1;
+        return;
+    }
+    WaypointWrites &w = *writes_;
+    w.filling.push_back(
+        QueuedWaypoint{record, pointFlags, std::wstring(symbol), std::wstring(name), std::wstring(description)});
+    if (w.filling.size() >= WaypointWrites::kBatch)
+        HandOverWaypoints();
+}
+
+void ImportRun::HandOverWaypoints()
+{
+    if (!writes_ || writes_->filling.empty())
+        return;
+    WaypointWrites &w = *writes_;
+    std::unique_lock<std::mutex> guard(w.lock);
+    w.changed.wait(guard, [&w] { return w.batches.size() < WaypointWrites::kBatchesQueued; });
+    w.batches.push_back(std::move(w.filling));
+    ++w.unwritten;
+    w.filling.clear();
+    w.filling.reserve(WaypointWrites::kBatch);
+    w.changed.notify_all();
+}
+
+void ImportRun::DrainWaypoints()
+{
+    if (!writes_)
+        return;
+    WaypointWrites &w = *writes_;
+    std::unique_lock<std::mutex> guard(w.lock);
+    if (!w.filling.empty()) {
+        w.batches.push_back(std::move(w.filling));
+        ++w.unwritten;
+        w.filling.clear();
+        w.changed.notify_all();
+    }
+    w.changed.wait(guard, [&w] { return w.unwritten == 0; });
+}
+
+void ImportRun::StopWriter()
+{
+    if (!writes_)
+        return;
+    DrainWaypoints();
+    {
+        std::lock_guard<std::mutex> guard(writes_->lock);
+        writes_->closing = true;
+        writes_->changed.notify_all();
+    }
+    WaitForSingleObject(writes_->thread, INFINITE);
+    CloseHandle(writes_->thread);
+    writes_.reset();
+}
+
+DWORD WINAPI ImportRun::WriterMain(void *parameter)
+{
+    auto *run = static_cast<ImportRun *>(parameter);
+    WaypointWrites &w = *run->writes_;
+    for (;;) {
+        std::vector<QueuedWaypoint> batch;
+        {
+            std::unique_lock<std::mutex> guard(w.lock);
+            w.changed.wait(guard, [&w] { return w.closing || !w.batches.empty(); });
+            if (w.batches.empty())
+                return 0;
+            batch = std::move(w.batches.front());
+            w.batches.pop_front();
+            w.changed.notify_all();
+        }
+        for (const QueuedWaypoint &q : batch)
+            if (run->WriteWaypoint(q.record, q.flags, q.symbol, q.name, q.description) >= 0)
+                run->waypoints += 1;
+        std::lock_guard<std::mutex> guard(w.lock);
+        --w.unwritten;
+        w.changed.notify_all();
+    }
+}
+
 DWORD WINAPI ImportRun::ThreadMain(void *parameter)
 {
     auto *run = static_cast<ImportRun *>(parameter);
     LARGE_INTEGER size{};
     if (GetFileSizeEx(run->source_, &size))
         run->fileSize = static_cast<uint64_t>(size.QuadPart);
+    run->OpenSourceReads();
     run->Read();
+    // Every waypoint read is written before the end: a cancel keeps what was read.
+    run->StopWriter();
     run->Finish();
     RemoveRunning(run);
     delete run;
@@ -250,26 +543,83 @@ static void ReportImportedList(const std::wstring &targetPath)
         slot.hook(targetPath);
 }
 
+std::wstring ImportRun::WhyNothingWasRead()
+{
+    if (writeFailed_)
+        return LoadText(IDS_REASON_WRITE_FAILED);
+    if (cancelled_)
+        return LoadText(IDS_REASON_CANCELLED);
+    if (errorSaid_)
+        return LoadText(IDS_REASON_DAMAGED);
+    std::wstring reason = NothingReadReason();
+    return reason.empty() ? LoadText(IDS_REASON_NO_POINTS) : reason;
+}
+
+void ImportRun::ReplaceOrKeep()
+{
+    TOURMAP *item = TargetItem();
+    const bool haveNew = !writeFailed_ && (waypoints > 0 || trackPoints > 0);
+    if (haveNew) {
+        // A program that glances at the old list (a virus scanner, a sync client) may hold it
+        // for a moment.
+        DWORD error = ERROR_SUCCESS;
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (MoveFileExW(writePath_.c_str(), targetPath_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                error = ERROR_SUCCESS;
+                break;
+            }
+            error = GetLastError();
+            Sleep(50);
+        }
+        if (error == ERROR_SUCCESS)
+            return;
+        DeleteFileW(writePath_.c_str());
+        ReadTourHeader(item, false);
+        if (!quiet_)
+            ui::ShowMessage(IDS_IMPORT_NOT_REPLACED, IDS_TOUR_IMPORT, MB_OK | MB_ICONEXCLAMATION, targetPath_.c_str(),
+                            sourcePath_.c_str(), FileErrorReason(error).c_str());
+        return;
+    }
+    DeleteFileW(writePath_.c_str());
+    // The item shows the list that stays.
+    ReadTourHeader(item, false);
+    if (!quiet_)
+        ui::ShowMessage(IDS_IMPORT_NOTHING_READ_KEPT, IDS_TOUR_IMPORT, MB_OK | MB_ICONEXCLAMATION, sourcePath_.c_str(),
+                        WhyNothingWasRead().c_str(), targetPath_.c_str());
+}
+
 void ImportRun::Finish()
 {
     if (progress_)
         CloseProgress(*progress_);
+    CloseSource();
     if (source_ != INVALID_HANDLE_VALUE) {
         CloseHandle(source_);
         source_ = INVALID_HANDLE_VALUE;
     }
     // A list cut short (a failed write, its list gone) never reads as a complete import.
     const bool cutShort = writeFailed_ || !TargetItem();
-    if (!quiet_)
-        ui::ShowMessage(cutShort ? IDS_IMPORT_CUT_SHORT : IDS_IMPORT_COUNT, IDS_TOUR_IMPORT, MB_OK,
-                        static_cast<long>(trackPoints), static_cast<long>(waypoints));
     std::wstring imported;
     if (TOURMAP *item = TargetItem()) {
         item->kept = 1;
         // The one sync of the import: CloseTour hands the file to the disk before closing it.
         CloseTour(*target_);
+        if (replaces_)
+            ReplaceOrKeep();
         imported = item->path;
     }
+    // A new list that holds nothing says why, when the reader knows (an old list that stays
+    // has been said above).
+    if (!quiet_ && !replaces_ && !errorSaid_ && !cancelled_ && !writeFailed_ && waypoints == 0 && trackPoints == 0) {
+        const std::wstring reason = NothingReadReason();
+        if (!reason.empty())
+            ui::ShowMessage(IDS_IMPORT_NOTHING_READ, IDS_TOUR_IMPORT, MB_OK | MB_ICONEXCLAMATION, sourcePath_.c_str(),
+                            reason.c_str());
+    }
+    // Last, after any error: the list is in place while the message waits for its click.
+    if (!quiet_)
+        ui::ShowMessage(cutShort ? IDS_IMPORT_CUT_SHORT : IDS_IMPORT_COUNT, IDS_TOUR_IMPORT, MB_OK,
+                        static_cast<long>(trackPoints), static_cast<long>(waypoints));
     target_.reset();
     if (!imported.empty())
         ReportImportedList(imported);
@@ -280,8 +630,9 @@ bool StartImportRun(std::unique_ptr<ImportRun> run, const wchar_t *progressText)
 {
     if (!run || !run->target_)
         return false;
-    run->source_ = CreateFileW(run->sourcePath_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (run->source_ == INVALID_HANDLE_VALUE)
+        run->source_ = CreateFileW(run->sourcePath_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (run->source_ == INVALID_HANDLE_VALUE) {
         // The target stays as created (an empty list); its handle must not stay open.
         ui::ShowMessage(IDS_CANNOT_READ, IDS_TOUR_IMPORT, MB_OK | MB_ICONEXCLAMATION, run->sourcePath_.c_str());
@@ -367,8 +718,10 @@ bool StartImport(const std::wstring &file)
     const std::wstring target = path::WithoutExtension(file) + L".TUR";
     // Such a reader starts nothing for a file named only by its extension; its target must
     // then not be replaced by an empty list either.
-    if (format->bareNameStartsNothing && path::SameText(path::FileName(target), L".TUR"))
+    if (format->bareNameStartsNothing && path::SameText(path::FileName(target), L".TUR")) {
+        SayRefusal(file, LoadText(IDS_REASON_NO_NAME), target, GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES);
         return false;
+    }
     if (ownList) {
         // A list is only registered from its file: a missing one would be made anew, empty.
         const DWORD attributes = GetFileAttributesW(file.c_str());
@@ -389,35 +742,101 @@ bool StartImport(const std::wstring &file)
         ui::ShowMessage(IDS_TARGET_IN_USE, IDS_TOUR_IMPORT, MB_OK | MB_ICONEXCLAMATION, target.c_str());
         return false;
     }
-
     Catalogue &catalogue = GetCatalogue();
-    for (int type : {kItemTour, kItemCacheList})
-        while (MAP *listed = catalogue.FindByPath(type, target))
-            catalogue.RemoveItem(listed);
-
-    // Every reader writes its list anew: an earlier import's file would otherwise be
-    // continued and the caches listed twice.
-    if (!ownList)
-        DeleteFileW(target.c_str());
-    const int colour = ownList ? kKeepColour : DefaultTrackColourIndex();
-    std::unique_ptr<OpenTour> tour = OpenTourFile(nullptr, target, colour, kItemCacheList, &catalogue);
-    if (!tour || !tour->item)
-        return false;
-    tour->timeMarks = 0;
+    auto unlist = [&catalogue, &target] {
+        for (int type : {kItemTour, kItemCacheList})
+            while (MAP *listed = catalogue.FindByPath(type, target))
+                catalogue.RemoveItem(listed);
+    };
     if (ownList) {
+        unlist();
+        std::unique_ptr<OpenTour> tour = OpenTourFile(nullptr, target, kKeepColour, kItemCacheList, &catalogue);
+        if (!tour || !tour->item)
+            return false;
         ReportImportedList(target);  // registered; it becomes the selected list
         return true;
     }
-    if (!tour->item->file.valid())
-        return false;  // the open tour has reported the file it could not create
 
-    TOURMAP *item = tour->item;
-    std::unique_ptr<ImportRun> run = format->reader(std::move(tour), file);
-    if (!run) {
-        auto guard = item->Lock();
-        item->file.Close();
+    // Everything that can refuse the import is asked before the old list is touched.
+    const DWORD targetAttributes = GetFileAttributesW(target.c_str());
+    const bool replaces = targetAttributes != INVALID_FILE_ATTRIBUTES;
+    if (IsDeviceName(file) || IsDeviceName(target)) {
+        SayRefusal(file, LoadText(IDS_REASON_DEVICE_NAME), target, false);
         return false;
     }
+    HANDLE source = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (source == INVALID_HANDLE_VALUE) {
+        SayRefusal(file, FileErrorReason(GetLastError()), target, replaces);
+        return false;
+    }
+    auto refuse = [&](const std::wstring &reason) {
+        CloseHandle(source);
+        SayRefusal(file, reason, target, replaces);
+        return false;
+    };
+    if (GetFileType(source) == FILE_TYPE_CHAR)
+        return refuse(LoadText(IDS_REASON_DEVICE_NAME));
+    if (replaces) {
+        if (targetAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            return refuse(LoadText(IDS_REASON_FOLDER));
+        if (targetAttributes & FILE_ATTRIBUTE_READONLY)
+            return refuse(LoadText(IDS_REASON_READ_ONLY));
+        // Held by a program that would not let it be replaced at the end.
+        HANDLE probe = CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+        if (probe == INVALID_HANDLE_VALUE)
+            return refuse(FileErrorReason(GetLastError()));
+        CloseHandle(probe);
+    }
+
+    // Every reader writes its list anew (an earlier import's file continued would list the
+    // caches twice): beside the old list, which it replaces only at its end.
+    const int colour = DefaultTrackColourIndex();
+    const std::wstring writePath = replaces ? ImportWritePath(target) : target;
+    const std::wstring created = replaces ? FreshListName(target) : target;
+    std::unique_ptr<OpenTour> tour = OpenTourFile(nullptr, created, colour, kItemCacheList, nullptr);
+    if (!tour || !tour->item || !tour->item->file.valid()) {
+        CloseHandle(source);
+        return false;  // the open tour has reported the file it could not create
+    }
+    TOURMAP *item = tour->item;
+    if (replaces) {
+        // Made under a name of its own and moved aside, where no scan lists it.
+        item->file.Close();
+        const bool moved = MoveFileExW(created.c_str(), writePath.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+        const DWORD error = GetLastError();
+        if (moved)
+            item->file.reset(OpenTourPath(writePath, TourFileMode::OpenOrCreate));
+        if (!item->file.valid()) {
+            DeleteFileW(moved ? writePath.c_str() : created.c_str());
+            return refuse(FileErrorReason(moved ? GetLastError() : error));
+        }
+        TourSeekEnd(item->file.get());
+        item->path = target;
+        item->name = path::FileStem(target);
+        tour->pathStem = path::WithoutExtension(target);
+        tour->state.path = target;
+    }
+    tour->timeMarks = 0;
+    unlist();
+    tour->item = item;
+    catalogue.InsertItem(tour->ownedItem.release(), true);
+
+    std::unique_ptr<ImportRun> run = format->reader(std::move(tour), file);
+    if (!run) {
+        CloseHandle(source);
+        auto guard = item->Lock();
+        item->file.Close();
+        if (replaces) {
+            DeleteFileW(writePath.c_str());
+            ReadTourHeader(item, false);
+        }
+        return false;
+    }
+    run->source_ = source;
+    run->replaces_ = replaces;
+    run->writePath_ = writePath;
     return StartImportRun(std::move(run), format->progressText);
 }
 
@@ -504,4 +923,34 @@ bool WaitForImports(DWORD timeoutMs)
 void RefuseNewImports(bool refuse)
 {
     ImportsRefused() = refuse;
+}
+
+bool NewImportsRefused()
+{
+    return ImportsRefused();
+}
+
+std::wstring ImportWritePath(const std::wstring &targetPath)
+{
+    return targetPath + L".part";
+}
+
+std::wstring FileErrorReason(DWORD error)
+{
+    switch (error) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+        return LoadText(IDS_REASON_IN_USE);
+    case ERROR_ACCESS_DENIED:
+        return LoadText(IDS_REASON_ACCESS_DENIED);
+    case ERROR_WRITE_PROTECT:
+        return LoadText(IDS_REASON_READ_ONLY);
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+        return LoadText(IDS_REASON_NOT_FOUND);
+    default:
+        return ui::FormatText(LoadText(IDS_REASON_ERROR).c_str(), static_cast<unsigned long>(error));
+    }
 }

@@ -38,12 +38,9 @@ public:
 
     const std::wstring &SourcePath() const { return sourcePath_; }
     const std::wstring &TargetPath() const;
-    // Asks the reader to stop at the next chunk or line; the import then ends as usual.
-    void Cancel(bool quiet)
-    {
-        quiet_ = quiet_ || quiet;
-        cancelled_ = true;
-    }
+    // Asks the reader to stop at the next chunk or line; the import then ends as usual. A
+    // read that does not return (a stalled share or pipe) is left behind.
+    void Cancel(bool quiet);
 
     int32_t trackPoints = 0;
     int32_t waypoints = 0;
@@ -55,6 +52,7 @@ protected:
 
     // Reads up to `bytes` from the source at its current position: the count read, 0 at
     // the end, -1 on a read error.
+    // A read left behind by a cancel counts as an error.
     int64_t ReadSource(void *buffer, uint32_t bytes);
     bool RewindSource();
     bool Cancelled() const { return cancelled_; }
@@ -67,6 +65,12 @@ protected:
     // Moves the progress bar to done × 100 / fileSize percent.
     void Progress(uint64_t done);
 
+    // Why nothing was read from a source that held no point this kind understands (said
+    // when the import replaces a list and keeps it); empty for the general reason.
+    virtual std::wstring NothingReadReason() { return {}; }
+    // Set by a reader that has already said why the file could not be read.
+    void ErrorSaid() { errorSaid_ = true; }
+
     OpenTour &Target() { return *target_; }
     TOURMAP *TargetItem();
 
@@ -76,19 +80,44 @@ protected:
     // offset, or -1 when nothing was written. A failed write also stops the reader.
     int64_t WriteWaypoint(const TourPointRecord &record, uint32_t pointFlags, std::wstring_view symbol,
                           std::wstring_view name, std::wstring_view description);
+    // The same, on a writer thread of the run while the reader parses on: the waypoints are
+    // written in the order given, each as WriteWaypoint writes it, and counted in
+    // `waypoints` once written. The reader drains them before it writes anything itself.
+    void QueueWaypoint(const TourPointRecord &record, uint32_t pointFlags, std::wstring_view symbol,
+                       std::wstring_view name, std::wstring_view description);
+    void DrainWaypoints();
 
 private:
     friend bool StartImportRun(std::unique_ptr<ImportRun> run, const wchar_t *progressText);
+    friend bool StartImport(const std::wstring &path);
     static DWORD WINAPI ThreadMain(void *parameter);
     void Finish();
+    // The end of an import that writes a list beside the one it replaces: the new list
+    // takes the old one's place, or the old one stays as it was and the reason is said.
+    void ReplaceOrKeep();
+    bool OpenSourceReads();
+    void CloseSource();
+    std::wstring WhyNothingWasRead();
+    void StopWriter();
+    void HandOverWaypoints();
+    static DWORD WINAPI WriterMain(void *parameter);
 
     std::unique_ptr<OpenTour> target_;
     std::wstring sourcePath_;
     std::wstring targetPath_;
     HANDLE source_ = INVALID_HANDLE_VALUE;
+    // The reads of the source run on a thread of their own that a cancel can leave behind.
+    std::shared_ptr<struct SourceReads> reads_;
+    HANDLE cancelEvent_ = nullptr;
+    // Where the list is written when it replaces an existing one (empty: written in place).
+    std::wstring writePath_;
+    bool replaces_ = false;
+    bool errorSaid_ = false;
+    // The queued waypoints: the batch being filled (reader) and those handed to the writer.
+    std::unique_ptr<struct WaypointWrites> writes_;
     std::shared_ptr<ProgressWindow> progress_;
     uint32_t shownPercent_ = 0xFFFFFFFF;
-    bool writeFailed_ = false;  // reader thread only
+    bool writeFailed_ = false;  // the thread that writes the waypoints
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> quiet_{false};
 };
@@ -148,3 +177,14 @@ bool WaitForImports(DWORD timeoutMs);
 // exit waits for the imports it has stopped while it handles messages (a file handed over
 // meanwhile would start one that nobody stops). Any thread.
 void RefuseNewImports(bool refuse);
+bool NewImportsRefused();
+
+// Whether QueueWaypoint writes on a thread of its own (the default) or at once; for tests
+// that compare the two.
+void SetImportWriteOverlap(bool on);
+
+// The file beside a list that an import writes before it replaces the list.
+std::wstring ImportWritePath(const std::wstring &targetPath);
+
+// Why a file cannot be used, for a message: the reason text for a Win32 error code.
+std::wstring FileErrorReason(DWORD error);

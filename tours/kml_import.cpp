@@ -21,6 +21,7 @@ public:
 
 private:
     void Read() override;
+    std::wstring NothingReadReason() override;
     // The three passes, then the placemarks no line reached; stops early on an error or a cancel.
     void ReadPasses(KmlReader &reader);
     // Feeds the whole file to the reader; false on a parser error.
@@ -35,6 +36,8 @@ private:
     // Appends a text block whose link word is its own offset: the point it belongs to
     // is not written yet. 0 when the text is empty or could not be written.
     int64_t AppendText(int32_t tag, std::wstring_view text);
+
+    int32_t outsideFolder_ = 0;
 };
 
 void KmlImport::Read()
@@ -43,6 +46,12 @@ void KmlImport::Read()
     ReadPasses(reader);
     // However the reading ended (a cancel in pass 3 too), the count is of the POIs written.
     waypoints = reader.Waypoints();
+    outsideFolder_ = reader.PlacemarksOutsideFolder();
+}
+
+std::wstring KmlImport::NothingReadReason()
+{
+    return outsideFolder_ > 0 ? LoadText(IDS_REASON_KML_NO_FOLDER) : std::wstring();
 }
 
 void KmlImport::ReadPasses(KmlReader &reader)
@@ -52,11 +61,15 @@ void KmlImport::ReadPasses(KmlReader &reader)
             continue;
         if (Cancelled())
             return;
+        ErrorSaid();
         if (pass == 1) {
             const KmlParseError e = reader.Error();
             ui::ShowMessageText(ui::FormatText(L"Error 0x%X, line %d, byte %d", e.code, static_cast<int>(e.line),
                                                static_cast<int>(e.byteIndex)),
                                 L"KML Import", MB_OK);
+            // A file cut short keeps the placemarks read before the cut (their texts are
+            // written already), each at its own position, as the other kinds keep theirs.
+            reader.WriteRemaining();
             return;
         }
         ui::ShowMessageText(L"Error KML file", LoadText(IDS_TOUR_IMPORT), MB_OK);

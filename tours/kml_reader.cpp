@@ -356,6 +356,8 @@ void KmlReader::Start(std::wstring_view name)
 {
     if (!inFolder_) {
         inFolder_ = name == L"Folder";
+        if (name == L"Placemark" && pass_ == 1)
+            ++outsideFolder_;
         return;
     }
     if (name == L"Placemark") {

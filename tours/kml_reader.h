@@ -81,6 +81,8 @@ public:
 
     const std::vector<KmlPlacemark> &Placemarks() const { return placemarks_; }
     int32_t Waypoints() const { return waypoints_; }
+    // Placemarks the first pass met before any Folder; they are not read.
+    int32_t PlacemarksOutsideFolder() const { return outsideFolder_; }
 
 private:
     static void OnStart(void *self, const wchar_t *name, const wchar_t **attributes);
@@ -119,6 +121,7 @@ private:
     std::wstring name_, style_, description_;
     std::vector<KmlPlacemark> placemarks_;
     int32_t waypoints_ = 0;
+    int32_t outsideFolder_ = 0;
 
     // Pass 2: the line coordinates in file order, until PlaceAlongLines takes them.
     std::vector<GeoPosition> line_;

@@ -25,8 +25,10 @@ private:
         LocReader reader(*this);
         reader_ = &reader;
         // The points written before an error stay; the import then ends as usual.
-        if (FeedSource(reader.Parser(), kGpxChunkBytes) == FeedEnd::Failed)
+        if (FeedSource(reader.Parser(), kGpxChunkBytes) == FeedEnd::Failed) {
             ui::ShowMessageText(L"Error LOC file", LoadText(IDS_TOUR_IMPORT), MB_OK);
+            ErrorSaid();
+        }
         reader_ = nullptr;
     }
 
@@ -34,9 +36,7 @@ private:
     {
         // One time for all waypoints of the file: LOC files carry none.
         const TourPointRecord record = LocPointRecord(waypoint, startTime_);
-        if (WriteWaypoint(record, kPointPoiExtra | kPointIsolated, waypoint.type, waypoint.name,
-                          waypoint.description) >= 0)
-            waypoints += 1;
+        QueueWaypoint(record, kPointPoiExtra | kPointIsolated, waypoint.type, waypoint.name, waypoint.description);
         if (reader_)
             Progress(reader_->ByteIndex());
     }

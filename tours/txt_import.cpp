@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "base/code_page.h"
+#include "base/resource_instance.h"
+#include "resources/resource_ids.h"
 #include "geo/catalogue_path.h"
 #include "tours/import_job.h"
 #include "tours/import_units.h"
@@ -50,8 +52,14 @@ private:
             }
             const int64_t got = ReadSource(buffer.data(), kTxtChunkBytes);
             if (got <= 0) {
-                // A read error ends the import like the end of the file, after the lines read.
+                // A read error ends the import like the end of the file, after the lines read;
+                // a cancelled read is no end of the file.
+                whole = whole && !Cancelled();
                 break;
+            }
+            if (!sawStart_) {
+                sawStart_ = true;
+                utf16_ = LooksLikeUtf16(std::string_view(buffer.data(), static_cast<size_t>(got)));
             }
             if (!lines.Feed(std::string_view(buffer.data(), static_cast<size_t>(got)))) {
                 whole = false;
@@ -131,7 +139,23 @@ private:
                            [&trailer](int64_t) { return trailer; }) != 0;
     }
 
+    std::wstring NothingReadReason() override { return utf16_ ? LoadText(IDS_REASON_UTF16) : std::wstring(); }
+
+    // A byte-order mark of UTF-16, or the zero bytes that UTF-16 gives every ASCII character.
+    static bool LooksLikeUtf16(std::string_view head)
+    {
+        if (head.size() >= 2 && ((head[0] == '\xFF' && head[1] == '\xFE') || (head[0] == '\xFE' && head[1] == '\xFF')))
+            return true;
+        const size_t n = std::min<size_t>(head.size(), 512);
+        size_t zeros = 0;
+        for (size_t i = 0; i < n; ++i)
+            zeros += head[i] == '\0' ? 1 : 0;
+        return n >= 4 && zeros * 4 >= n;
+    }
+
     uint32_t lastPercent_ = 0;
+    bool sawStart_ = false;
+    bool utf16_ = false;
 };
 
 }  // namespace

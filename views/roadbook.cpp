@@ -1,5 +1,6 @@
 #include "views/roadbook.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "tours/tourmap.h"
@@ -28,6 +29,7 @@ void ClearRoadbook(RoadbookList &list)
     }
     list.head = list.tail = nullptr;
     list.count = 0;
+    list.byIndex.clear();
 }
 
 void AppendRoadbookEntry(RoadbookList &list, RoadbookEntry *entry)
@@ -39,16 +41,48 @@ void AppendRoadbookEntry(RoadbookList &list, RoadbookEntry *entry)
         list.head = entry;
     list.tail = entry;
     ++list.count;
+    list.byIndex.clear();
 }
+
+namespace {
+
+// The index is the list's order as long as it starts at the head and holds every entry.
+const std::vector<RoadbookEntry *> &EntriesInOrder(const RoadbookList &list)
+{
+    auto &v = list.byIndex;
+    if (v.size() == static_cast<size_t>(list.count) && (v.empty() || v.front() == list.head) &&
+        (v.empty() || v.back() == list.tail))
+        return v;
+    v.clear();
+    v.reserve(static_cast<size_t>(std::max(list.count, 0)));
+    for (RoadbookEntry *e = list.head; e; e = e->next)
+        v.push_back(e);
+    return v;
+}
+
+}  // namespace
 
 RoadbookEntry *RoadbookEntryAt(const RoadbookList &list, int index)
 {
     if (index < 0)
         return nullptr;
-    RoadbookEntry *e = list.head;
-    while (e && index-- > 0)
-        e = e->next;
-    return e;
+    const auto &entries = EntriesInOrder(list);
+    return static_cast<size_t>(index) < entries.size() ? entries[static_cast<size_t>(index)] : nullptr;
+}
+
+const std::optional<std::wstring> &RoadbookDescription(const RoadbookEntry &entry)
+{
+    if (entry.descriptionOffset > 0 && entry.source) {
+        TOURMAP &source = *entry.source;
+        auto guard = source.Lock();
+        // The handle of a writer or walker when one is open, else one of its own for reading.
+        FileHandle own(source.file.valid() ? nullptr : OpenTourPath(source.path, TourFileMode::ReadOnly));
+        void *handle = source.file.valid() ? source.file.get() : own.get();
+        if (own.valid() || source.file.valid())
+            entry.description = ReadTextBlock(handle, entry.descriptionOffset, 0x7FFFFFFF);
+        const_cast<RoadbookEntry &>(entry).descriptionOffset = 0;
+    }
+    return entry.description;
 }
 
 void ResetReferencePosition(RoadbookList &list)
@@ -107,24 +141,28 @@ void SortRoadbook(RoadbookList &list, int key)
 {
     if (key < 1 || key > 6 || list.count < 2)
         return;
-    // A bubble sort that relinks neighbours, so that entry pointers held elsewhere stay valid.
-    for (int pass = 0; pass < list.count - 1; ++pass) {
-        RoadbookEntry **link = &list.head;
-        while (*link && (*link)->next) {
-            RoadbookEntry *a = *link;
-            RoadbookEntry *b = a->next;
-            if (SwapNeeded(*a, *b, key)) {
-                a->next = b->next;
-                b->next = a;
-                *link = b;
-                link = &b->next;
-            } else {
-                link = &a->next;
-            }
+    // The order of neighbour swaps (a bubble sort), reached in n log n: a stable sort in
+    // which an entry goes before another only when the swap rule would move it there. Under
+    // keys 3 and 4 an entry without a name never changes place with another, so only the
+    // runs of named entries between them are sorted. The entries are relinked, so that
+    // pointers to them held elsewhere stay valid.
+    std::vector<RoadbookEntry *> entries = EntriesInOrder(list);
+    auto before = [key](const RoadbookEntry *x, const RoadbookEntry *y) { return SwapNeeded(*y, *x, key); };
+    if (key == 3 || key == 4) {
+        auto named = [](const RoadbookEntry *e) { return e->name.has_value(); };
+        for (auto run = entries.begin(); run != entries.end();) {
+            run = std::find_if(run, entries.end(), named);
+            auto end = std::find_if_not(run, entries.end(), named);
+            std::stable_sort(run, end, before);
+            run = end;
         }
+    } else {
+        std::stable_sort(entries.begin(), entries.end(), before);
     }
-    RoadbookEntry *last = list.head;
-    while (last && last->next)
-        last = last->next;
-    list.tail = last;
+    for (size_t i = 0; i + 1 < entries.size(); ++i)
+        entries[i]->next = entries[i + 1];
+    entries.back()->next = nullptr;
+    list.head = entries.front();
+    list.tail = entries.back();
+    list.byIndex = std::move(entries);
 }

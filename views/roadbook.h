@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tours/tour_types.h"
 
@@ -18,7 +19,10 @@ struct RoadbookEntry {
     int32_t sourceOffset = 0;     // file offset of that record
     std::optional<std::string> symbolName;
     std::optional<std::wstring> name;
-    std::optional<std::wstring> description;
+    // Read from the source list when first asked for (RoadbookDescription): a big list's
+    // descriptions would take more memory than its file and long to read.
+    mutable std::optional<std::wstring> description;
+    int64_t descriptionOffset = 0;  // file offset of its text block; 0: none, or read
     TourPointRecord position;
     RoadbookEntry *next = nullptr;
 };
@@ -34,7 +38,13 @@ struct RoadbookList {
     int32_t count = 0;
     TourPointRecord referencePosition;  // what the target choice compares with
     int32_t lastChoice = 0;
+    // The entries in list order, for RoadbookEntryAt (the list control asks by row); made
+    // again when the list has changed.
+    mutable std::vector<RoadbookEntry *> byIndex;
 };
+
+// The entry's description, read from its list's file on first use.
+const std::optional<std::wstring> &RoadbookDescription(const RoadbookEntry &entry);
 
 // Empties the list and fills it from the tour (nothing for a null tour); resets the
 // reference position. With a target, the walk also stores the tour's point nearest to it

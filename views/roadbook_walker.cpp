@@ -32,8 +32,7 @@ int TourParserNavList::OnPoi(const int32_t *words)
     if (ni > 0 && words[ni] != 0)
         entry->name = ReadTextBlock(WalkHandle(), int64_t(recordOffset) + words[ni], 0x7FFFFFFF);
     if (di > 0 && words[di] != 0)
-        entry->description =
-            ReadTextBlock(WalkHandle(), int64_t(recordOffset) + words[di], 0x7FFFFFFF);
+        entry->descriptionOffset = int64_t(recordOffset) + words[di];
     const float along = static_cast<float>(distance / 1000.0);
     if (previousEntry_)
         previousEntry_->distanceToNext = along - previousEntry_->distanceAlong;

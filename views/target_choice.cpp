@@ -44,8 +44,9 @@ std::wstring PointSoundPath(const std::wstring &programFolder, const RoadbookEnt
 std::wstring TargetDestinationText(std::wstring_view prefix, const RoadbookEntry &entry,
                                    const TargetChoiceOptions &options)
 {
-    if (entry.description && !entry.description->empty() && !options.coordinatesInsteadOfDescription)
-        return std::wstring(prefix) + *entry.description;
+    const std::optional<std::wstring> &description = RoadbookDescription(entry);
+    if (description && !description->empty() && !options.coordinatesInsteadOfDescription)
+        return std::wstring(prefix) + *description;
     return FormatDestinationLine(prefix, GeoPosition{entry.position.latitude, entry.position.longitude},
                                  options.coords);
 }

@@ -16,6 +16,7 @@
 #include "resources/resource_ids.h"
 #include "tests/support/earlier_start.h"
 #include "tours/import_entry.h"
+#include "tours/import_job.h"
 #include "tours/open_tour.h"
 
 namespace {
@@ -50,7 +51,12 @@ protected:
     LRESULT SendCopyData(ULONG_PTR tag, const void *data, DWORD bytes)
     {
         COPYDATASTRUCT cds{tag, bytes, const_cast<void *>(data)};
-        return SendMessageW(window_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+        const LRESULT answer = SendMessageW(window_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+        // The file is imported after the answer, from the window's queue.
+        MSG msg;
+        while (PeekMessageW(&msg, window_, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        return answer;
     }
 
     HWND window_ = nullptr;
@@ -302,6 +308,16 @@ TEST_F(MainWindowTest, CopyDataThatIsNotAHandOverIsIgnored)
     EXPECT_EQ(SendCopyData(12835, name, sizeof(name)), 0);
     EXPECT_EQ(SendCopyData(kCopyDataImport, name, 0), 0);
     EXPECT_EQ(SendCopyData(kCopyDataImport, nullptr, 0), 0);
+    EXPECT_TRUE(imported_.empty());
+}
+
+TEST_F(MainWindowTest, ClosingWindowRefusesTheHandOver)
+{
+    const wchar_t name[] = L"C:\\a.gpx";
+    RefuseNewImports(true);
+    const LRESULT answer = SendCopyData(kCopyDataImport, name, sizeof(name));
+    RefuseNewImports(false);
+    EXPECT_EQ(answer, kHandOverRefused) << "the second start must hear that it runs on its own";
     EXPECT_TRUE(imported_.empty());
 }
 

@@ -17,6 +17,7 @@ namespace {
 
 // Plays the first instance: a window of the program's class that records hand-overs.
 struct HandOver {
+    LRESULT answer = 1;  // what this first instance answers
     bool received = false;
     ULONG_PTR tag = 0;
     std::vector<unsigned char> bytes;
@@ -31,7 +32,7 @@ LRESULT CALLBACK RecordingProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
         g_handOver.tag = cds->dwData;
         auto *p = static_cast<const unsigned char *>(cds->lpData);
         g_handOver.bytes.assign(p, p + (p ? cds->cbData : 0));
-        return 1;
+        return g_handOver.answer;
     }
     return DefWindowProcW(w, m, wp, lp);
 }
@@ -104,6 +105,32 @@ TEST_F(FirstInstance, SecondInstanceWithoutArgumentsOnlyBringsTheFirstToFront)
     ASSERT_TRUE(g_handOver.received);
     EXPECT_EQ(g_handOver.tag, 12836u);
     EXPECT_TRUE(g_handOver.bytes.empty());
+}
+
+TEST_F(FirstInstance, HandOverRefusedByAClosingInstanceLetsTheSecondRunOnItsOwn)
+{
+    e2e::DeleteSettings();
+    e2e::WriteDword(L"Install", 0);
+    e2e::WriteText(L"LAN", L"");
+    g_handOver.answer = 2;  // what a first instance that is closing answers
+    e2e::Program second;
+    ASSERT_TRUE(second.Start());
+    // Its own main window comes up while this thread answers the hand-over.
+    HWND own = nullptr;
+    const DWORD start = GetTickCount();
+    while (!own && GetTickCount() - start < 20000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        own = FindProcessWindow(second.ProcessId(), L"Halvern");
+    }
+    EXPECT_TRUE(g_handOver.received);
+    ASSERT_NE(own, nullptr) << "the second start ended instead of running on its own";
+    EXPECT_EQ(second.WaitForWindow(), own);
+    second.Close();
+    EXPECT_EQ(second.WaitForExit(), 0);
+    e2e::DeleteSettings();
 }
 
 // Starts the program, lets it come up and closes it as the user would. `whileRunning` sees

@@ -17,6 +17,7 @@
 #include "geo/catalogue_path.h"
 #include "resources/resource_ids.h"
 #include "tests/support/import_support.h"
+#include "tests/support/stalled_source.h"
 #include "tours/formats.h"
 #include "tours/import_entry.h"
 #include "tours/open_tour.h"
@@ -258,8 +259,14 @@ TEST_F(ImportJobTest, FileNamedOnlyByItsExtension)
     DestroyCatalogue();
     const TourBytes before = ReadBytes(bare);
 
-    // The TXT importer starts nothing for it, so nothing may be lost or listed either.
-    EXPECT_FALSE(StartImport(Write(L".txt", "48.1, 11.5, 520, 0, 2026/12/18, 10:00:00, Geocache, A\r\n")));
+    // The TXT importer starts nothing for it, so nothing may be lost or listed either; it
+    // says why.
+    const std::wstring txt = Write(L".txt", "48.1, 11.5, 520, 0, 2026/12/18, 10:00:00, Geocache, A\r\n");
+    messages.messages.clear();
+    EXPECT_FALSE(StartImport(txt));
+    EXPECT_EQ(MessageTexts(), std::vector<std::wstring>{txt + L" was not imported: the file has no name before its "
+                                                              L"extension.\r\n\r\nThe list " + bare +
+                                                        L" is unchanged."});
     EXPECT_EQ(ReadBytes(bare), before);
     EXPECT_EQ(GetCatalogue().counts[kItemCacheList], 0);
 
@@ -479,6 +486,96 @@ TEST_F(ImportJobTest, DemoSampleBecomesSixCaches)
         EXPECT_NEAR(w.point.latitude, importtest::Units(48.14), importtest::Units(0.01));
         EXPECT_NEAR(w.point.longitude, importtest::Units(11.58), importtest::Units(0.01));
     }
+}
+
+// A GPX file of `count` waypoints; without its end when `whole` is false.
+std::string ManyWaypoints(int count, bool whole)
+{
+    std::string gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.0\">\n";
+    for (int i = 0; i < count; ++i)
+        gpx += " <wpt lat=\"48." + std::to_string(100000 + i) + "\" lon=\"11.5\"><name>HV" + std::to_string(i) +
+               "</name><sym>Geocache</sym></wpt>\n";
+    if (whole)
+        gpx += "</gpx>\n";
+    return gpx;
+}
+
+TEST_F(ImportJobTest, CancelEndsAnImportWhoseSourceStallsAndKeepsWhatWasRead)
+{
+    // The earlier list of the name.
+    ASSERT_TRUE(RunImport(Write(L"stall.txt", "48.1, 11.5, 520, 0, 2026/12/18, 10:00:00, Geocache, A\r\n")));
+    const std::wstring target = folder.File(L"stall.TUR");
+    ASSERT_EQ(ReadImported(target).waypoints.size(), 1u);
+    messages.messages.clear();
+
+    StalledSource stalled;
+    const std::wstring source = folder.File(L"stall.gpx");
+    ASSERT_TRUE(stalled.Create(source, ManyWaypoints(2000, false)));
+    ASSERT_TRUE(StartImport(source));
+    // Until the last waypoint the pipe gave is written; then the reader waits for more.
+    const std::wstring written = ImportWritePath(target);
+    const DWORD start = GetTickCount();
+    while (!HoldsName(written, L"HV1999") && GetTickCount() - start < 30000)
+        Sleep(5);
+    ASSERT_TRUE(HoldsName(written, L"HV1999")) << "the import did not read the pipe";
+    EXPECT_EQ(RunningImports(), 1) << "the source stalls: the import waits";
+    AbortImports(false);  // as the progress window's Cancel does
+    EXPECT_TRUE(WaitForImports(10000)) << "a stalled read kept the import from ending";
+    stalled.Release();
+
+    ASSERT_FALSE(messages.messages.empty());
+    EXPECT_EQ(messages.messages.back().text, L"0 track points and 2000 waypoints/POI's imported!");
+    const auto list = ReadImported(target);
+    EXPECT_TRUE(list.walked);
+    EXPECT_EQ(list.waypoints.size(), 2000u) << "a cancelled import keeps what it read, in place of the old list";
+    EXPECT_FALSE(FileExists(written));
+}
+
+TourTime FixedClock()
+{
+    return TourTimeFromCalendar(2026, 12, 18, 10, 0, 0);
+}
+
+// The writer thread that writes while the parser reads on gives the bytes that writing each
+// waypoint at once gives, for the fixtures and a generated list (the header's attributes,
+// which hold the wall-clock date of the list, aside).
+TEST_F(ImportJobTest, WritingWhileParsingGivesTheSameBytes)
+{
+    struct Source {
+        const char *name;
+        std::string bytes;
+    };
+    std::vector<Source> sources = {{"generated.gpx", ManyWaypoints(3000, true)},
+                                   {"cut.gpx", ManyWaypoints(500, false)}};
+    for (const char *fixture : {"gpx/pocket_query_10.gpx", "gpx/pocket_query_11.gpx", "gpx/handheld_marks.gpx",
+                                "gpx/track_only.gpx", "loc/geocaches.loc", "loc/broken_middle.loc"}) {
+        const std::string f = fixture;
+        sources.push_back({fixture, importtest::DataFile(f)});
+        ASSERT_FALSE(sources.back().bytes.empty()) << fixture;
+    }
+    SetTourClock(&FixedClock);
+    for (const Source &source : sources) {
+        SCOPED_TRACE(source.name);
+        const std::string name = source.name;
+        const std::wstring ext(name.begin() + static_cast<std::ptrdiff_t>(name.rfind('.')), name.end());
+        TourBytes lists[2];
+        size_t counts[2] = {};
+        for (int overlap = 0; overlap < 2; ++overlap) {
+            SetImportWriteOverlap(overlap == 1);
+            const std::wstring file = Write(L"same" + std::to_wstring(overlap) + ext, source.bytes);
+            ASSERT_TRUE(RunImport(file));
+            lists[overlap] = ReadBytes(TargetOf(file));
+            counts[overlap] = ReadImported(TargetOf(file)).waypoints.size();
+        }
+        SetImportWriteOverlap(true);
+        ASSERT_GT(lists[0].size(), static_cast<size_t>(kOffsetBox));
+        EXPECT_EQ(counts[0], counts[1]);
+        std::fill(lists[0].begin() + kOffsetAttributes, lists[0].begin() + kOffsetBox, 0);
+        std::fill(lists[1].begin() + kOffsetAttributes, lists[1].begin() + kOffsetBox, 0);
+        EXPECT_TRUE(lists[0] == lists[1]) << "the lists differ (" << lists[0].size() << " and " << lists[1].size()
+                                          << " bytes)";
+    }
+    SetTourClock(nullptr);
 }
 
 TEST(ProgressWindowTest, BarTextAndClosing)

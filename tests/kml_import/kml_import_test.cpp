@@ -39,13 +39,6 @@ int32_t WordAt(const TourBytes &bytes, int64_t offset)
     return w;
 }
 
-bool HoldsUtf16(const TourBytes &bytes, const std::wstring &text)
-{
-    const auto *begin = reinterpret_cast<const uint8_t *>(text.data());
-    const std::vector<uint8_t> needle(begin, begin + 2 * text.size());
-    return std::search(bytes.begin(), bytes.end(), needle.begin(), needle.end()) != bytes.end();
-}
-
 std::string Counts(int waypoints)
 {
     return "0 track points and " + std::to_string(waypoints) + " waypoints/POI's imported!";
@@ -148,15 +141,18 @@ TEST_F(KmlImportTest, TextsLieBeforeTheirPointAndLinkToThemselves)
     EXPECT_EQ(WordAt(bytes, list.waypoints[0].offset + 36 + 8), 0);
 }
 
-TEST_F(KmlImportTest, FileWithoutFolderGivesEmptyList)
+TEST_F(KmlImportTest, FileWithoutFolderGivesEmptyListAndSaysWhy)
 {
     const ImportedList list = Import(
         "<kml><Document><description>Not a note</description><Placemark><name>A</name><Point>"
         "<coordinates>11.5,48.1,0</coordinates></Point></Placemark></Document></kml>");
     EXPECT_TRUE(list.waypoints.empty());
     EXPECT_EQ(list.note, L"");
-    ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].text, Wide(Counts(0)));
+    ASSERT_EQ(messages.messages.size(), 2u);
+    EXPECT_EQ(messages.messages[0].text, L"Nothing was imported from " + source_ +
+                                             L": its placemarks lie outside a <Folder>, and only placemarks inside a "
+                                             L"folder are read.");
+    EXPECT_EQ(messages.messages[1].text, Wide(Counts(0)));
 }
 
 int64_t FileSize(const std::wstring &path)
@@ -271,10 +267,10 @@ TEST_F(KmlImportTest, ParserErrorEndsImportAndKeepsWhatWasWritten)
     const std::string error = "Error 0x7, line 3, byte " + std::to_string(kml.find("</nme>") + 2);
     EXPECT_EQ(messages.messages[0].text, Wide(error));
     EXPECT_EQ(messages.messages[0].caption, L"KML Import");
-    EXPECT_EQ(messages.messages[1].text, Wide(Counts(0)));
-    // No POI is written after an error in the first pass; the name read before it stays.
-    EXPECT_TRUE(list.waypoints.empty());
-    EXPECT_TRUE(HoldsUtf16(ReadBytes(Target()), L"Alpha"));
+    EXPECT_EQ(messages.messages[1].text, Wide(Counts(1)));
+    // The placemark read before the error is kept, with its name, at its own position.
+    ASSERT_EQ(Names(list), std::vector<std::wstring>{L"Alpha"});
+    EXPECT_EQ(list.waypoints[0].point.longitude, importtest::Units(11.5));
 }
 
 std::string Bomb()
@@ -320,7 +316,8 @@ void PrintTo(const BadCase &c, std::ostream *os)
 
 const BadCase kBadCases[] = {
     {"Empty", "", "Error 0x3, line 1, byte 0", {}},
-    {"Truncated", kTwoPlacemarks.substr(0, kTwoPlacemarks.size() - 30), "Error 0x5,", {}},
+    // Cut inside the second placemark: the first one is kept.
+    {"Truncated", kTwoPlacemarks.substr(0, kTwoPlacemarks.size() - 30), "Error 0x5,", {L"North"}},
     {"EntityBomb", Bomb(), "Error 0x2B,", {}},
     {"DeepNesting", Deep(20000), nullptr, {L"Deep"}},
     {"NonNumericCoordinates",

@@ -205,16 +205,14 @@ TEST_F(LocImportTest, CoordinatesBeyondTheRangeAreHeldAtItsLimits)
     EXPECT_EQ(list.waypoints[0].point.longitude, INT32_MAX);
 }
 
-TEST_F(LocImportTest, AFolderAsSourceIsReportedAndNothingRead)
+TEST_F(LocImportTest, AFolderAsSourceIsReportedAndNothingMade)
 {
     const std::wstring source = folder.File(L"folder.loc");
     ASSERT_TRUE(CreateDirectoryW(source.c_str(), nullptr));
     EXPECT_FALSE(StartImport(source));
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_NE(messages.messages[0].text.find(L"folder.loc"), std::wstring::npos);
-    const ImportedList list = importtest::ReadImported(TargetOf(source));
-    EXPECT_TRUE(list.walked);
-    EXPECT_TRUE(list.waypoints.empty());
+    EXPECT_NE(messages.messages[0].text.find(L"folder.loc was not imported: "), std::wstring::npos);
+    EXPECT_FALSE(FileExists(TargetOf(source))) << "the source is opened before a list is made";
 }
 
 // ---- TXT ---------------------------------------------------------------------------
@@ -392,7 +390,8 @@ TEST_F(TxtImportTest, AFileNamedOnlyByItsExtensionIsNotImported)
 {
     const std::wstring source = Write(L".txt", kPoint + "\n");
     EXPECT_FALSE(StartImport(source));
-    EXPECT_TRUE(MessageTexts().empty());
+    EXPECT_EQ(MessageTexts(),
+              std::vector<std::wstring>{source + L" was not imported: the file has no name before its extension."});
     const ImportedList list = importtest::ReadImported(TargetOf(source));
     EXPECT_TRUE(list.trackPoints.empty());
 }

@@ -239,9 +239,9 @@ TEST(Convert, TextsStayWithTheirPointsWhenRecordsMove)
     EXPECT_EQ(first->symbolName, std::optional<std::string>("Stage"));
     EXPECT_EQ(first->position.longitude, 1100);
     EXPECT_EQ(first->name, std::optional<std::wstring>(L"First"));
-    EXPECT_EQ(first->description, std::optional<std::wstring>(L"Text one"));
+    EXPECT_EQ(RoadbookDescription(*first), std::optional<std::wstring>(L"Text one"));
     EXPECT_EQ(second->name, std::optional<std::wstring>(L"Second"));
-    EXPECT_EQ(second->description, std::optional<std::wstring>(L"Text two"));
+    EXPECT_EQ(RoadbookDescription(*second), std::optional<std::wstring>(L"Text two"));
     EXPECT_EQ(GetTourNote(&item), L"The tour note");
     EXPECT_EQ(WalkFile(path).points.size(), 4u);
 }

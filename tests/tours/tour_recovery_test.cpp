@@ -337,7 +337,7 @@ TEST(Roadbook, NamedWaypointsInFileOrder)
     EXPECT_EQ(a->index, 0);
     EXPECT_EQ(a->symbolName, std::optional<std::string>("Multi"));
     EXPECT_EQ(a->name, std::optional<std::wstring>(L"First"));
-    EXPECT_EQ(a->description, std::optional<std::wstring>(L"Stage one"));
+    EXPECT_EQ(RoadbookDescription(*a), std::optional<std::wstring>(L"Stage one"));
     EXPECT_EQ(a->position.altitude, kNoAltitude);
     EXPECT_EQ(a->source, &item);
     EXPECT_NEAR(a->distanceAlong, 2 * 0.06378137, 1e-5);

@@ -182,7 +182,7 @@ TEST(Walk, ReferencingRecordReportsItsCopyOnce)
     BuildRoadbook(&item, list);
     ASSERT_EQ(list.count, 1);
     EXPECT_EQ(list.head->name, std::optional<std::wstring>(L"GC123"));
-    EXPECT_EQ(list.head->description, std::optional<std::wstring>(L"Under a stone"));
+    EXPECT_EQ(RoadbookDescription(*list.head), std::optional<std::wstring>(L"Under a stone"));
     EXPECT_EQ(list.head->position.longitude, 1100);
     EXPECT_EQ(list.head->position.time, 600u);
     EXPECT_EQ(list.head->sourceOffset, static_cast<int32_t>(copyAt));

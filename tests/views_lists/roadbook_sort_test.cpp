@@ -83,6 +83,36 @@ INSTANTIATE_TEST_SUITE_P(
                  {L"a", L"b", L"c", L"d", L"e"}}),
     [](const ::testing::TestParamInfo<SortCase> &info) { return std::string(info.param.legend); });
 
+// Entries the key finds equal keep their file order, as the neighbour swaps keep it; the rows
+// the list control asks for follow the new order.
+TEST(SortRoadbook, EqualEntriesKeepTheirFileOrder)
+{
+    struct Case {
+        int key;
+        std::vector<int> expected;  // file indices in sorted order
+    } cases[] = {{1, {2, 5, 0, 3, 1, 4}}, {2, {1, 4, 0, 3, 2, 5}}, {4, {0, 3, 1, 4, 2, 5}},
+                 {5, {2, 5, 0, 3, 1, 4}}, {6, {1, 4, 0, 3, 2, 5}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        RoadbookList list;
+        Fill(list, {{L"a", 1}, {L"b", 2}, {nullptr, -1}, {L"A", 1}, {L"B", 2}, {nullptr, -1}});
+        // Key 4 keeps the unnamed entries in place: here they end the runs it sorts.
+        if (c.key == 4) {
+            ClearRoadbook(list);
+            Fill(list, {{L"a", 1}, {L"b", 2}, {L"c", 3}, {L"A", 1}, {L"B", 2}, {L"C", 3}});
+        }
+        ASSERT_NE(RoadbookEntryAt(list, 3), nullptr);  // asked before the sort as well
+        SortRoadbook(list, c.key);
+        std::vector<int> order;
+        for (const RoadbookEntry *e = list.head; e; e = e->next)
+            order.push_back(e->index);
+        EXPECT_EQ(order, c.expected);
+        for (int row = 0; row < list.count; ++row)
+            EXPECT_EQ(RoadbookEntryAt(list, row)->index, c.expected[static_cast<size_t>(row)]) << row;
+        EXPECT_EQ(RoadbookEntryAt(list, list.count), nullptr);
+    }
+}
+
 TEST(SortRoadbook, EmptyAndSingleListsStayValid)
 {
     RoadbookList empty;
@@ -133,6 +163,28 @@ TEST(NearestPoint, SearchKeepsTheFirstOfTheNearest)
     s.Offer(closeB);  // just as near as A
     ASSERT_TRUE(s.found);
     EXPECT_EQ(s.point.flags, 1);
+}
+
+// A roadbook keeps names but reads a description from the list only when it is asked for:
+// a big list's descriptions would take more memory than its file.
+TEST(RoadbookDescription, IsReadFromTheListWhenFirstAskedFor)
+{
+    TempFolder dir;
+    const std::wstring path = dir.File(L"list.TUR");
+    TourImage image = NewImage();
+    AddPoi(image, MakePoint(0, 200000, 200000), "Geocache", L"GC1", L"Unter der Br\u00fccke");
+    AddPoi(image, MakePoint(1, 300000, 300000), "Geocache", L"GC2", L"");
+    WriteBytes(path, image.bytes);
+    TOURMAP item(L"list", path);
+    RoadbookList list;
+    BuildRoadbook(&item, list);
+    ASSERT_EQ(list.count, 2);
+    const RoadbookEntry &first = *RoadbookEntryAt(list, 0);
+    EXPECT_EQ(first.name, std::optional<std::wstring>(L"GC1"));
+    EXPECT_FALSE(first.description.has_value()) << "read with the roadbook";
+    EXPECT_EQ(RoadbookDescription(first), std::optional<std::wstring>(L"Unter der Br\u00fccke"));
+    EXPECT_FALSE(RoadbookDescription(*RoadbookEntryAt(list, 1)).has_value());
+    EXPECT_FALSE(item.file.valid()) << "the handle it read with is closed";
 }
 
 TEST(NearestPoint, BuildRoadbookStoresTheTourPointNearestToTheTarget)

@@ -1,5 +1,8 @@
 // GPX import throughput and memory against a plain Expat parse of the same file.
-//   importbench [caches] [runs]
+//   importbench [caches] [runs] [sync]   sync: each waypoint written at once, as before the
+//                                        writer thread
+//   importbench select [caches...]   selecting the imported list: what the user-interface
+//                                    thread does (target list, roadbook, its sort and rows)
 // Writes a generated pocket query (GPX 1.0 with the geocache extension: HTML descriptions,
 // hints, five logs per cache, attributes, now and then travel bugs) into a temporary folder,
 // imports it the way the program does and parses it once more with empty handlers.
@@ -29,6 +32,7 @@
 #include "tours/open_tour.h"
 #include "tours/tour_parser.h"
 #include "tours/tourmap.h"
+#include "views/roadbook.h"
 
 namespace {
 
@@ -158,12 +162,84 @@ double ImportOnce(const std::wstring &gpx, double &maxWorkingSet, int &messages)
     return t;
 }
 
+// Selecting a list of `caches` caches once it is imported: the steps the user-interface
+// thread runs (the target list, the roadbook with the nearest point, each sorted by name as
+// after a click on the column, the last rows drawn), timed one by one, and the memory they
+// keep against the list file's size.
+int SelectBench(int caches, const std::wstring &folder)
+{
+    const std::wstring gpx = folder + L"\\select.gpx";
+    const std::wstring tur = folder + L"\\select.TUR";
+    if (!benchgpx::WritePocketQuery(gpx, caches))
+        return 1;
+    double maxWorkingSet = 0;
+    int messages = 0;
+    if (ImportOnce(gpx, maxWorkingSet, messages) < 0)
+        return 1;
+    DeleteFileW(gpx.c_str());
+    WIN32_FILE_ATTRIBUTE_DATA target{};
+    GetFileAttributesExW(tur.c_str(), GetFileExInfoStandard, &target);
+    const double listMb = ((static_cast<uint64_t>(target.nFileSizeHigh) << 32) | target.nFileSizeLow) / 1048576.0;
+    auto *item = static_cast<TOURMAP *>(GetCatalogue().FindByPath(kItemCacheList, tur));
+    if (!item)
+        return 1;
+
+    const Memory before = ProcessMemory();
+    RoadbookList targets, roadbook;
+    double t0 = Seconds();
+    BuildRoadbook(item, targets);
+    const double buildTargets = Seconds() - t0;
+    TourPointRecord destination;
+    t0 = Seconds();
+    BuildRoadbook(item, roadbook, &destination);
+    const double buildRoadbook = Seconds() - t0;
+    t0 = Seconds();
+    SortRoadbook(roadbook, 1);
+    SortRoadbook(targets, 1);
+    const double sort = Seconds() - t0;
+    t0 = Seconds();
+    size_t drawn = 0;
+    for (int row = roadbook.count - 30; row < roadbook.count; ++row)
+        for (int column = 0; column < 6; ++column)
+            drawn += RoadbookEntryAt(roadbook, row) ? 1 : 0;
+    const double rows = Seconds() - t0;
+    const Memory after = ProcessMemory();
+    std::printf("select %d caches (list %.1f MB, %d entries): target list %.3f s, roadbook %.3f s, both sorted by "
+                "name %.3f s, last 30 rows %.4f s; longest step %.3f s, all %.3f s; memory +%.1f MB (%.2f x the "
+                "list)\n",
+                caches, listMb, roadbook.count, buildTargets, buildRoadbook, sort, rows,
+                std::max({buildTargets, buildRoadbook, sort, rows}), buildTargets + buildRoadbook + sort + rows,
+                after.pagefile - before.pagefile, (after.pagefile - before.pagefile) / listMb);
+    (void)drawn;
+    ClearRoadbook(targets);
+    ClearRoadbook(roadbook);
+    DestroyCatalogue();
+    DeleteFileW(tur.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "select") {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        const std::wstring folder = std::wstring(temp) + L"importbench_" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(folder.c_str(), nullptr);
+        ScratchStore store;
+        SetTourSettings(&store);
+        int rc = 0;
+        for (int i = 2; i < argc && rc == 0; ++i)
+            rc = SelectBench(std::max(1, std::atoi(argv[i])), folder);
+        SetTourSettings(nullptr);
+        RemoveDirectoryW(folder.c_str());
+        return rc;
+    }
     const int caches = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    if (argc > 3 && std::string(argv[3]) == "sync")
+        SetImportWriteOverlap(false);
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     const std::wstring folder = std::wstring(temp) + L"importbench_" + std::to_wstring(GetCurrentProcessId());
@@ -220,7 +296,7 @@ int main(int argc, char **argv)
     std::printf("plain Expat parse (300000-byte chunks, empty handlers): %.3f s, %.1f MB/s\n", plain, mb / plain);
     std::printf("GPX reader alone (nothing written): %.3f s, %.1f MB/s, %.1f M characters of texts\n", reader,
                 mb / reader, characters / 1e6);
-    std::printf("import / plain parse: %.2f (target: at most 2)\n", import / plain);
+    std::printf("import / plain parse: %.2f (target: at most 1.3)\n", import / plain);
     std::printf("memory during the first import: working set at most %.1f MB sampled, %.1f MB above the %.1f MB "
                 "before it (target: under 64 MB)\n",
                 maxWorkingSet, maxWorkingSet - before.workingSet, before.workingSet);
