@@ -40,6 +40,7 @@ constexpr const wchar_t *kDefaultSelectedList = L"Tour Innenstadt";
 constexpr float kClockOff = 255.0f;
 constexpr const wchar_t *kCombinedGnssValue = L"CombinedGNSS";
 constexpr const wchar_t *kTrackDistanceValue = L"TrackDistance";
+constexpr const wchar_t *kSkipFoundValue = L"SkipFound";
 constexpr const wchar_t *kTrackIntervalValue = L"TrackInterval";
 
 struct SelectedListName {
@@ -225,6 +226,7 @@ void LoadSettings(AppConfig &config, SettingsStore &store)
     config.combinedGnss = false;
     config.trackDistance = kDefaultTrackDistance;
     config.trackInterval = kDefaultTrackInterval;
+    config.skipFoundCaches = true;
     for (std::wstring &path : config.programPaths)
         path = config.moduleDirectory;
     ApplyEditionStartup(config);
@@ -294,12 +296,14 @@ void LoadTrackSettings(AppConfig &config, SettingsStore &store)
     uint32_t interval = WordOr(store, kTrackIntervalValue, kDefaultTrackInterval);
     config.trackDistance = TrackDistanceValid(distance) ? distance : kDefaultTrackDistance;
     config.trackInterval = TrackIntervalValid(interval) ? interval : kDefaultTrackInterval;
+    config.skipFoundCaches = WordOr(store, kSkipFoundValue, 1) != 0;
 }
 
 void SaveTrackSettings(const AppConfig &config, SettingsStore &store)
 {
     store.WriteWord(kTrackDistanceValue, config.trackDistance);
     store.WriteWord(kTrackIntervalValue, config.trackInterval);
+    store.WriteWord(kSkipFoundValue, config.skipFoundCaches ? 1 : 0);
 }
 
 void SaveLanguage(const AppConfig &config, SettingsStore &store)

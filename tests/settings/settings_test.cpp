@@ -465,6 +465,19 @@ TEST_F(SettingsTest, TrackSettingsRoundTripAndBadStoredValuesFallBack)
     EXPECT_EQ(std::count(store.writes.begin(), store.writes.end(), L"TrackDistance"), 0);
 }
 
+TEST_F(SettingsTest, SkipFoundIsOnUnlessStoredOff)
+{
+    AppConfig loaded;
+    loaded.skipFoundCaches = false;
+    LoadSettings(loaded);
+    EXPECT_TRUE(loaded.skipFoundCaches);
+    config.skipFoundCaches = false;
+    SaveTrackSettings(config);
+    AppConfig again;
+    LoadSettings(again);
+    EXPECT_FALSE(again.skipFoundCaches);
+}
+
 TEST_F(SettingsTest, TourProgressRoundTrip)
 {
     RecordingState state;
