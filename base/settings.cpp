@@ -17,6 +17,7 @@ namespace {
 // Byte limits of the stored texts, terminator included.
 constexpr size_t kFoldersBytes = 4096;
 constexpr size_t kPortBytes = 32;
+constexpr size_t kReplayPortBytes = (5 + 32767 + 1) * sizeof(wchar_t);
 constexpr size_t kLanguageBytes = 46;
 constexpr size_t kWindowBytes = 64;
 constexpr size_t kNumberBytes = 128;  // "%f" of any float
@@ -132,7 +133,12 @@ void LoadFolders(AppConfig &config, SettingsStore &store)
 
 void LoadPortAndLanguage(AppConfig &config, SettingsStore &store)
 {
-    if (!store.ReadText(L"COM Port", kPortBytes, config.comPort))
+    // A replayed log ("FILE:<path>") may be as long as a path; a real port name keeps its bound.
+    std::wstring port;
+    if (store.ReadText(L"COM Port", kReplayPortBytes, port) &&
+        ((port.size() + 1) * sizeof(wchar_t) <= kPortBytes || _wcsnicmp(port.c_str(), L"FILE:", 5) == 0))
+        config.comPort = port;
+    else
         config.comPort = kDefaultPort;
     config.baudRate = WordOr(store, L"Baudrate", kDefaultBaudRate);
     config.combinedGnss = WordOr(store, kCombinedGnssValue, 0) != 0;

@@ -12,6 +12,7 @@
 #include "ui/field_notes_commands.h"
 #include "ui/full_screen.h"
 #include "ui/gps_settings_dialog.h"
+#include "ui/nmea_log_command.h"
 #include "ui/help.h"
 #include "ui/manager_link.h"
 #include "ui/open_dialog.h"
@@ -88,6 +89,7 @@ const std::map<UINT, CommandHandler> &Commands()
         {IDM_FIELD_NOTE_WRITE_NOTE, [](HWND w) { LogFieldNoteCommand(w, FieldNoteKind::Note); }},
         {IDM_EXPORT_FIELD_NOTES, ExportFieldNotesCommand},
         {IDM_CLEAR_FIELD_NOTES, ClearFieldNotesCommand},
+        {IDM_RECORD_NMEA_LOG, ToggleNmeaLogCommand},
     };
     return table;
 }

@@ -15,7 +15,9 @@
 #include "tests/support/files.h"
 #include "tours/field_notes.h"
 #include "tours/field_notes_file.h"
+#include "gps/nmea_log_file.h"
 #include "ui/field_notes_commands.h"
+#include "ui/nmea_log_command.h"
 #include "views/field_note_menu.h"
 #include "views/roadbook.h"
 #include "views/target_choice.h"
@@ -264,4 +266,24 @@ TEST_F(FieldNotesFile, ExportCopiesAndClearingAsksFirst)
     ExportFieldNotesCommand(nullptr);
     ClearFieldNotesCommand(nullptr);
     EXPECT_EQ(messages.size(), 2u);
+}
+
+TEST_F(FieldNotesFile, RecordNmeaLogSwitchesALogInTheFirstFolderOnAndOff)
+{
+    ToggleNmeaLogCommand(nullptr);
+    ASSERT_TRUE(NmeaLogRecording());
+    RecordNmeaLine("$GPGGA,1", 8);
+    ToggleNmeaLogCommand(nullptr);
+    EXPECT_FALSE(NmeaLogRecording());
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW(folder_.File(L"nmea-*.log").c_str(), &found);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FindClose(h);
+    EXPECT_NE(FileText(folder_.File(found.cFileName)).find(" $GPGGA,1\r\n"), std::string::npos);
+    EXPECT_TRUE(messages.empty());
+
+    GetAppConfig().folderCount = 0;
+    ToggleNmeaLogCommand(nullptr);
+    EXPECT_FALSE(NmeaLogRecording());
+    EXPECT_EQ(messages.size(), 1u);
 }
