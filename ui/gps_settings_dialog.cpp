@@ -15,6 +15,7 @@
 #include "gps/gps_receiver.h"
 #include "gps/receiver_slot.h"
 #include "resources/resource_ids.h"
+#include "ui/replay_log.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ BOOL OnInitDialog(HWND dialog)
     CheckDlgButton(dialog, IDC_GPS_EXTERNAL,
                    GetAppState().viewFlags & opt::kViewAutoReconnect ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_GPS_COMBINED, config.combinedGnss ? BST_CHECKED : BST_UNCHECKED);
+    InitReplayControls(dialog);
     return TRUE;
 }
 
@@ -173,14 +175,16 @@ void TakeCombinedSwitch(HWND dialog)
     ApplyReceiverSettings();
 }
 
-void OnOk(HWND dialog)
+void OnOk(HWND dialog, const std::wstring &chosenPort = {})
 {
     GpsSettingsState &s = State();
     AppConfig &config = GetAppConfig();
     ShutdownReceiver();
     HCURSOR old = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     // Without a selection the dialog keeps what is configured.
-    std::wstring port = s.portIndex >= 0 ? s.ports->GetPortName(s.portIndex) : config.comPort;
+    std::wstring port = !chosenPort.empty() ? chosenPort
+                        : s.portIndex >= 0  ? s.ports->GetPortName(s.portIndex)
+                                            : config.comPort;
     if (port.empty())
         port = config.comPort;
     const uint32_t rate =
@@ -253,6 +257,14 @@ BOOL OnCommand(HWND dialog, WORD id, WORD code)
         return TRUE;
     case IDC_GPS_AUTO_CONFIG:
         OnAutoConfig(dialog);
+        return TRUE;
+    case IDC_GPS_REPLAY:
+        if (const std::wstring port = PickReplayLog(dialog); !port.empty())
+            OnOk(dialog, port);
+        return TRUE;
+    case IDC_GPS_REPLAY_PACE:
+        if (code == CBN_SELCHANGE)
+            OnReplayPaceChanged(dialog);
         return TRUE;
     case IDC_SHOW_HELP:
         ShowHelpTextJoined(IDS_HELP_GPS_CAPTION, IDS_HELP_GPS_AUTO_CONFIG, IDS_HELP_GPS_STATIC_NAV, dialog);

@@ -15,6 +15,7 @@
 #define IDS_FIELD_NOTE_NO_CACHE 41510
 #define IDS_NMEA_LOG_FAILED 41520        // %s: the file
 #define IDS_NMEA_LOG_FILTER 41521
+#define IDS_NMEA_LOG_REPLAY 41522      // caption of the file dialog
 
 #define IDM_FIELD_NOTE_FOUND 46500
 #define IDM_FIELD_NOTE_NOT_FOUND 46501
@@ -26,3 +27,5 @@
 #define IDD_FIELD_NOTE 2170
 #define IDC_FIELD_NOTE_TEXT 2171
 #define IDC_SKIP_FOUND 2172  // the Options sheet's presentation page
+#define IDC_GPS_REPLAY 2173  // GPS Settings: "Replay log…" and its pace
+#define IDC_GPS_REPLAY_PACE 2174
