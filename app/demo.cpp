@@ -47,16 +47,18 @@ std::wstring DemoWorkFolder()
 bool IsDemoCommandLine(const std::wstring &commandLine)
 {
     const size_t b = commandLine.find_first_not_of(L" \t");
-    if (b == std::wstring::npos)
+    if (b == std::wstring::npos || commandLine.size() < b + 5)
         return false;
-    const size_t e = commandLine.find_last_not_of(L" \t");
-    const std::wstring word = commandLine.substr(b, e - b + 1);
-    return CompareStringOrdinal(word.c_str(), -1, L"/demo", -1, TRUE) == CSTR_EQUAL ||
-           CompareStringOrdinal(word.c_str(), -1, L"-demo", -1, TRUE) == CSTR_EQUAL;
+    const std::wstring word = commandLine.substr(b, 5);
+    const bool named = CompareStringOrdinal(word.c_str(), -1, L"/demo", -1, TRUE) == CSTR_EQUAL ||
+                       CompareStringOrdinal(word.c_str(), -1, L"-demo", -1, TRUE) == CSTR_EQUAL;
+    return named && (commandLine.size() == b + 5 || commandLine[b + 5] == L' ' || commandLine[b + 5] == L'\t');
 }
 
-std::wstring PrepareDemo(AppConfig &config)
+std::wstring PrepareDemo(AppConfig &config, const std::wstring &commandLine)
 {
+    const size_t b = commandLine.find_first_not_of(L" \t");
+    const std::wstring rest = b == std::wstring::npos ? std::wstring() : commandLine.substr(b + 5);
     const std::wstring shipped = config.moduleDirectory + L"Demo\\";
     const std::wstring walk = shipped + L"demo-walk.nmea";
     const std::wstring list = shipped + kDemoList + L".gpx";
@@ -64,6 +66,8 @@ std::wstring PrepareDemo(AppConfig &config)
         return {};
     config.comPort = L"FILE:" + walk;
     ReplayAgain();
+    if (rest.find_first_not_of(L" \t") != std::wstring::npos)
+        return rest;
 
     const std::wstring work = DemoWorkFolder();
     if (work.empty())

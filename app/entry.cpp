@@ -107,7 +107,7 @@ int Entry(HINSTANCE instance, const std::wstring &commandLine, int showCommand)
     Gdiplus::GdiplusStartupInput gdiplusInput;
     Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
 
-    const std::wstring startLine = demo ? PrepareDemo(config) : commandLine;
+    const std::wstring startLine = demo ? PrepareDemo(config, commandLine) : commandLine;
     if (!CreateMainWindow(showCommand, startLine)) {
         Gdiplus::GdiplusShutdown(gdiplusToken);
         return 0;
