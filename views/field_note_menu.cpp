@@ -79,7 +79,8 @@ bool EntryIsFound(const RoadbookEntry &entry)
     return entry.name && IsFoundCache(FoundCaches(), *entry.name);
 }
 
+// The check root is in the list fonts here and on Windows; a check mark is not.
 std::wstring WithFoundMark(const RoadbookEntry &entry, std::wstring text)
 {
-    return EntryIsFound(entry) ? L"\u2713 " + text : text;
+    return EntryIsFound(entry) ? L"\u221a " + text : text;
 }

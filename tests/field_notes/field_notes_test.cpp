@@ -205,7 +205,7 @@ TEST_F(FieldNotesFile, TheMenuLogsTheRowsCacheAndTheRoadbookMarksItFound)
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(FieldNoteSubject().empty());
     EXPECT_TRUE(EntryIsFound(entry));
-    EXPECT_EQ(WithFoundMark(entry, L"GC4711 Spring"), L"\u2713 GC4711 Spring");
+    EXPECT_EQ(WithFoundMark(entry, L"GC4711 Spring"), L"\u221a GC4711 Spring");
 
     // Without a subject or a destination there is nothing to log.
     LogFieldNoteCommand(nullptr, FieldNoteKind::Found);
