@@ -1,6 +1,5 @@
 #include "tours/field_notes.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -35,6 +34,20 @@ std::wstring DecodeUtf16Le(std::string_view bytes)
     if (!out.empty() && out.front() == 0xFEFF)
         out.erase(0, 1);
     return out;
+}
+
+// `value` with at least `width` digits.
+void AppendNumber(std::wstring &out, int value, size_t width)
+{
+    std::wstring digits;
+    unsigned v = value < 0 ? 0u : static_cast<unsigned>(value);
+    do {
+        digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + v % 10));
+        v /= 10;
+    } while (v);
+    if (digits.size() < width)
+        out.append(width - digits.size(), L'0');
+    out += digits;
 }
 
 void PutUnit(std::string &out, uint32_t unit)
@@ -80,13 +93,18 @@ std::wstring FieldNoteCacheCode(std::wstring_view name)
 std::wstring FormatFieldNoteLine(std::wstring_view code, const FieldNoteTime &utc, FieldNoteKind kind,
                                  std::wstring_view text)
 {
-    wchar_t when[40];
-    swprintf(when, sizeof when / sizeof when[0], L"%04d-%02d-%02dT%02d:%02dZ", utc.year, utc.month, utc.day,
-             utc.hour, utc.minute);
     std::wstring line(code);
     line += L',';
-    line += when;
-    line += L',';
+    AppendNumber(line, utc.year, 4);
+    line += L'-';
+    AppendNumber(line, utc.month, 2);
+    line += L'-';
+    AppendNumber(line, utc.day, 2);
+    line += L'T';
+    AppendNumber(line, utc.hour, 2);
+    line += L':';
+    AppendNumber(line, utc.minute, 2);
+    line += L"Z,";
     line += FieldNoteKindText(kind);
     line += L",\"";
     for (size_t i = 0; i < text.size(); ++i) {
