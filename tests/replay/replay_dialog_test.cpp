@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "gps/nmea_log_file.h"
 #include "gps/receiver_slot.h"
 #include "resources/resource_ids.h"
+#include "tests/support/files.h"
 #include "ui/commands.h"
 
 namespace {
@@ -165,4 +167,45 @@ TEST_F(ReplayDialog, CancellingThePickKeepsThePort)
         PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
     });
     EXPECT_EQ(GetAppConfig().comPort, L"COM3:");
+}
+
+// What the receiver reads is recorded as it reads it: a log recorded during a replay holds
+// the replayed sentences in their order.
+TEST_F(ReplayDialog, ALogRecordedWhileReplayingHoldsTheReplayedLines)
+{
+    TempFolder folder;
+    const std::wstring recorded = StartNmeaLog(folder.Path());
+    ASSERT_FALSE(recorded.empty());
+    const std::wstring source = GoldenLog("fix_lost_regained.nmea");
+    SetReplayPace(100000);
+    ReplayAgain();
+    const uint32_t ended = FinishedReplays();
+    std::shared_ptr<GpsReceiver> r = OpenReceiver(main_, 4800, L"FILE:" + source, ProgramReceiverSettings());
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(PumpUntil([&] { return FinishedReplays() != ended; }));
+    r->Stop();
+    StopNmeaLog();
+
+    auto linesOf = [](const TourBytes &bytes, bool timed) {
+        std::vector<std::string> lines;
+        std::istringstream in(std::string(bytes.begin(), bytes.end()));
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (timed) {
+                const size_t space = line.find(' ');
+                if (line.empty() || line[0] == '#' || space == std::string::npos)
+                    continue;
+                line = line.substr(space + 1);
+            } else if (line.empty() || line[0] != '$') {
+                continue;
+            }
+            lines.push_back(line);
+        }
+        return lines;
+    };
+    const std::vector<std::string> sent = linesOf(ReadBytes(source), false);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(linesOf(ReadBytes(recorded), true), sent);
 }
