@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "app/demo.h"
 #include "app/device_profile_load.h"
 #include "app/main_window.h"
 #include "base/app_state.h"
@@ -100,7 +101,9 @@ int Entry(HINSTANCE instance, const std::wstring &commandLine, int showCommand)
     // The hand-over carries the file name itself, made absolute: a quoted name (as the shell
     // passes it) would not open in the first instance, nor would a name relative to this
     // instance's working folder.
-    if (HandOverToRunningInstance(AbsoluteFileName(FileNameFromCommandLine(commandLine))))
+    // "/demo" is no file: a running program is only brought to the front.
+    const bool demo = IsDemoCommandLine(commandLine);
+    if (HandOverToRunningInstance(demo ? std::wstring() : AbsoluteFileName(FileNameFromCommandLine(commandLine))))
         return 0;
 
     AppConfig &raw = RawAppConfig();
@@ -120,11 +123,14 @@ int Entry(HINSTANCE instance, const std::wstring &commandLine, int showCommand)
     Gdiplus::GdiplusStartupInput gdiplusInput;
     Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
 
-    if (!CreateMainWindow(showCommand, commandLine)) {
+    const std::wstring startLine = demo ? PrepareDemo(config, commandLine) : commandLine;
+    if (!CreateMainWindow(showCommand, startLine)) {
         Gdiplus::GdiplusShutdown(gdiplusToken);
         return 0;
     }
     HWND window = GetAppState().mainWindow;
+    if (demo)
+        ShowDemoView();
     SetForegroundWindow(window);
     // A paused recording is announced when the tour is continued during the window's start-up.
     SetFocus(window);

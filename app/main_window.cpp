@@ -22,6 +22,7 @@
 #include "gps/gps_messages.h"
 #include "gps/gps_receiver.h"
 #include "gps/receiver_notice.h"
+#include "gps/nmea_log_file.h"
 #include "gps/receiver_slot.h"
 #include "resources/resource_ids.h"
 #include "tours/import_entry.h"
@@ -212,6 +213,7 @@ void OnDestroy(HWND window, MainWindowContext &context)
     const bool importsEnded = WaitForImports(kImportExitWaitMs);
     // A handset device-control handle is never opened on a desktop system.
     ShutdownReceiver();
+    StopNmeaLog();
     if (importsEnded)
         DestroyCatalogue();
     SaveWindowRect();
@@ -458,6 +460,7 @@ void AdjustMenu(HMENU menu, const MainWindowContext &context)
     bool dimmed = static_cast<uint32_t>(app.brightnessLevel()) == app.dimLevel;
     CheckMenuItem(menu, IDM_DIM, MF_BYCOMMAND | (dimmed ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, IDM_RESERVED_2079, MF_BYCOMMAND | (context.command2079 ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, IDM_RECORD_NMEA_LOG, MF_BYCOMMAND | (NmeaLogRecording() ? MF_CHECKED : MF_UNCHECKED));
     OpenTour *tour = CurrentOpenTour();
     EnableMenuItem(menu, IDM_CLOSE_CACHE_LIST, MF_BYCOMMAND | (tour ? MF_ENABLED : MF_GRAYED));
     bool recording = tour && tour->state.active;

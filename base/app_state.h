@@ -114,6 +114,8 @@ struct AppConfig {
     // tour records a track point when the receiver has moved this far and this long has passed.
     uint32_t trackDistance = kDefaultTrackDistance;
     uint32_t trackInterval = kDefaultTrackInterval;
+    // Our own "SkipFound": the automatic target choice passes over caches logged as found.
+    bool skipFoundCaches = true;
     float clockOffset = 255.0f;
     std::wstring languageCode = L"DEU";
     // Options property sheet state (served by the message loop).

@@ -17,6 +17,7 @@ namespace {
 // Byte limits of the stored texts, terminator included.
 constexpr size_t kFoldersBytes = 4096;
 constexpr size_t kPortBytes = 32;
+constexpr size_t kReplayPortBytes = (5 + 32767 + 1) * sizeof(wchar_t);
 constexpr size_t kLanguageBytes = 46;
 constexpr size_t kWindowBytes = 64;
 constexpr size_t kNumberBytes = 128;  // "%f" of any float
@@ -40,6 +41,7 @@ constexpr const wchar_t *kDefaultSelectedList = L"Tour Innenstadt";
 constexpr float kClockOff = 255.0f;
 constexpr const wchar_t *kCombinedGnssValue = L"CombinedGNSS";
 constexpr const wchar_t *kTrackDistanceValue = L"TrackDistance";
+constexpr const wchar_t *kSkipFoundValue = L"SkipFound";
 constexpr const wchar_t *kTrackIntervalValue = L"TrackInterval";
 
 struct SelectedListName {
@@ -145,7 +147,12 @@ void LoadFolders(AppConfig &config, SettingsStore &store)
 
 void LoadPortAndLanguage(AppConfig &config, SettingsStore &store)
 {
-    if (!store.ReadText(L"COM Port", kPortBytes, config.comPort))
+    // A replayed log ("FILE:<path>") may be as long as a path; a real port name keeps its bound.
+    std::wstring port;
+    if (store.ReadText(L"COM Port", kReplayPortBytes, port) &&
+        ((port.size() + 1) * sizeof(wchar_t) <= kPortBytes || _wcsnicmp(port.c_str(), L"FILE:", 5) == 0))
+        config.comPort = port;
+    else
         config.comPort = kDefaultPort;
     config.baudRate = WordOr(store, L"Baudrate", kDefaultBaudRate);
     config.combinedGnss = WordOr(store, kCombinedGnssValue, 0) != 0;
@@ -239,6 +246,7 @@ void LoadSettings(AppConfig &config, SettingsStore &store)
     config.combinedGnss = false;
     config.trackDistance = kDefaultTrackDistance;
     config.trackInterval = kDefaultTrackInterval;
+    config.skipFoundCaches = true;
     for (std::wstring &path : config.programPaths)
         path = config.moduleDirectory;
     ApplyEditionStartup(config);
@@ -310,12 +318,14 @@ void LoadTrackSettings(AppConfig &config, SettingsStore &store)
     uint32_t interval = WordOr(store, kTrackIntervalValue, kDefaultTrackInterval);
     config.trackDistance = TrackDistanceValid(distance) ? distance : kDefaultTrackDistance;
     config.trackInterval = TrackIntervalValid(interval) ? interval : kDefaultTrackInterval;
+    config.skipFoundCaches = WordOr(store, kSkipFoundValue, 1) != 0;
 }
 
 void SaveTrackSettings(const AppConfig &config, SettingsStore &store)
 {
     store.WriteWord(kTrackDistanceValue, config.trackDistance);
     store.WriteWord(kTrackIntervalValue, config.trackInterval);
+    store.WriteWord(kSkipFoundValue, config.skipFoundCaches ? 1 : 0);
 }
 
 void SaveLanguage(const AppConfig &config, SettingsStore &store)

@@ -28,7 +28,8 @@ void SavePort(const AppConfig &config, SettingsStore &store = SettingsRegistry()
 // "CombinedGNSS" (1 on, 0 off), a value of our own; the GPS settings write it when it changes.
 void SaveCombinedGnss(const AppConfig &config, SettingsStore &store = SettingsRegistry());
 // "TrackDistance" (metres) and "TrackInterval" (seconds), our own: the open tour's track rule.
-// A stored value outside its range reads as the default.
+// A stored value outside its range reads as the default. With them "SkipFound" (1 on, the
+// default): the automatic target choice passes over found caches.
 constexpr bool TrackDistanceValid(uint32_t metres) { return metres >= 1 && metres <= kMaxTrackDistance; }
 constexpr bool TrackIntervalValid(uint32_t seconds) { return seconds >= 1 && seconds <= kMaxTrackInterval; }
 void LoadTrackSettings(AppConfig &config, SettingsStore &store = SettingsRegistry());

@@ -6,6 +6,7 @@
 #include "base/message.h"
 #include "gps/garmin_transport.h"
 #include "gps/gps_messages.h"
+#include "gps/nmea_log_file.h"
 #include "gps/port_name.h"
 #include "gps/receiver_notice.h"
 
@@ -160,7 +161,9 @@ DWORD WINAPI GpsReceiver::ThreadMain(LPVOID param)
 
 void GpsReceiver::Run()
 {
-    std::unique_ptr<ReceiverPort> port = CurrentPortOpener()(DevicePathForPort(portName_), baudRate_);
+    std::unique_ptr<ReceiverPort> port = IsReplayPortName(portName_)
+                                             ? OpenLogReplay(ReplayPathOf(portName_))
+                                             : CurrentPortOpener()(DevicePathForPort(portName_), baudRate_);
     {
         std::lock_guard<std::mutex> g(portMutex_);
         port_ = std::move(port);
@@ -262,6 +265,7 @@ void GpsReceiver::LineRound(const NmeaSettings &settings)
     int extracted = 0;
     while (!stopRequest && ExtractLine(*ring_, line)) {
         ++extracted;
+        RecordNmeaLine(line.text, line.length);
         // The NMEA view copies the text under the same lock: it never sees a torn line.
         std::lock_guard<std::mutex> g(lock_);
         if (capture && text.Append(line, NmeaLineRejected(line.text, settings.combinedGnss)))

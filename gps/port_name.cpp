@@ -29,7 +29,24 @@ std::wstring DevicePathForPort(const std::wstring &portName)
     return L"\\\\.\\" + name;
 }
 
+bool IsReplayPortName(const std::wstring &portName)
+{
+    if (portName.size() < 5)
+        return false;
+    for (size_t k = 0; k < 4; ++k)
+        if (std::towupper(portName[k]) != L"FILE"[k])
+            return false;
+    return portName[4] == L':';
+}
+
+std::wstring ReplayPathOf(const std::wstring &portName)
+{
+    return IsReplayPortName(portName) ? portName.substr(5) : std::wstring();
+}
+
 std::wstring BoundedPortName(const std::wstring &portName)
 {
+    if (IsReplayPortName(portName))
+        return portName.substr(0, 5 + 32767);
     return portName.substr(0, 31);
 }

@@ -7,5 +7,9 @@
 // name ("COM6:", "BTC1:") opens as it is.
 std::wstring DevicePathForPort(const std::wstring &portName);
 
-// The receiver keeps at most 31 characters of a port name.
+// "FILE:<path>": a log replayed as if it were a receiver (any case of "FILE:").
+bool IsReplayPortName(const std::wstring &portName);
+std::wstring ReplayPathOf(const std::wstring &portName);
+
+// The receiver keeps at most 31 characters of a port name; a replay keeps its whole path.
 std::wstring BoundedPortName(const std::wstring &portName);

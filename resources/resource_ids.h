@@ -7,3 +7,4 @@
 #include "resources/ids/dialogs.h"
 #include "resources/ids/controls.h"
 #include "resources/ids/images.h"
+#include "resources/ids/field_notes.h"

@@ -9,8 +9,10 @@
 #include "tours/import_job.h"
 #include "tours/open_tour.h"
 #include "tours/poi_editor.h"
+#include "ui/field_notes_commands.h"
 #include "ui/full_screen.h"
 #include "ui/gps_settings_dialog.h"
+#include "ui/nmea_log_command.h"
 #include "ui/help.h"
 #include "ui/manager_link.h"
 #include "ui/open_dialog.h"
@@ -82,6 +84,12 @@ const std::map<UINT, CommandHandler> &Commands()
         {IDM_CLOSE_CACHE_LIST, [](HWND w) { AskCloseTour(w); }},
         {IDM_OPEN_TOUR_OR_MAP, OpenToursOrMaps},
         {IDM_MANAGER, OpenManagerSheet},
+        {IDM_FIELD_NOTE_FOUND, [](HWND w) { LogFieldNoteCommand(w, FieldNoteKind::Found); }},
+        {IDM_FIELD_NOTE_NOT_FOUND, [](HWND w) { LogFieldNoteCommand(w, FieldNoteKind::DidNotFind); }},
+        {IDM_FIELD_NOTE_WRITE_NOTE, [](HWND w) { LogFieldNoteCommand(w, FieldNoteKind::Note); }},
+        {IDM_EXPORT_FIELD_NOTES, ExportFieldNotesCommand},
+        {IDM_CLEAR_FIELD_NOTES, ClearFieldNotesCommand},
+        {IDM_RECORD_NMEA_LOG, ToggleNmeaLogCommand},
     };
     return table;
 }
@@ -207,6 +215,8 @@ void HandleKeyDown(WPARAM virtualKey, HWND window)
     if (action >= 7 && action <= 17)
         PerformDeviceAction(action, window);
     if (action >= 1)
+        return;
+    if (FieldNoteKey(window, virtualKey))
         return;
 
     switch (virtualKey) {

@@ -16,6 +16,7 @@
 #include "gps/receiver_notice.h"
 #include "gps/receiver_slot.h"
 #include "resources/resource_ids.h"
+#include "ui/replay_log.h"
 
 namespace {
 
@@ -133,6 +134,7 @@ BOOL OnInitDialog(HWND dialog)
     CheckDlgButton(dialog, IDC_GPS_EXTERNAL,
                    GetAppState().viewFlags & opt::kViewAutoReconnect ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_GPS_COMBINED, config.combinedGnss ? BST_CHECKED : BST_UNCHECKED);
+    InitReplayControls(dialog);
     return TRUE;
 }
 
@@ -195,12 +197,14 @@ void TakeOpenedPort(bool opened, const std::wstring &port, uint32_t rate, bool c
 
 // The dialog ends at once; the receiver worker replaces the receiver (after the stop the
 // command started) and hands the outcome to the main window.
-void OnOk(HWND dialog)
+void OnOk(HWND dialog, const std::wstring &chosenPort = {})
 {
     GpsSettingsState &s = State();
     const AppConfig &config = GetAppConfig();
     // Without a selection the dialog keeps what is configured.
-    std::wstring port = s.portIndex >= 0 ? s.ports->GetPortName(s.portIndex) : config.comPort;
+    std::wstring port = !chosenPort.empty() ? chosenPort
+                        : s.portIndex >= 0  ? s.ports->GetPortName(s.portIndex)
+                                            : config.comPort;
     if (port.empty())
         port = config.comPort;
     const uint32_t rate =
@@ -271,6 +275,14 @@ BOOL OnCommand(HWND dialog, WORD id, WORD code)
         return TRUE;
     case IDC_GPS_AUTO_CONFIG:
         OnAutoConfig(dialog);
+        return TRUE;
+    case IDC_GPS_REPLAY:
+        if (const std::wstring port = PickReplayLog(dialog); !port.empty())
+            OnOk(dialog, port);
+        return TRUE;
+    case IDC_GPS_REPLAY_PACE:
+        if (code == CBN_SELCHANGE)
+            OnReplayPaceChanged(dialog);
         return TRUE;
     case IDC_SHOW_HELP:
         ShowHelpTextJoined(IDS_HELP_GPS_CAPTION, IDS_HELP_GPS_AUTO_CONFIG, IDS_HELP_GPS_STATIC_NAV, dialog);

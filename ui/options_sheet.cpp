@@ -98,6 +98,7 @@ void SetPresentationControls(HWND page)
     const uint32_t unit = (app.displayOptions & kDistanceUnitMask) >> kDistanceUnitShift;
     Mark(page, kUnitButtons, unit < 2 ? unit : 2);
     Tick(page, IDC_CACHE_COORDS, (app.navigationOptions & kCacheCoordinates) != 0);
+    Tick(page, IDC_SKIP_FOUND, GetAppConfig().skipFoundCaches);
 }
 
 bool ApplyPresentation(HWND page)
@@ -123,6 +124,7 @@ bool ApplyPresentation(HWND page)
             ResetReferencePosition(*targets);
     }
     app.navigationOptions = WithBits(app.navigationOptions, kCacheCoordinates, coordinates);
+    GetAppConfig().skipFoundCaches = Ticked(page, IDC_SKIP_FOUND);
     return true;
 }
 

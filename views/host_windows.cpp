@@ -4,7 +4,9 @@
 #include "base/resource_instance.h"
 #include "gps/gps_messages.h"
 #include "resources/resource_ids.h"
+#include "views/field_note_menu.h"
 #include "views/layout.h"
+#include "views/roadbook.h"
 #include "views/view.h"
 #include "views/view_registry.h"
 
@@ -161,6 +163,22 @@ void OnViewAreaButtonUp(HWND window, POINT at)
     }
 }
 
+// The compass text's menu logs a visit of the destination's cache.
+void OnViewAreaContextMenu(HWND window, LPARAM lParam)
+{
+    if (!IsViewActive(Views().geoCaching))
+        return;
+    const RoadbookEntry *entry = DestinationEntry();
+    if (!entry)
+        return;
+    POINT at = PointOf(lParam);
+    if (at.x == -1 && at.y == -1) {  // from the keyboard
+        at = {0, 0};
+        ClientToScreen(window, &at);
+    }
+    OfferFieldNoteMenu(window, at, *entry->name);
+}
+
 void OnViewAreaTimer(HWND window, WPARAM id)
 {
     if (id != kTextClickTimer)
@@ -220,6 +238,8 @@ bool ViewAreaForwardsKey(WPARAM key)
         return true;
     if (key == 'A' || key == 'S')
         return true;
+    if (FieldNoteKeyCommand(key))
+        return true;
     return IsMappedDeviceButton(key);
 }
 
@@ -273,6 +293,9 @@ LRESULT CALLBACK ChildWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         return 0;
     case WM_LBUTTONDBLCLK:
         OnViewAreaDoubleClick(window, PointOf(lParam));
+        return 0;
+    case WM_CONTEXTMENU:
+        OnViewAreaContextMenu(window, lParam);
         return 0;
     case WM_TIMER:
         OnViewAreaTimer(window, wParam);

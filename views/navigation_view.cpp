@@ -10,6 +10,7 @@
 #include "resources/resource_ids.h"
 #include "manager/guidance_state.h"
 #include "tours/tourmap.h"
+#include "views/field_note_menu.h"
 #include "views/point_details.h"
 
 namespace {
@@ -415,7 +416,10 @@ void NavigationView::OnGetDispInfo(NMLVDISPINFOW &info)
     const RoadbookEntry *entry = RoadbookEntryAt(list, item.iItem);
     if (!entry)
         return;
-    const std::wstring text = RoadbookCellText(*entry, KindOfColumn(item.iSubItem));
+    const int kind = KindOfColumn(item.iSubItem);
+    std::wstring text = RoadbookCellText(*entry, kind);
+    if (kind == kColumnName)
+        text = WithFoundMark(*entry, std::move(text));
     const size_t n = std::min<size_t>(text.size(), static_cast<size_t>(item.cchTextMax - 1));
     text.copy(item.pszText, n);
     item.pszText[n] = 0;
@@ -463,6 +467,16 @@ LRESULT NavigationView::OnNotify(const NMHDR &header)
     case NM_DBLCLK:
         LeaveFullScreen();
         return 0;
+    case NM_RCLICK: {
+        const NMITEMACTIVATE &click = reinterpret_cast<NMITEMACTIVATE &>(h);
+        const RoadbookEntry *entry = click.iItem >= 0 ? RoadbookEntryAt(list, click.iItem) : nullptr;
+        if (entry && entry->name && !entry->name->empty() && listControl) {
+            POINT at = click.ptAction;
+            ClientToScreen(listControl, &at);
+            OfferFieldNoteMenu(hostWindow, at, *entry->name);
+        }
+        return 1;
+    }
     case NM_CUSTOMDRAW:
         if (h.hwndFrom == listControl)
             return OnCustomDraw(reinterpret_cast<NMLVCUSTOMDRAW &>(h));

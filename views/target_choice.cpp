@@ -8,6 +8,7 @@
 #include "base/code_page.h"
 #include "geo/geo_distance.h"
 #include "manager/guidance_state.h"
+#include "tours/field_notes_file.h"
 #include "tours/tour_format_ops.h"
 #include "views/roadbook.h"
 
@@ -66,6 +67,8 @@ void ChooseNextTarget(RoadbookList &list, int32_t longitude, int32_t latitude, s
         const GeoPosition reference{ref.latitude, ref.longitude};
         int i = 0;
         for (const RoadbookEntry *e = list.head; e; e = e->next, ++i) {
+            if (options.found && e->name && IsFoundCache(*options.found, *e->name))
+                continue;
             const int64_t toHere = WholeMetres(here, e->position);
             const int64_t toReference = WholeMetres(reference, e->position);
             if (std::llabs(toHere - toReference) > 5 && toHere < toReference && (!chosen || toHere < best)) {
@@ -100,6 +103,8 @@ int ChooseNextTarget(RoadbookList &list, int32_t longitude, int32_t latitude, To
     options.coordinatesInsteadOfDescription = (app.navigationOptions & kCoordinatesInsteadOfDescription) != 0;
     options.programFolder = RawAppConfig().moduleDirectory;
     options.now = CurrentTourTime();
+    if (RawAppConfig().skipFoundCaches)
+        options.found = &FoundCaches();
     TargetChoice choice;
     choice.destination = outDestination;
     ChooseNextTarget(list, longitude, latitude, prefix, options, choice);

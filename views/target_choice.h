@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,8 @@ struct TargetChoiceOptions {
     bool coordinatesInsteadOfDescription = false;  // navigationOptions 0x20
     std::wstring programFolder;                    // with or without its trailing backslash
     TourTime now = 0;
+    // Codes of the caches already found: they are never chosen. Null: every cache counts.
+    const std::set<std::wstring> *found = nullptr;
 };
 
 struct TargetChoice {

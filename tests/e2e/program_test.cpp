@@ -416,4 +416,51 @@ TEST(Import, FileHandedOverBySecondInstanceIsImportedByTheFirst)
     e2e::DeleteSettings();
 }
 
+// "/demo": the shipped sample list is imported from a copy in the user's folder and the
+// shipped walk is this run's receiver; the user's own port stays stored.
+TEST(Demo, ImportsTheSampleListAndReplaysTheWalkWithoutTouchingThePort)
+{
+    TempFolder folder;
+    wchar_t saved[MAX_PATH * 2] = L"";
+    const DWORD had = GetEnvironmentVariableW(L"LOCALAPPDATA", saved, MAX_PATH * 2);
+    SetEnvironmentVariableW(L"LOCALAPPDATA", folder.Path().c_str());
+    e2e::DeleteSettings();
+    e2e::WriteDword(L"Install", 0);
+    e2e::WriteText(L"LAN", L"");
+    e2e::WriteText(L"COM Port", L"COM3:");
+
+    e2e::Program program;
+    ASSERT_TRUE(program.Start(L"/demo"));
+    HWND window = program.WaitForWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(AnswerImportMessage(program.ProcessId()), L"0 track points and 6 waypoints/POI's imported!");
+    // The imported list becomes the selected one, which the title names.
+    std::wstring title;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 15000 && title.find(L"demo-caches") == std::wstring::npos;
+         Sleep(50)) {
+        wchar_t text[512] = L"";
+        GetWindowTextW(window, text, 512);
+        title = text;
+    }
+    EXPECT_NE(title.find(L"demo-caches"), std::wstring::npos) << std::string(title.begin(), title.end());
+    program.Close();
+    EXPECT_EQ(program.WaitForExit(), 0);
+    if (had)
+        SetEnvironmentVariableW(L"LOCALAPPDATA", saved);
+    else
+        SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr);
+
+    const std::wstring list = folder.File(L"Halvern\\Demo\\demo-caches.TUR");
+    EXPECT_EQ(importtest::ReadImported(list).waypoints.size(), 6u);
+    std::wstring port, selected;
+    ASSERT_TRUE(e2e::ReadText(L"COM Port", port));
+    EXPECT_EQ(port, L"COM3:");
+    ASSERT_TRUE(e2e::ReadText(L"SelTour", selected));
+    EXPECT_NE(selected.find(L"demo-caches"), std::wstring::npos) << std::string(selected.begin(), selected.end());
+    DWORD viewFlags = 0;
+    ASSERT_TRUE(e2e::ReadDword(L"cfg4", viewFlags));
+    EXPECT_EQ((viewFlags >> 27) & 7, 3u) << "the GeoCaching view";
+    e2e::DeleteSettings();
+}
+
 }  // namespace

@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "gps/gps_messages.h"
+#include "gps/gps_receiver.h"
 #include "gps/line_framer.h"
+#include "gps/nmea_log_file.h"
 #include "nmea_test_support.h"
 
 namespace {
@@ -149,6 +152,70 @@ TEST_P(GoldenLog, GivesItsSummary)
         ASSERT_TRUE(want.count(key)) << key;
         EXPECT_EQ(value, std::strtol(want[key].c_str(), nullptr, 10)) << key;
     }
+}
+
+// The position fixes the receiver posts to its window.
+std::atomic<int> g_postedFixes{0};
+
+LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == UM_GPSFIX)
+        ++g_postedFixes;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The same log as a port "FILE:<log>": the receiver's own reader thread, framer and parsers.
+// (Its rejected count is of checksums only, another measure than the summary's.)
+TEST_P(GoldenLog, GivesItsSummaryReplayedAsAPort)
+{
+    std::map<std::string, std::string> want = ReadSummary(GetParam());
+    const std::string path = LogFolder() + want["log"];
+    const std::wstring widePath(path.begin(), path.end());
+
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = CountingProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"HalvernGoldenReplay";
+    RegisterClassW(&wc);
+    HWND owner = CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(owner, nullptr);
+    g_postedFixes = 0;
+
+    SetReplayPace(1000000);
+    ReplayAgain();
+    ReceiverSettings settings;
+    settings.nmea.combinedGnss = want["combined"] == "on";
+    const uint32_t finishedBefore = FinishedReplays();
+    std::shared_ptr<GpsReceiver> r = GpsReceiver::Create(owner, 4800, L"FILE:" + widePath, settings);
+    ASSERT_NE(r, nullptr);
+    r->WaitForOpenAttempt();
+    ASSERT_TRUE(r->PortValid());
+    // The port tells its end only on the read after its last bytes, whose lines are parsed
+    // by then.
+    while (FinishedReplays() == finishedBefore && !r->ThreadEnded())
+        Sleep(5);
+    GpsFix fix;
+    r->CopyFix(fix);
+    r->Stop();
+    SetReplayPace(1);
+    MSG msg;
+    while (PeekMessageW(&msg, owner, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    DestroyWindow(owner);
+
+    int used = 0;
+    for (const GpsChannel &c : fix.channels.slots)
+        used += c.state == 5;
+    const std::map<std::string, long> seen = {
+        {"fixes", g_postedFixes.load()},
+        {"latitude", fix.position.latitude},
+        {"longitude", fix.position.longitude},
+        {"satellites", fix.satellites.satellitesInView},
+        {"used", used},
+        {"hdop", fix.satellites.hdop},
+    };
+    for (const auto &[key, value] : seen)
+        EXPECT_EQ(value, std::strtol(want[key].c_str(), nullptr, 10)) << key;
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, GoldenLog, testing::ValuesIn(SummaryNames()), [](const auto &info) {

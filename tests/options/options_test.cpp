@@ -387,6 +387,19 @@ TEST_F(OptionsSheet, StoredFormat3MarksDecimalDegreesAndOkStores2)
     EXPECT_EQ(StoredWord(L"cfg4").value_or(0) >> 20 & 3, 2u);
 }
 
+TEST_F(OptionsSheet, SkipFoundCachesIsShownAndApplied)
+{
+    for (bool on : {true, false}) {
+        RawAppConfig().skipFoundCaches = on;
+        ASSERT_NE(Open(), nullptr);
+        EXPECT_EQ(Marked(IDC_SKIP_FOUND), on);
+        Click(IDC_SKIP_FOUND);
+        Press(PSBTN_OK);
+        EXPECT_EQ(RawAppConfig().skipFoundCaches, !on);
+    }
+    RawAppConfig().skipFoundCaches = true;
+}
+
 TEST_F(OptionsSheet, CacheCoordinatesStartTheTargetChoiceAfreshWhenChanged)
 {
     auto *navigation = dynamic_cast<NavigationView *>(Views().navigation);

@@ -141,8 +141,9 @@ TEST(EnglishResources, DialogsHoldTheirControls)
         std::vector<uint32_t> plainRadios;
     };
     const Case cases[] = {
-        {115, {2101, 2102, 2103, 1095, 1097, 1099, 1142, 2095}, {2101, 2102, 2103, 1095, 1097, 1099}},
-        {128, {1078, 1076, 1080, 1103, 1098, 2100, 1096, 2150, IDC_GPS_COMBINED, IDOK, IDCANCEL}, {}},
+        {115, {2101, 2102, 2103, 1095, 1097, 1099, 1142, 2095, IDC_SKIP_FOUND}, {2101, 2102, 2103, 1095, 1097, 1099}},
+        {128, {1078, 1076, 1080, 1103, 1098, 2100, 1096, 2150, IDC_GPS_COMBINED, IDC_GPS_REPLAY, IDC_GPS_REPLAY_PACE,
+               IDOK, IDCANCEL}, {}},
         {155, {2094, 1062, 1068, 1069}, {}},
         {156, {1034, 1039, IDCANCEL}, {}},
         {171, {1127, 1131, 173, 172, IDOK, IDCANCEL}, {}},
@@ -162,6 +163,7 @@ TEST(EnglishResources, DialogsHoldTheirControls)
         {159, {IDC_POS_LONGITUDE, IDC_POS_LATITUDE, IDC_POS_EASTING, IDC_POS_ZONE, IDC_POS_BAND, IDC_POS_NORTHING,
                IDC_POS_HEIGHT, IDC_POS_CURRENT_GPS, IDC_POS_ISOLATED, IDC_POS_DELETE_POI, IDCANCEL}, {}},
         {2152, {2140}, {}},
+        {IDD_FIELD_NOTE, {IDC_FIELD_NOTE_TEXT, IDOK, IDCANCEL}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE("dialog " + std::to_string(c.dialog));

@@ -213,6 +213,11 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         LoadCase{"PortTooLongForItsValue", Stored(L"COM Port", std::wstring(L"\\\\.\\COM123456789")),
                  [](const AppConfig &c, const AppState &) { EXPECT_EQ(c.comPort, L"COM6:"); }},
+        LoadCase{"ReplayedLogKeepsItsWholePath",
+                 Stored(L"COM Port", std::wstring(L"FILE:C:\\Users\\someone\\Documents\\Logs\\nmea-20270103-101500.log")),
+                 [](const AppConfig &c, const AppState &) {
+                     EXPECT_EQ(c.comPort, L"FILE:C:\\Users\\someone\\Documents\\Logs\\nmea-20270103-101500.log");
+                 }},
         LoadCase{"PortStoredAsWord", Stored(L"COM Port", 5u),
                  [](const AppConfig &c, const AppState &) { EXPECT_EQ(c.comPort, L"COM6:"); }},
         LoadCase{"RateStoredAsText", Stored(L"Baudrate", std::wstring(L"9600")),
@@ -483,6 +488,19 @@ TEST_F(SettingsTest, TrackSettingsRoundTripAndBadStoredValuesFallBack)
     RecordingStore store;
     SaveAll(config, store);
     EXPECT_EQ(std::count(store.writes.begin(), store.writes.end(), L"TrackDistance"), 0);
+}
+
+TEST_F(SettingsTest, SkipFoundIsOnUnlessStoredOff)
+{
+    AppConfig loaded;
+    loaded.skipFoundCaches = false;
+    LoadSettings(loaded);
+    EXPECT_TRUE(loaded.skipFoundCaches);
+    config.skipFoundCaches = false;
+    SaveTrackSettings(config);
+    AppConfig again;
+    LoadSettings(again);
+    EXPECT_FALSE(again.skipFoundCaches);
 }
 
 TEST_F(SettingsTest, TourProgressRoundTrip)

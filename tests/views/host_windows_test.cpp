@@ -3,7 +3,11 @@
 
 #include <functional>
 
+#include "resources/resource_ids.h"
 #include "tests/views/view_fixture.h"
+#include "ui/commands.h"
+#include "views/field_note_menu.h"
+#include "views/roadbook.h"
 #include "views/view_select.h"
 
 namespace {
@@ -43,7 +47,8 @@ TEST_F(HostWindows, ViewAreaForwardsTheMainWindowsKeysAndTabPausesTheNmeaList)
     const Case cases[] = {
         {VK_ESCAPE, true}, {VK_PRIOR, true}, {VK_NEXT, true}, {VK_LEFT, true}, {VK_UP, true},
         {VK_RIGHT, true},  {VK_DOWN, true},  {'1', true},     {'6', true},     {'A', true},
-        {'S', true},       {'0', false},     {'7', false},    {'B', false},    {VK_RETURN, false},
+        {'S', true},       {'F', true},      {'D', true},     {'N', true},     {'0', false},
+        {'7', false},      {'B', false},     {VK_RETURN, false},
         {VK_F1, false},
     };
     for (const Case &c : cases) {
@@ -299,6 +304,61 @@ TEST_F(HostWindows, InFullScreenADoubleClickOnTheTextOpensNoSheet)
     EXPECT_EQ(log_.Count(L"geo.textClick"), 0) << "the double click took the first click's sheet";
     GetAppState().fullScreen = 0;
     SetFullScreenToggle({});
+}
+
+
+// The compass's field notes: its keys become the commands, its context menu offers them for
+// the destination's cache; other views leave the keys alone.
+TEST_F(HostWindows, TheGeoCachingViewsKeysAndMenuLogTheDestinationsCache)
+{
+    RoadbookList targets;
+    auto *entry = new RoadbookEntry;
+    entry->name = L"GC7Q2 Bridge";
+    entry->position.latitude = 84000000;
+    entry->position.longitude = 20100000;
+    AppendRoadbookEntry(targets, entry);
+    GuidanceState &guidance = GetGuidanceState();
+    guidance.targetList = &targets;
+    auto commandsAtMain = [] {
+        std::vector<WPARAM> ids;
+        for (const MainMessage &m : Received())
+            if (m.message == WM_COMMAND)
+                ids.push_back(LOWORD(m.wParam));
+        return ids;
+    };
+
+    SelectView(40008, false);
+    Received().clear();
+    HandleKeyDown('F', main_);
+    EXPECT_TRUE(commandsAtMain().empty());
+
+    SelectView(40006, false);
+    for (const auto &[key, id] : {std::pair<WPARAM, UINT>{'F', IDM_FIELD_NOTE_FOUND}, {'D', IDM_FIELD_NOTE_NOT_FOUND},
+                                  {'N', IDM_FIELD_NOTE_WRITE_NOTE}}) {
+        Received().clear();
+        HandleKeyDown(key, main_);
+        EXPECT_EQ(commandsAtMain(), std::vector<WPARAM>{id}) << key;
+    }
+
+    // No destination yet: no menu. At the entry's position: the menu names its cache.
+    int menus = 0;
+    SetFieldNoteMenuChooser([&](HMENU) {
+        ++menus;
+        return static_cast<UINT>(IDM_FIELD_NOTE_NOT_FOUND);
+    });
+    SendMessageW(area_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(area_), MAKELPARAM(20, 20));
+    EXPECT_EQ(menus, 0);
+    guidance.hasDestination = true;
+    guidance.destination = entry->position;
+    EXPECT_EQ(DestinationEntry(), entry);
+    Received().clear();
+    SendMessageW(area_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(area_), MAKELPARAM(20, 20));
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(FieldNoteSubject(), L"GC7Q2 Bridge");
+    EXPECT_EQ(commandsAtMain(), std::vector<WPARAM>{IDM_FIELD_NOTE_NOT_FOUND});
+    SetFieldNoteMenuChooser({});
+    FieldNoteSubject().clear();
+    guidance.targetList = nullptr;
 }
 
 }  // namespace

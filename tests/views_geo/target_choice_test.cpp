@@ -197,3 +197,16 @@ TEST(DestinationText, DescriptionOrCoordinates)
         EXPECT_EQ(TargetDestinationText(L"Dest: ", e, o), c.text);
     }
 }
+
+TEST_F(TargetList, FoundCachesAreSkippedWhenTheOptionsNameThem)
+{
+    Fill({{400, 0}, {900, 0}});
+    list.head->name = L"GC100 Near";
+    list.head->next->name = L"GC200 Far";
+    const std::set<std::wstring> found{L"GC100"};
+    options.found = &found;
+    EXPECT_EQ(MoveTo(100), 1);
+    options.found = nullptr;
+    list.referencePosition.latitude = kLat;
+    EXPECT_EQ(MoveTo(100), 0);
+}
