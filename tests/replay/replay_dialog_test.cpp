@@ -17,6 +17,7 @@
 #include "base/message.h"
 #include "gps/gps_messages.h"
 #include "gps/gps_receiver.h"
+#include "gps/receiver_notice.h"
 #include "gps/nmea_log_file.h"
 #include "gps/receiver_slot.h"
 #include "resources/resource_ids.h"
@@ -31,6 +32,9 @@ LRESULT CALLBACK MainProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
 {
     if (m == UM_GPSFIX)
         ++g_fixes;
+    // The receiver worker's outcomes (the port OK opened) are served here as by the program.
+    if (ServeReceiverNotice(m, wp, lp))
+        return 0;
     return DefWindowProcW(w, m, wp, lp);
 }
 
@@ -142,6 +146,8 @@ TEST_F(ReplayDialog, APickedLogIsReplayedAsThePortAtThePaceChosen)
     EXPECT_FALSE(caption.empty());
     EXPECT_TRUE(messages_.empty());
     EXPECT_EQ(ReplayPace(), 16u);
+    // OK hands the port to the receiver worker; its outcome comes back through the window.
+    PumpUntil([&] { return GetAppConfig().comPort == L"FILE:" + log && CurrentReceiver(); });
     EXPECT_EQ(GetAppConfig().comPort, L"FILE:" + log);
     std::shared_ptr<GpsReceiver> receiver = CurrentReceiver();
     ASSERT_TRUE(receiver);
