@@ -141,6 +141,8 @@ void HandleGpsEvent()
 
     // Before the main window clears startupPending: the views drawn from this fix.
     InvalidateViewIfActive(Views().geoCaching);
+    if (Views().mapFix && IsViewActive(Views().tracking))
+        Views().mapFix();
     InvalidateViewIfActive(Views().infoBar);
 
     const AppState &app = GetAppState();

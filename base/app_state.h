@@ -114,6 +114,8 @@ struct AppConfig {
     // tour records a track point when the receiver has moved this far and this long has passed.
     uint32_t trackDistance = kDefaultTrackDistance;
     uint32_t trackInterval = kDefaultTrackInterval;
+    // Our own "MapTileFolder": a folder of map tiles beside the "OSMtiles" folders.
+    std::wstring mapTileFolder;
     float clockOffset = 255.0f;
     std::wstring languageCode = L"DEU";
     // Options property sheet state (served by the message loop).

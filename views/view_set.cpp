@@ -11,6 +11,7 @@
 #include "views/roadbook.h"
 #include "views/satellites_view.h"
 #include "views/small_info_view.h"
+#include "views/tracking_view.h"
 #include "views/view.h"
 #include "views/view_select.h"
 
@@ -84,6 +85,7 @@ DataViews CreateDataViews(HWND childWindow, HWND infoWindow)
     auto *satellites = new VisSatView(childWindow);
     auto *navigation = new NavigationView(childWindow);
     auto *compass = new GeoCachingView(childWindow);
+    auto *map = new TrackingView(childWindow);
 
     DataViews views;
     views.infoBar = info;
@@ -91,6 +93,7 @@ DataViews CreateDataViews(HWND childWindow, HWND infoWindow)
     views.satellites = satellites;
     views.navigation = navigation;
     views.geoCaching = compass;
+    views.tracking = map;
 
     views.nmeaPaused = [nmea] { return nmea->IsPaused(); };
     views.setNmeaPaused = [nmea](bool paused) { nmea->SetPaused(paused); };
@@ -113,6 +116,13 @@ DataViews CreateDataViews(HWND childWindow, HWND infoWindow)
             InvalidateRect(compass->hostWindow, &compass->pinRect, TRUE);
     };
     views.clearPin = [compass] { compass->SetPinned(false, false); };
+    views.mapMessage = [map](HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result) {
+        return map->OnMessage(window, message, wParam, lParam, result);
+    };
+    views.mapKey = [map](WPARAM key) { return map->OnKey(key); };
+    views.mapFix = [map] { map->OnFix(); };
+    views.mapFollowing = [map] { return map->Following(); };
+    views.toggleMapFollow = [map] { map->SetFollow(!map->Following()); };
     views.textClick = [compass, navigation](POINT at) {
         compass->OnClickReleased(at, CurrentRoadbookEntry(*navigation));
     };
@@ -144,7 +154,7 @@ bool StartViews(HWND mainWindow, MainWindowLink link)
         return false;
     SetHostWindows(viewArea, infoBar);
     DataViews views = Factory() ? Factory()(viewArea, infoBar) : CreateDataViews(viewArea, infoBar);
-    for (View *view : {views.infoBar, views.nmea, views.satellites, views.navigation, views.geoCaching})
+    for (View *view : {views.infoBar, views.nmea, views.satellites, views.navigation, views.geoCaching, views.tracking})
         RegisterView(view);
     SetViews(std::move(views));
     HookGuidance();

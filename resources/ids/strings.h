@@ -135,6 +135,9 @@
 #define IDS_POI_NAME_INVALID 41312
 #define IDS_SCANNING_DIRECTORIES 41313
 #define IDS_TOUR_REPAIRED 41320  // a torn end of a continued tour was cut and kept
+#define IDS_MAP_SET_DESTINATION 41330
+#define IDS_MAP_ADD_POI 41331
+#define IDS_WORLD_MAP_DAMAGED 41332
 #define IDS_COMBINED_GNSS_SWITCHED_ON 41102  // added to the auto-configuration's found message
 // Manager: scanning, the sheet, the folder chooser and the tree's creation messages.
 #define IDS_SCANNING_TOURS 41201
