@@ -28,6 +28,7 @@ def project(lon, lat):
 
 
 def decode_arcs(topo):
+    """The arcs in degrees (longitude, latitude)."""
     sx, sy = topo["transform"]["scale"]
     tx, ty = topo["transform"]["translate"]
     arcs = []
@@ -37,9 +38,75 @@ def decode_arcs(topo):
         for dx, dy in arc:
             x += dx
             y += dy
-            points.append(project(x * sx + tx, y * sy + ty))
+            points.append((x * sx + tx, y * sy + ty))
         arcs.append(points)
     return arcs
+
+
+def clip_longitudes(ring, west, east):
+    """Sutherland-Hodgman against west <= longitude <= east."""
+    for inside, cross in ((lambda p: p[0] >= west, west), (lambda p: p[0] <= east, east)):
+        if not ring:
+            break
+        out = []
+        previous = ring[-1]
+        for p in ring:
+            if inside(p) != inside(previous):
+                t = (cross - previous[0]) / (p[0] - previous[0])
+                out.append((cross, previous[1] + t * (p[1] - previous[1])))
+            if inside(p):
+                out.append(p)
+            previous = p
+        ring = out
+    return ring
+
+
+def unwrap(points):
+    """Longitudes made continuous across the antimeridian."""
+    out = [points[0]]
+    shift = 0.0
+    for a, b in zip(points, points[1:]):
+        if b[0] - a[0] > 180:
+            shift -= 360
+        elif b[0] - a[0] < -180:
+            shift += 360
+        out.append((b[0] + shift, b[1]))
+    return out
+
+
+def split_ring(ring):
+    """A ring that crosses the antimeridian, as its pieces on both sides of it; a ring around
+    a pole (Antarctica) stays as it is, its edge along the pole is the map's lower edge."""
+    if not any(abs(b[0] - a[0]) > 180 for a, b in zip(ring, ring[1:])):
+        return [ring]
+    whole = unwrap(ring)
+    if abs(whole[-1][0] - whole[0][0]) > 180:
+        return [ring]
+    pieces = []
+    for shift in (0.0, 360.0, -360.0):
+        piece = clip_longitudes([(x + shift, y) for x, y in whole], -180.0, 180.0)
+        if len(piece) >= 3:
+            pieces.append(piece)
+    return pieces
+
+
+def split_line(line):
+    """A line cut where it jumps across the antimeridian."""
+    lines = [[line[0]]]
+    for a, b in zip(line, line[1:]):
+        if abs(b[0] - a[0]) > 180:
+            lines.append([])
+        lines[-1].append(b)
+    return [l for l in lines if len(l) >= 2]
+
+
+def projected(points):
+    out = []
+    for lon, lat in points:
+        p = project(lon, lat)
+        if not out or out[-1] != p:
+            out.append(p)
+    return out
 
 
 def ring_points(arcs, indexes):
@@ -100,8 +167,12 @@ def level_bytes(topo, tolerance):
     shapes = 0
     for geometry in topo["objects"]["land"]["geometries"]:
         for polygon in polygons(geometry):
-            rings = [simplify(ring_points(arcs, r), tolerance) for r in polygon]
-            rings = [r for r in rings if len(r) >= 3]
+            rings = []
+            for r in polygon:
+                for piece in split_ring(ring_points(arcs, r)):
+                    piece = simplify(projected(piece), tolerance)
+                    if len(piece) >= 3:
+                        rings.append(piece)
             if rings:
                 encode_shape(1, rings, out)
                 shapes += 1
@@ -113,10 +184,11 @@ def level_bytes(topo, tolerance):
                     owners.setdefault(i if i >= 0 else ~i, set()).add(n)
     for index in sorted(owners):
         if len(owners[index]) > 1:
-            line = simplify(arcs[index], tolerance)
-            if len(line) >= 2:
-                encode_shape(2, [line], out)
-                shapes += 1
+            for piece in split_line(arcs[index]):
+                line = simplify(projected(piece), tolerance)
+                if len(line) >= 2:
+                    encode_shape(2, [line], out)
+                    shapes += 1
     return bytes(out), shapes
 
 
