@@ -625,13 +625,15 @@ bool StartTourAt(const std::wstring &chosen)
     return true;
 }
 
-int64_t AppendPoiAtCurrentPosition(std::string_view symbolName)
+namespace {
+
+int64_t AppendPoiRecord(std::string_view symbolName, int32_t longitude, int32_t latitude, int32_t altitude,
+                        int32_t speed)
 {
     OpenTour *tour = CurrentOpenTour();
     if (!tour || !tour->item)
         return -1;
     TOURMAP *item = tour->item;
-    const GpsFix &fix = *RecordingSource();
     WriteErrorScope scope(*tour);
     auto guard = item->Lock();
     bool opened = false;
@@ -642,8 +644,7 @@ int64_t AppendPoiAtCurrentPosition(std::string_view symbolName)
     TourSeekEnd(item->file.get());
     WriteOutPoints(*tour);
     int64_t pointOffset = TourFileSize(item->file.get());
-    if (!AppendPoint(*tour, fix.smoothedLongitude, fix.smoothedLatitude, fix.smoothedAltitude,
-                     fix.smoothedSpeed * 36 / 100, true, 0, nullptr, true)) {
+    if (!AppendPoint(*tour, longitude, latitude, altitude, speed, true, 0, nullptr, true)) {
         pointOffset = -1;
     } else {
         // The point may have opened a new cell before it.
@@ -653,6 +654,22 @@ int64_t AppendPoiAtCurrentPosition(std::string_view symbolName)
     (void)opened;
     item->file.Close();
     return pointOffset;
+}
+
+}  // namespace
+
+int64_t AppendPoiAtCurrentPosition(std::string_view symbolName)
+{
+    if (!CurrentOpenTour())
+        return -1;
+    const GpsFix &fix = *RecordingSource();
+    return AppendPoiRecord(symbolName, fix.smoothedLongitude, fix.smoothedLatitude, fix.smoothedAltitude,
+                           fix.smoothedSpeed * 36 / 100);
+}
+
+int64_t AppendPoiAt(std::string_view symbolName, int32_t longitude, int32_t latitude)
+{
+    return AppendPoiRecord(symbolName, longitude, latitude, kNoAltitude, 0);
 }
 
 bool AddTimeStamp()
