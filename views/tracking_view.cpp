@@ -185,14 +185,27 @@ bool TrackingView::LoadWorldMap(const std::wstring &path, bool tell)
     return true;
 }
 
-void TrackingView::RefreshTileFolders()
+namespace {
+
+// The search folders, then the chosen tile folder.
+std::vector<std::wstring> TileFolderKey()
 {
     const AppConfig &config = GetAppConfig();
-    std::vector<std::wstring> search;
+    std::vector<std::wstring> key;
     for (int i = 0; i < config.folderCount && i < kMaxFolders; ++i)
         if (!config.folders[i].empty())
-            search.push_back(config.folders[i]);
-    tiles_->SetFolders(std::move(search), config.mapTileFolder);
+            key.push_back(config.folders[i]);
+    key.push_back(config.mapTileFolder);
+    return key;
+}
+
+}  // namespace
+
+void TrackingView::RefreshTileFolders()
+{
+    folderKey_ = TileFolderKey();
+    std::vector<std::wstring> search(folderKey_.begin(), folderKey_.end() - 1);
+    tiles_->SetFolders(std::move(search), folderKey_.back());
 }
 
 double TrackingView::WorldPixels() const
@@ -329,6 +342,9 @@ void TrackingView::DrawMap(HDC target, int w, int h)
     LARGE_INTEGER start, end, frequency;
     QueryPerformanceCounter(&start);
     content_.Refresh(GpsSnapshot());
+    // The Options or the Manager changed where tiles are looked for.
+    if (TileFolderKey() != folderKey_)
+        RefreshTileFolders();
     const int saved = SaveDC(target);
     SetBkMode(target, TRANSPARENT);
     RECT all = {0, 0, w, h};

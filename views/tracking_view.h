@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "maps/projection.h"
 #include "maps/tile_store.h"
@@ -101,6 +102,7 @@ private:
     MapContent content_;
     BackBuffer buffer_;
     std::unordered_map<std::string, std::unique_ptr<Stamp>> stamps_;
+    std::vector<std::wstring> folderKey_;
     // Dragging.
     bool pressed_ = false;
     bool dragged_ = false;

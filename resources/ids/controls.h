@@ -37,6 +37,7 @@
 #define IDC_GPS_CLOSE_PORT 1098
 #define IDC_SHOW_HELP 2150  // also on the context help dialog
 #define IDC_GPS_COMBINED 2162  // our own: the combined-GNSS switch
+#define IDC_MAP_TILE_FOLDER 2163  // our own: the map's tile folder on the presentation page
 
 // Rename.
 #define IDC_OLD_NAME 1034

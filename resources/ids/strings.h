@@ -138,6 +138,7 @@
 #define IDS_MAP_SET_DESTINATION 41330
 #define IDS_MAP_ADD_POI 41331
 #define IDS_WORLD_MAP_DAMAGED 41332
+#define IDS_MAP_TILE_FOLDER_MISSING 41333
 #define IDS_COMBINED_GNSS_SWITCHED_ON 41102  // added to the auto-configuration's found message
 // Manager: scanning, the sheet, the folder chooser and the tree's creation messages.
 #define IDS_SCANNING_TOURS 41201
