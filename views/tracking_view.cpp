@@ -351,18 +351,33 @@ void TrackingView::DrawMap(HDC target, int w, int h)
     HBRUSH sea = CreateSolidBrush(kSea);
     FillRect(target, &all, sea);
     DeleteObject(sea);
+    QueryPerformanceFrequency(&frequency);
+    LARGE_INTEGER mark = start;
+    auto lap = [&](int layer) {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        layerMicroseconds[layer] = double(now.QuadPart - mark.QuadPart) * 1e6 / double(frequency.QuadPart);
+        mark = now;
+    };
     if (!DrawTiles(target, w, h)) {
+        lap(0);
         // Somewhere no tile covers the view: the world map first, then the tiles over it.
         DrawWorldMap(target, w, h);
+        lap(1);
         DrawTiles(target, w, h);
+    } else {
+        layerMicroseconds[1] = 0;
     }
+    lap(0);
     DrawTracks(target, w, h);
+    lap(2);
     DrawWaypoints(target, w, h);
+    lap(3);
     DrawPosition(target, w, h);
     DrawOverlays(target, w, h);
+    lap(4);
     RestoreDC(target, saved);
     QueryPerformanceCounter(&end);
-    QueryPerformanceFrequency(&frequency);
     lastDrawMicroseconds = double(end.QuadPart - start.QuadPart) * 1e6 / double(frequency.QuadPart);
 }
 

@@ -78,6 +78,8 @@ public:
     void DrawMap(HDC target, int drawWidth, int drawHeight);
     // Time of the last DrawMap in microseconds (the benchmark).
     double lastDrawMicroseconds = 0.0;
+    // The same by layer: tiles, world map, tracks, waypoints, position and overlays.
+    double layerMicroseconds[5] = {};
 
 private:
     double WorldPixels() const;
