@@ -97,6 +97,9 @@ struct TrackingView::Stamp {
     HBITMAP mask = nullptr;
     int size = 0;
     POINT hotspot = {0, 0};
+    // The same as pixels (0xFFRRGGBB where the symbol is, 0 where it is not), which are
+    // copied straight into a 32-bit buffer: thousands of waypoints cost no GDI call each.
+    std::vector<uint32_t> pixels;
     ~Stamp()
     {
         if (colour)
@@ -120,11 +123,14 @@ TrackingView::~TrackingView()
 {
     SaveState(SettingsRegistry());
     tiles_.reset();
+    base_.Release();
+    frame_.Release();
 }
 
 void TrackingView::Activate()
 {
     View::Activate();
+    ++generation_;
     content_.Invalidate();
     OnFix();
 }
@@ -171,6 +177,7 @@ void TrackingView::SaveState(SettingsStore &store) const
 
 bool TrackingView::LoadWorldMap(const std::wstring &path, bool tell)
 {
+    ++generation_;
     world_.levels.clear();
     std::ifstream in(path.c_str(), std::ios::binary);
     if (!in)
@@ -203,6 +210,7 @@ std::vector<std::wstring> TileFolderKey()
 
 void TrackingView::RefreshTileFolders()
 {
+    ++generation_;
     folderKey_ = TileFolderKey();
     std::vector<std::wstring> search(folderKey_.begin(), folderKey_.end() - 1);
     tiles_->SetFolders(std::move(search), folderKey_.back());
@@ -267,6 +275,7 @@ void TrackingView::PanBy(double dx, double dy)
 
 void TrackingView::InvalidateAll()
 {
+    ++generation_;
     if (hostWindow && IsViewActive(this))
         InvalidateRect(hostWindow, nullptr, FALSE);
 }
@@ -318,28 +327,97 @@ void TrackingView::OnFix()
         InvalidateRect(hostWindow, &now, FALSE);
 }
 
+void TrackingView::Invalidate(int erase)
+{
+    ++generation_;
+    View::Invalidate(erase);
+}
+
 void TrackingView::Draw(const RECT &paintRect, HWND window)
 {
     (void)window;
     if (!dc || width <= 0 || height <= 0)
         return;
-    bool fresh = false;
-    HDC memory = buffer_.Prepare(dc, width, height, fresh);
-    if (!memory)
+    HDC base = base_.Prepare(dc, width, height);
+    HDC frame = frame_.Prepare(dc, width, height);
+    if (!base || !frame)
         return;
-    // The whole map is drawn each time; only the painted part reaches the screen.
-    DrawMap(memory, width, height);
     RECT part = paintRect;
     RECT client = {0, 0, width, height};
     if (!IntersectRect(&part, &part, &client))
         part = client;
-    BitBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, memory, part.left, part.top,
-           SRCCOPY);
+    // A fix that moves only the arrow draws the arrow again over the kept map.
+    const int unit = CurrentCoordTextSettings().distanceUnit;
+    const bool stale = content_.Refresh(GpsSnapshot()) || generation_ != baseGeneration_ || unit != baseUnit_ ||
+                       base_.width != width || base_.height != height;
+    if (stale) {
+        DrawBase(base, width, height);
+        baseGeneration_ = generation_;
+        baseUnit_ = unit;
+    }
+    const int pw = part.right - part.left, ph = part.bottom - part.top;
+    BitBlt(frame, part.left, part.top, pw, ph, base, part.left, part.top, SRCCOPY);
+    HRGN clip = CreateRectRgnIndirect(&part);
+    SelectClipRgn(frame, clip);
+    DrawPosition(frame, width, height);
+    SelectClipRgn(frame, nullptr);
+    DeleteObject(clip);
+    BitBlt(dc, part.left, part.top, pw, ph, frame, part.left, part.top, SRCCOPY);
+}
+
+HDC TrackingView::DibBuffer::Prepare(HDC reference, int w, int h)
+{
+    if (dc && width == w && height == h)
+        return dc;
+    Release();
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    bitmap = CreateDIBSection(reference, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    dc = bitmap ? CreateCompatibleDC(reference) : nullptr;
+    if (!dc) {
+        Release();
+        return nullptr;
+    }
+    old = SelectObject(dc, bitmap);
+    width = w;
+    height = h;
+    return dc;
+}
+
+void TrackingView::DibBuffer::Release()
+{
+    if (dc) {
+        SelectObject(dc, old);
+        DeleteDC(dc);
+    }
+    if (bitmap)
+        DeleteObject(bitmap);
+    dc = nullptr;
+    bitmap = nullptr;
+    old = nullptr;
+    width = height = 0;
 }
 
 void TrackingView::DrawMap(HDC target, int w, int h)
 {
     LARGE_INTEGER start, end, frequency;
+    QueryPerformanceCounter(&start);
+    DrawBase(target, w, h);
+    DrawPosition(target, w, h);
+    QueryPerformanceCounter(&end);
+    QueryPerformanceFrequency(&frequency);
+    lastDrawMicroseconds = double(end.QuadPart - start.QuadPart) * 1e6 / double(frequency.QuadPart);
+}
+
+void TrackingView::DrawBase(HDC target, int w, int h)
+{
+    LARGE_INTEGER start, frequency;
     QueryPerformanceCounter(&start);
     content_.Refresh(GpsSnapshot());
     // The Options or the Manager changed where tiles are looked for.
@@ -373,12 +451,9 @@ void TrackingView::DrawMap(HDC target, int w, int h)
     lap(2);
     DrawWaypoints(target, w, h);
     lap(3);
-    DrawPosition(target, w, h);
     DrawOverlays(target, w, h);
     lap(4);
     RestoreDC(target, saved);
-    QueryPerformanceCounter(&end);
-    lastDrawMicroseconds = double(end.QuadPart - start.QuadPart) * 1e6 / double(frequency.QuadPart);
 }
 
 void TrackingView::DrawWorldMap(HDC target, int w, int h)
@@ -510,11 +585,21 @@ void TrackingView::DrawTracks(HDC target, int w, int h)
         if (track.shape.Empty())
             return;
         const mapgeo::TrackShape::Lines &lines = track.shape.ForZoom(zoom_, s);
-        HPEN pen = CreatePen(PS_SOLID, penWidth, static_cast<COLORREF>(track.colour & 0xFFFFFF));
+        // Wide GDI pens are slow (each segment becomes a polygon): a wide line is drawn as
+        // thin ones side by side, one pixel apart along the diagonal.
+        HPEN pen = CreatePen(PS_SOLID, 1, static_cast<COLORREF>(track.colour & 0xFFFFFF));
         HGDIOBJ old = SelectObject(target, pen);
         auto flush = [&] {
-            if (run.size() >= 2)
-                Polyline(target, run.data(), static_cast<int>(run.size()));
+            if (run.size() >= 2) {
+                for (int pass = 0; pass < penWidth; ++pass) {
+                    if (pass > 0)
+                        for (POINT &p : run) {
+                            ++p.x;
+                            ++p.y;
+                        }
+                    Polyline(target, run.data(), static_cast<int>(run.size()));
+                }
+            }
             run.clear();
         };
         for (size_t seg = 0; seg + 1 < lines.segmentStarts.size(); ++seg) {
@@ -583,12 +668,57 @@ const TrackingView::Stamp *TrackingView::StampOf(const RoadbookEntry &entry)
         DeleteDC(memory);
         ReleaseDC(nullptr, screen);
         stamp->size = size;
+        std::vector<uint32_t> colours(static_cast<size_t>(size) * size), mask(colours.size());
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+        bi.bmiHeader.biWidth = size;
+        bi.bmiHeader.biHeight = -size;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+        HDC probe = GetDC(nullptr);
+        if (GetDIBits(probe, stamp->colour, 0, size, colours.data(), &bi, DIB_RGB_COLORS) == size &&
+            GetDIBits(probe, stamp->mask, 0, size, mask.data(), &bi, DIB_RGB_COLORS) == size) {
+            stamp->pixels.resize(colours.size());
+            for (size_t i = 0; i < colours.size(); ++i)
+                stamp->pixels[i] = (mask[i] & 0xFFFFFF) ? 0 : (colours[i] | 0xFF000000u);
+        }
+        ReleaseDC(nullptr, probe);
         const int hx = symbol->hotspotX >= 0 ? symbol->hotspotX : info.bmWidth / 2;
         const int hy = symbol->hotspotY >= 0 ? symbol->hotspotY : info.bmHeight / 2;
         stamp->hotspot = {info.bmWidth > 0 ? hx * size / info.bmWidth : 0, info.bmHeight > 0 ? hy * size / info.bmHeight : 0};
     }
     return stamps_.emplace(name, std::move(stamp)).first->second.get();
 }
+
+namespace {
+
+// The 32-bit pixels of the bitmap selected into a DC, when it is a top-down or bottom-up DIB
+// section of that size; null otherwise.
+uint32_t *DibPixels(HDC target, int w, int h, int &stride)
+{
+    DIBSECTION dib{};
+    HGDIOBJ bitmap = GetCurrentObject(target, OBJ_BITMAP);
+    if (!bitmap || GetObjectW(bitmap, sizeof(dib), &dib) != sizeof(dib) || !dib.dsBm.bmBits ||
+        dib.dsBm.bmBitsPixel != 32 || dib.dsBm.bmWidth < w || std::abs(dib.dsBmih.biHeight) < h)
+        return nullptr;
+    auto *bits = static_cast<uint32_t *>(dib.dsBm.bmBits);
+    stride = dib.dsBm.bmWidthBytes / 4;
+    // Which way the rows run is not told alike everywhere: ask the first pixel in memory.
+    const COLORREF kept = GetPixel(target, 0, 0);
+    SetPixelV(target, 0, 0, RGB(1, 2, 3));
+    GdiFlush();
+    const bool topDown = (bits[0] & 0xFFFFFF) == 0x010203;
+    SetPixelV(target, 0, 0, kept);
+    GdiFlush();
+    if (!topDown) {  // bottom-up: row 0 is the last one in memory
+        bits += static_cast<size_t>(std::abs(dib.dsBmih.biHeight) - 1) * stride;
+        stride = -stride;
+    }
+    return bits;
+}
+
+}  // namespace
 
 void TrackingView::DrawWaypoints(HDC target, int w, int h)
 {
@@ -605,49 +735,77 @@ void TrackingView::DrawWaypoints(HDC target, int w, int h)
     r.top = static_cast<int64_t>((oy - reach) * k);
     r.right = static_cast<int64_t>((ox + w + reach) * k);
     r.bottom = static_cast<int64_t>((oy + h + reach) * k);
-    HDC stampDc = CreateCompatibleDC(target);
-    const bool names = zoom_ >= kNamesFromZoom;
-    HFONT font = names ? CreateFontW(-11 * s, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma")
-                       : nullptr;
-    HGDIOBJ oldFont = font ? SelectObject(target, font) : nullptr;
+    struct Shown {
+        int x, y;
+        const MapWaypoint *wp;
+        const Stamp *stamp;
+    };
+    std::vector<Shown> shown;
+    content_.index.Query(r, [&](uint32_t value, const mapgeo::MapPoint &at) {
+        const MapWaypoint &wp = content_.waypoints[value];
+        shown.push_back({static_cast<int>(std::lround(at.x / k - ox)), static_cast<int>(std::lround(at.y / k - oy)), &wp,
+                         StampOf(*wp.entry)});
+    });
+    // The selected list's waypoints last, so they lie on top.
+    std::stable_partition(shown.begin(), shown.end(), [](const Shown &a) { return !a.wp->selectedList; });
     HPEN halo = CreatePen(PS_SOLID, 3 * s, kHalo);
     HGDIOBJ oldPen = SelectObject(target, halo);
     HGDIOBJ oldBrush = SelectObject(target, GetStockObject(NULL_BRUSH));
-    SetTextColor(target, RGB(0, 0, 0));
-    // The selected list's waypoints last, so they lie on top.
-    for (int pass = 0; pass < 2; ++pass)
-        content_.index.Query(r, [&](uint32_t value, const mapgeo::MapPoint &at) {
-            const MapWaypoint &wp = content_.waypoints[value];
-            if (wp.selectedList != (pass == 1))
-                return;
-            const int x = static_cast<int>(std::lround(at.x / k - ox));
-            const int y = static_cast<int>(std::lround(at.y / k - oy));
-            const Stamp *stamp = StampOf(*wp.entry);
-            if (!stamp || !stamp->colour) {
-                Ellipse(target, x - 3 * s, y - 3 * s, x + 3 * s, y + 3 * s);
-                return;
-            }
-            const int left = x - stamp->hotspot.x, top = y - stamp->hotspot.y;
-            if (wp.selectedList)
-                Ellipse(target, left - 2 * s, top - 2 * s, left + stamp->size + 2 * s, top + stamp->size + 2 * s);
+    for (const Shown &p : shown) {
+        if (!p.stamp || p.stamp->pixels.empty()) {
+            Ellipse(target, p.x - 3 * s, p.y - 3 * s, p.x + 3 * s, p.y + 3 * s);
+        } else if (p.wp->selectedList) {
+            const int left = p.x - p.stamp->hotspot.x, top = p.y - p.stamp->hotspot.y;
+            Ellipse(target, left - 2 * s, top - 2 * s, left + p.stamp->size + 2 * s, top + p.stamp->size + 2 * s);
+        }
+    }
+    SelectObject(target, oldBrush);
+    SelectObject(target, oldPen);
+    DeleteObject(halo);
+    int stride = 0;
+    GdiFlush();
+    uint32_t *bits = DibPixels(target, w, h, stride);
+    HDC stampDc = bits ? nullptr : CreateCompatibleDC(target);
+    for (const Shown &p : shown) {
+        const Stamp *stamp = p.stamp;
+        if (!stamp || stamp->pixels.empty())
+            continue;
+        const int left = p.x - stamp->hotspot.x, top = p.y - stamp->hotspot.y;
+        if (!bits) {
             HGDIOBJ old = SelectObject(stampDc, stamp->mask);
             BitBlt(target, left, top, stamp->size, stamp->size, stampDc, 0, 0, SRCAND);
             SelectObject(stampDc, stamp->colour);
             BitBlt(target, left, top, stamp->size, stamp->size, stampDc, 0, 0, SRCPAINT);
             SelectObject(stampDc, old);
-            if (names && wp.entry->name) {
-                const std::wstring &name = *wp.entry->name;
-                TextOutW(target, left + stamp->size + 2 * s, top, name.c_str(), static_cast<int>(std::min<size_t>(name.size(), 40)));
-            }
-        });
-    SelectObject(target, oldBrush);
-    SelectObject(target, oldPen);
-    DeleteObject(halo);
-    if (font) {
-        SelectObject(target, oldFont);
-        DeleteObject(font);
+            continue;
+        }
+        const int x0 = std::max(0, -left), x1 = std::min(stamp->size, w - left);
+        const int y0 = std::max(0, -top), y1 = std::min(stamp->size, h - top);
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t *from = stamp->pixels.data() + static_cast<size_t>(y) * stamp->size;
+            uint32_t *to = bits + static_cast<ptrdiff_t>(top + y) * stride + left;
+            for (int x = x0; x < x1; ++x)
+                if (from[x])
+                    to[x] = from[x] & 0xFFFFFF;
+        }
     }
-    DeleteDC(stampDc);
+    if (stampDc)
+        DeleteDC(stampDc);
+    if (zoom_ < kNamesFromZoom)
+        return;
+    HFONT font = CreateFontW(-11 * s, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
+    HGDIOBJ oldFont = SelectObject(target, font);
+    SetTextColor(target, RGB(0, 0, 0));
+    for (const Shown &p : shown) {
+        if (!p.wp->entry->name)
+            continue;
+        const int size = p.stamp && !p.stamp->pixels.empty() ? p.stamp->size : 6 * s;
+        const int left = p.x - (p.stamp ? p.stamp->hotspot.x : 3 * s), top = p.y - (p.stamp ? p.stamp->hotspot.y : 3 * s);
+        const std::wstring &name = *p.wp->entry->name;
+        TextOutW(target, left + size + 2 * s, top, name.c_str(), static_cast<int>(std::min<size_t>(name.size(), 40)));
+    }
+    SelectObject(target, oldFont);
+    DeleteObject(font);
 }
 
 void TrackingView::DrawPosition(HDC target, int w, int h)
@@ -797,6 +955,7 @@ bool TrackingView::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case UM_MAPTILES: {
         // Tiles arrived: draw again unless more are on their way within this frame's time.
         MSG pending;
+        ++generation_;
         if (!PeekMessageW(&pending, window, UM_MAPTILES, UM_MAPTILES, PM_NOREMOVE))
             InvalidateAll();
         return true;

@@ -17,7 +17,6 @@
 #include "maps/projection.h"
 #include "maps/tile_store.h"
 #include "maps/world_map.h"
-#include "views/back_buffer.h"
 #include "views/map_content.h"
 #include "views/view.h"
 
@@ -42,6 +41,7 @@ public:
     void Activate() override;
     void Deactivate() override;
     void Draw(const RECT &paintRect, HWND window) override;
+    void Invalidate(int erase) override;
 
     // The view area's messages while the map is shown; true when handled.
     bool OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result);
@@ -102,7 +102,22 @@ private:
     worldmap::WorldMapData world_;
     std::unique_ptr<TileStore> tiles_;
     MapContent content_;
-    BackBuffer buffer_;
+    // 32-bit DIB sections, so that waypoints are copied into their pixels: the map without the
+    // position (kept while nothing but the position changes) and the frame put together from it.
+    struct DibBuffer {
+        HDC Prepare(HDC reference, int w, int h);
+        void Release();
+        HDC dc = nullptr;
+        HBITMAP bitmap = nullptr;
+        HGDIOBJ old = nullptr;
+        int width = 0, height = 0;
+    };
+    void DrawBase(HDC target, int w, int h);
+    DibBuffer base_;
+    DibBuffer frame_;
+    uint64_t generation_ = 1;  // counts what makes the map without the position stale
+    uint64_t baseGeneration_ = 0;
+    int baseUnit_ = -1;
     std::unordered_map<std::string, std::unique_ptr<Stamp>> stamps_;
     std::vector<std::wstring> folderKey_;
     // Dragging.

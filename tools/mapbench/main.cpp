@@ -184,7 +184,16 @@ int main(int argc, char **argv)
     const double written = Seconds() - t0;
     HDC screen = GetDC(area);
     HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, kWidth, kHeight);
+    // A 32-bit DIB section, as the view's own buffer.
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = kWidth;
+    bi.bmiHeader.biHeight = -kHeight;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     SelectObject(memory, bitmap);
     view->SetFollow(false);
     view->SetCentre(mercator::Project(kLat, kLon));
@@ -226,6 +235,12 @@ int main(int argc, char **argv)
     fix.smoothedLatitude = Rad8(kLat);
     fix.smoothedLongitude = Rad8(kLon);
     RedrawWindow(area, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    }
+    UpdateWindow(area);
     fix.smoothedLatitude = Rad8(kLat + 0.00005);
     view->OnFix();
     RECT dirty = {0, 0, 0, 0};
@@ -234,8 +249,10 @@ int main(int argc, char **argv)
                 dirty.bottom - dirty.top, kWidth, kHeight);
     ValidateRect(area, nullptr);
 
-    // 10 fixes a second for a while, the map following: the UI thread's share of a core.
-    view->SetFollow(true);
+    // 10 fixes a second for a while: the UI thread's share of a core, the map not following
+    // (the arrow moves) and following (the map moves).
+    for (bool follow : {false, true}) {
+    view->SetFollow(follow);
     const int fixes = 50;
     const double wall0 = Seconds(), cpu0 = ThreadSeconds();
     for (int i = 0; i < fixes; ++i) {
@@ -252,7 +269,9 @@ int main(int argc, char **argv)
         }
     }
     const double wall = Seconds() - wall0, cpu = ThreadSeconds() - cpu0;
-    std::printf("10 Hz fixes for %.1f s, following, over tiles: UI thread %.1f %% of a core\n", wall, cpu / wall * 100.0);
+    std::printf("10 Hz fixes for %.1f s, %s, over tiles: UI thread %.1f %% of a core\n", wall,
+                follow ? "following" : "not following", cpu / wall * 100.0);
+    }
 
     DeleteDC(memory);
     DeleteObject(bitmap);
