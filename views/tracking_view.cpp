@@ -319,7 +319,13 @@ void TrackingView::OnFix()
         InvalidateAll();
         return;
     }
-    // Only the arrow and the destination line: where they were and where they are now.
+    // Only the arrow and the destination line, and only when they changed: where they were and
+    // where they are now. (The view area asks for a fix after each paint; an unchanged one
+    // must not paint again.)
+    int64_t state[7];
+    PositionState(state);
+    if (std::equal(state, state + 7, drawnState_))
+        return;
     const RECT now = PositionExtent();
     if (!IsRectEmpty(&drawnPosition_))
         InvalidateRect(hostWindow, &drawnPosition_, FALSE);
@@ -808,11 +814,22 @@ void TrackingView::DrawWaypoints(HDC target, int w, int h)
     DeleteObject(font);
 }
 
+void TrackingView::PositionState(int64_t (&state)[7]) const
+{
+    const GpsFix &fix = GpsSnapshot();
+    const GuidanceState &g = GetGuidanceState();
+    const int64_t now[7] = {fix.smoothedLatitude, fix.smoothedLongitude, fix.position.course, TrackFixUsable(fix),
+                            g.destination.latitude, g.destination.longitude,
+                            (GetAppState().viewFlags & opt::kViewDestinationGuide) != 0};
+    std::copy(now, now + 7, state);
+}
+
 void TrackingView::DrawPosition(HDC target, int w, int h)
 {
     (void)w;
     (void)h;
     drawnPosition_ = PositionExtent();
+    PositionState(drawnState_);
     const GpsFix &fix = GpsSnapshot();
     if (fix.smoothedLatitude == 0 && fix.smoothedLongitude == 0)
         return;

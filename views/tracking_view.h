@@ -90,6 +90,7 @@ private:
     void DrawPosition(HDC target, int w, int h);
     void DrawOverlays(HDC target, int w, int h);
     RECT PositionExtent() const;
+    void PositionState(int64_t (&state)[7]) const;
     void InvalidateAll();
     void PanBy(double dx, double dy);
     void ShowMenu(HWND window, POINT at);
@@ -128,6 +129,7 @@ private:
     // The position last drawn, so a fix repaints only what it changes.
     RECT drawnPosition_ = {0, 0, 0, 0};
     int32_t followedLatitude_ = 0, followedLongitude_ = 0;
+    int64_t drawnState_[7] = {};  // what the last fix's repaint showed of the position
     // What the settings hold, so that an unchanged map writes nothing (and creates no key).
     mutable uint32_t stored_[4] = {0, 0, 0, 0};
     mutable bool storedKnown_ = false;

@@ -14,6 +14,7 @@
 #include "base/settings.h"
 #include "geo/catalogue.h"
 #include "geo/poi_symbol_set.h"
+#include "gps/gps_messages.h"
 #include "gps/receiver_slot.h"
 #include "manager/guidance_state.h"
 #include "maps/projection.h"
@@ -85,8 +86,16 @@ HBITMAP MakeSymbolBitmap()
     return bitmap;
 }
 
+// As the program's main window: the view area asks for a fix after each paint.
+TrackingView *g_fixTarget = nullptr;
+
 LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == UM_GPSFIX) {
+        if (g_fixTarget)
+            g_fixTarget->OnFix();
+        return 0;
+    }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -410,6 +419,30 @@ TEST_P(MapView, DragPansAndEndsFollowingWheelAndKeysZoom)
     EXPECT_NEAR(mercator::ProjectRad8(fix.smoothedLatitude, fix.smoothedLongitude).y, view_->Centre().y, 1e-12)
         << "back on the position";
     EXPECT_FALSE(view_->OnKey('Q'));
+}
+
+TEST_P(MapView, AFixRepaintsOnlyTheArrowAndAnUnchangedOneNothing)
+{
+    GpsFix &fix = GpsSnapshot();
+    fix.smoothedLatitude = Rad8(kLat);
+    fix.smoothedLongitude = Rad8(kLon);
+    fix.position.satellitesUsed = 6;
+    fix.position.fixMode = 3;
+    view_->SetFollow(false);
+    view_->SetZoom(kCityZoom, {0, 0});
+    view_->SetCentre(mercator::Project(kLat, kLon));
+    g_fixTarget = view_;
+    RedrawWindow(area_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    RECT dirty = {0, 0, 0, 0};
+    EXPECT_FALSE(GetUpdateRect(area_, &dirty, FALSE)) << "the paint's own fix request paints nothing again";
+    fix.smoothedLatitude = Rad8(kLat + 0.0001);  // some 11 m north
+    view_->OnFix();
+    ASSERT_TRUE(GetUpdateRect(area_, &dirty, FALSE));
+    EXPECT_LT((dirty.right - dirty.left) * (dirty.bottom - dirty.top), 80 * 80 * Scale() * Scale())
+        << "the arrow's old and new place only";
+    UpdateWindow(area_);
+    EXPECT_FALSE(GetUpdateRect(area_, &dirty, FALSE));
+    g_fixTarget = nullptr;
 }
 
 TEST_P(MapView, RightClickSetsTheDestinationAndTheStateIsStored)
