@@ -261,8 +261,9 @@ void TrackingView::SetZoom(int zoom, POINT about)
 void TrackingView::SetFollow(bool follow)
 {
     follow_ = follow;
-    if (follow_)
-        OnFix();
+    const GpsFix &fix = GpsSnapshot();
+    if (follow_ && (fix.smoothedLatitude != 0 || fix.smoothedLongitude != 0))
+        centre_ = mercator::ProjectRad8(fix.smoothedLatitude, fix.smoothedLongitude);
     InvalidateAll();
 }
 
@@ -306,12 +307,15 @@ void TrackingView::OnFix()
 {
     const GpsFix &fix = GpsSnapshot();
     const bool known = fix.smoothedLatitude != 0 || fix.smoothedLongitude != 0;
-    if (follow_ && known &&
-        (fix.smoothedLatitude != followedLatitude_ || fix.smoothedLongitude != followedLongitude_)) {
-        followedLatitude_ = fix.smoothedLatitude;
-        followedLongitude_ = fix.smoothedLongitude;
-        SetCentre(mercator::ProjectRad8(fix.smoothedLatitude, fix.smoothedLongitude));
-        return;
+    if (follow_ && known) {
+        // The map moves once the position is a whole pixel off the middle; until then only
+        // the arrow does, which costs a fraction of a full repaint at walking speed.
+        const mercator::WorldPoint here = mercator::ProjectRad8(fix.smoothedLatitude, fix.smoothedLongitude);
+        const double world = WorldPixels();
+        if (std::abs(here.x - centre_.x) * world >= 1.0 || std::abs(here.y - centre_.y) * world >= 1.0) {
+            SetCentre(here);
+            return;
+        }
     }
     if (!hostWindow || !IsViewActive(this))
         return;

@@ -128,7 +128,6 @@ private:
     POINT lastAt_ = {0, 0};
     // The position last drawn, so a fix repaints only what it changes.
     RECT drawnPosition_ = {0, 0, 0, 0};
-    int32_t followedLatitude_ = 0, followedLongitude_ = 0;
     int64_t drawnState_[7] = {};  // what the last fix's repaint showed of the position
     // What the settings hold, so that an unchanged map writes nothing (and creates no key).
     mutable uint32_t stored_[4] = {0, 0, 0, 0};

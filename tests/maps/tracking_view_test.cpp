@@ -367,6 +367,16 @@ TEST_P(MapView, DragPansAndEndsFollowingWheelAndKeysZoom)
     fix.smoothedLatitude = Rad8(kLat + 0.001);
     view_->OnFix();
     EXPECT_NEAR(mercator::ProjectRad8(fix.smoothedLatitude, fix.smoothedLongitude).y, view_->Centre().y, 1e-12);
+    // Less than a pixel: the map stays, only the arrow moves; a pixel or more: the map moves.
+    const mercator::WorldPoint stays = view_->Centre();
+    const double metresPerPixel = mercator::MetresPerPixel(kLat, kCityZoom) / Scale();
+    const int32_t pixelRad8 = Rad8(metresPerPixel / 111320.0);
+    fix.smoothedLatitude += pixelRad8 / 3;
+    view_->OnFix();
+    EXPECT_EQ(stays.y, view_->Centre().y);
+    fix.smoothedLatitude += pixelRad8;
+    view_->OnFix();
+    EXPECT_NEAR(mercator::ProjectRad8(fix.smoothedLatitude, fix.smoothedLongitude).y, view_->Centre().y, 1e-12);
 
     int opened = 0;
     SetPointDetailsOpener([&](HWND, TOURMAP *, int32_t, const TourPointRecord &) { ++opened; });
