@@ -172,6 +172,8 @@ void HandleGpsEvent()
     // After the guidance: the views drawn from this fix show its target, where the arrow was
     // and where it points now (before the main window clears startupPending).
     InvalidateViewIfActive(Views().geoCaching);
+    if (Views().mapFix && IsViewActive(Views().tracking))
+        Views().mapFix();
     InvalidateViewIfActive(Views().infoBar);
 
     snapshot.newPosition = 0;

@@ -446,7 +446,7 @@ MainWindowContext *MainContext(HWND window)
 
 void AdjustMenu(HMENU menu, const MainWindowContext &context)
 {
-    static const UINT removed[] = {IDM_VIEW_TRACKING,  IDM_VIEW_PROFILE, IDM_KEY_CTRL_G,     IDM_DESTINATION_GUIDE,
+    static const UINT removed[] = {IDM_VIEW_PROFILE, IDM_KEY_CTRL_G,     IDM_DESTINATION_GUIDE,
                                    IDM_ENTER_POSITION, IDM_RESERVED_220, IDM_RESERVED_40232, IDM_RESERVED_40183};
     for (UINT id : removed)
         DeleteMenu(menu, id, MF_BYCOMMAND);
@@ -455,6 +455,8 @@ void AdjustMenu(HMENU menu, const MainWindowContext &context)
     const AppState &app = GetAppState();
     CheckViewItems(menu, app.currentViewCommand);
     CheckMenuItem(menu, IDM_KEY_ENTER, MF_BYCOMMAND | MF_UNCHECKED);
+    const bool following = Views().mapFollowing && Views().mapFollowing();
+    CheckMenuItem(menu, IDM_MAP_FOLLOW, MF_BYCOMMAND | (following ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, IDM_DESTINATION_GUIDE,
                   MF_BYCOMMAND | ((app.viewFlags & opt::kViewDestinationGuide) ? MF_CHECKED : MF_UNCHECKED));
     bool dimmed = static_cast<uint32_t>(app.brightnessLevel()) == app.dimLevel;
@@ -551,6 +553,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return OnCopyData(window, reinterpret_cast<const COPYDATASTRUCT *>(lParam));
     case WM_NOTIFY:
         return OnNotify(reinterpret_cast<const NMHDR *>(lParam), *context);
+    case WM_MOUSEWHEEL:
+        // The wheel reaches the focused main window; the map in the view area zooms with it.
+        if (HWND area = ViewAreaWindow())
+            return SendMessageW(area, message, wParam, lParam);
+        return 0;
     case WM_KEYDOWN:
         OnKeyDown(window, wParam, *context);
         return 0;

@@ -116,6 +116,8 @@ struct AppConfig {
     uint32_t trackInterval = kDefaultTrackInterval;
     // Our own "SkipFound": the automatic target choice passes over caches logged as found.
     bool skipFoundCaches = true;
+    // Our own "MapTileFolder": a folder of map tiles beside the "OSMtiles" folders.
+    std::wstring mapTileFolder;
     float clockOffset = 255.0f;
     std::wstring languageCode = L"DEU";
     // Options property sheet state (served by the message loop).

@@ -40,6 +40,8 @@ constexpr const wchar_t *kDefaultLanguage = L"DEU";
 constexpr const wchar_t *kDefaultSelectedList = L"Tour Innenstadt";
 constexpr float kClockOff = 255.0f;
 constexpr const wchar_t *kCombinedGnssValue = L"CombinedGNSS";
+constexpr const wchar_t *kMapTileFolderValue = L"MapTileFolder";
+constexpr size_t kMapTileFolderBytes = 2 * 260;
 constexpr const wchar_t *kTrackDistanceValue = L"TrackDistance";
 constexpr const wchar_t *kSkipFoundValue = L"SkipFound";
 constexpr const wchar_t *kTrackIntervalValue = L"TrackInterval";
@@ -157,6 +159,7 @@ void LoadPortAndLanguage(AppConfig &config, SettingsStore &store)
     config.baudRate = WordOr(store, L"Baudrate", kDefaultBaudRate);
     config.combinedGnss = WordOr(store, kCombinedGnssValue, 0) != 0;
     LoadTrackSettings(config, store);
+    LoadMapTileFolder(config, store);
 
     std::wstring language;
     if (!store.ReadText(L"LAN", kLanguageBytes, language) || !IsLanguageCode(language))
@@ -326,6 +329,17 @@ void SaveTrackSettings(const AppConfig &config, SettingsStore &store)
     store.WriteWord(kTrackDistanceValue, config.trackDistance);
     store.WriteWord(kTrackIntervalValue, config.trackInterval);
     store.WriteWord(kSkipFoundValue, config.skipFoundCaches ? 1 : 0);
+}
+
+void LoadMapTileFolder(AppConfig &config, SettingsStore &store)
+{
+    if (!store.ReadText(kMapTileFolderValue, kMapTileFolderBytes, config.mapTileFolder))
+        config.mapTileFolder.clear();
+}
+
+void SaveMapTileFolder(const AppConfig &config, SettingsStore &store)
+{
+    store.WriteText(kMapTileFolderValue, config.mapTileFolder);
 }
 
 void SaveLanguage(const AppConfig &config, SettingsStore &store)

@@ -34,6 +34,9 @@ constexpr bool TrackDistanceValid(uint32_t metres) { return metres >= 1 && metre
 constexpr bool TrackIntervalValid(uint32_t seconds) { return seconds >= 1 && seconds <= kMaxTrackInterval; }
 void LoadTrackSettings(AppConfig &config, SettingsStore &store = SettingsRegistry());
 void SaveTrackSettings(const AppConfig &config, SettingsStore &store = SettingsRegistry());
+// "MapTileFolder", our own: the map's tile folder of the user's choice (none when missing).
+void LoadMapTileFolder(AppConfig &config, SettingsStore &store = SettingsRegistry());
+void SaveMapTileFolder(const AppConfig &config, SettingsStore &store = SettingsRegistry());
 // "LAN": the language code alone (the first-start choice stores it at once).
 void SaveLanguage(const AppConfig &config, SettingsStore &store = SettingsRegistry());
 // "Folders": the folder list joined by ";".

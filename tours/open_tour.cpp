@@ -406,13 +406,15 @@ bool StartTourAt(const std::wstring &chosen)
     return true;
 }
 
-int64_t AppendPoiAtCurrentPosition(std::string_view symbolName)
+namespace {
+
+int64_t AppendPoiRecord(std::string_view symbolName, int32_t longitude, int32_t latitude, int32_t altitude,
+                        int32_t speed)
 {
     OpenTour *tour = CurrentOpenTour();
     if (!tour || !tour->item)
         return -1;
     TOURMAP *item = tour->item;
-    const GpsFix &fix = *RecordingSource();
     WriteErrorScope scope(*tour);
     auto guard = item->Lock();
     bool opened = false;
@@ -424,8 +426,7 @@ int64_t AppendPoiAtCurrentPosition(std::string_view symbolName)
     // The point and its PoiExtra in one write: a reader never meets one without the other.
     const TourBytes trailer = PoiTrailer(symbolName, item->formatVersion, {}, {});
     int64_t pointOffset = -1;
-    if (AppendPoint(*tour, fix.smoothedLongitude, fix.smoothedLatitude, fix.smoothedAltitude,
-                    fix.smoothedSpeed * 36 / 100, true, 0, nullptr, true,
+    if (AppendPoint(*tour, longitude, latitude, altitude, speed, true, 0, nullptr, true,
                     [&trailer](int64_t) { return trailer; })) {
         pointOffset = tour->lastPointOffset;
         FlushFileBuffers(item->file.get());
@@ -433,6 +434,22 @@ int64_t AppendPoiAtCurrentPosition(std::string_view symbolName)
     (void)opened;
     item->file.Close();
     return pointOffset;
+}
+
+}  // namespace
+
+int64_t AppendPoiAtCurrentPosition(std::string_view symbolName)
+{
+    if (!CurrentOpenTour())
+        return -1;
+    const GpsFix &fix = *RecordingSource();
+    return AppendPoiRecord(symbolName, fix.smoothedLongitude, fix.smoothedLatitude, fix.smoothedAltitude,
+                           fix.smoothedSpeed * 36 / 100);
+}
+
+int64_t AppendPoiAt(std::string_view symbolName, int32_t longitude, int32_t latitude)
+{
+    return AppendPoiRecord(symbolName, longitude, latitude, kNoAltitude, 0);
 }
 
 bool AddTimeStamp()

@@ -115,6 +115,8 @@ bool AddTimeStamp();
 // A POI with the given symbol at the current position of the GPS snapshot; returns the
 // file offset of its point record, or -1.
 int64_t AppendPoiAtCurrentPosition(std::string_view symbolName);
+// The same at a place of the user's choice (the map's "Add POI here"): no altitude, no speed.
+int64_t AppendPoiAt(std::string_view symbolName, int32_t longitude, int32_t latitude);
 
 // The program's open tour (null when none) and its replacement.
 OpenTour *CurrentOpenTour();

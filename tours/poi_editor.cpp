@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -97,11 +98,24 @@ void SetPoiSheetHooks(PoiSheetHooks hooks)
     Hooks() = std::move(hooks);
 }
 
+// The place of AddPoiAt while its sheet runs.
+static std::optional<std::pair<int32_t, int32_t>> &ChosenPlace()
+{
+    static std::optional<std::pair<int32_t, int32_t>> place;
+    return place;
+}
+
 PoiPlace SetPoi(std::string_view symbol)
 {
     PoiPlace place;
     TOURMAP *failed = nullptr;
-    if (TOURMAP *item = ItemWithSelectedPoint()) {
+    if (const auto chosen = ChosenPlace(); chosen && CurrentOpenTour() && CurrentOpenTour()->item) {
+        const int64_t offset = AppendPoiAt(symbol, chosen->second, chosen->first);
+        if (offset >= 0) {
+            place.item = CurrentOpenTour()->item;
+            place.offset = offset;
+        }
+    } else if (TOURMAP *item = ItemWithSelectedPoint()) {
         auto guard = item->Lock();
         FileHandle keep(item->file.release());
         if (item->OpenFile(TourFileMode::OpenOrCreate)) {
@@ -176,6 +190,13 @@ void AddPoi(const char *symbol, HWND window)
     }
     if (Hooks().roadbookChanged)
         Hooks().roadbookChanged(place.item);
+}
+
+void AddPoiAt(int32_t latitude, int32_t longitude, HWND window)
+{
+    ChosenPlace() = std::make_pair(latitude, longitude);
+    AddPoi(nullptr, window);
+    ChosenPlace().reset();
 }
 
 TourPointRecord MakePointRecord(int32_t longitude, int32_t latitude)

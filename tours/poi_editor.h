@@ -78,6 +78,10 @@ PoiPlace LastPoiPlace();
 // what was written, unless it is a Datemark. Nothing happens without an open tour.
 void AddPoi(const char *symbol, HWND window);
 
+// AddPoi for a place of the user's choice (the map's "Add POI here") instead of the current
+// position; a selected point is not converted.
+void AddPoiAt(int32_t latitude, int32_t longitude, HWND window);
+
 // A point record at the position: no flags, no altitude, UTM words, time now.
 TourPointRecord MakePointRecord(int32_t longitude, int32_t latitude);
 

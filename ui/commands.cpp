@@ -62,6 +62,10 @@ const std::map<UINT, CommandHandler> &Commands()
         {IDM_VIEW_GEOCACHING, [](HWND) { SelectView(IDM_VIEW_GEOCACHING, true); }},
         {IDM_VIEW_SATELLITES, [](HWND) { SelectView(IDM_VIEW_SATELLITES, true); }},
         {IDM_VIEW_NMEA, [](HWND) { SelectView(IDM_VIEW_NMEA, true); }},
+        {IDM_MAP_FOLLOW, [](HWND) {
+             if (Views().toggleMapFollow)
+                 Views().toggleMapFollow();
+         }},
         {IDM_EXIT, Exit},
         {IDM_IMPORT_CACHE_LIST, ImportFiles},
         {IDM_OPTIONS, OpenOptions},
@@ -217,6 +221,8 @@ void HandleKeyDown(WPARAM virtualKey, HWND window)
     if (action >= 1)
         return;
     if (FieldNoteKey(window, virtualKey))
+        return;
+    if (Views().mapKey && IsViewActive(Views().tracking) && Views().mapKey(virtualKey))
         return;
 
     switch (virtualKey) {

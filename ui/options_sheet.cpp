@@ -92,6 +92,7 @@ NavigationView *ShownNavigationView()
 
 void SetPresentationControls(HWND page)
 {
+    SetDlgItemTextW(page, IDC_MAP_TILE_FOLDER, GetAppConfig().mapTileFolder.c_str());
     const AppState &app = GetAppState();
     const uint32_t format = (app.viewFlags & kCoordFormatMask) >> kCoordFormatShift;
     Mark(page, kCoordButtons, format < 2 ? format : 2);
@@ -103,6 +104,29 @@ void SetPresentationControls(HWND page)
 
 bool ApplyPresentation(HWND page)
 {
+    // The tile folder first: a newly typed folder that is not there is named and nothing is
+    // applied (one stored before may be on a card that is out just now).
+    std::wstring tiles = DialogItemText(page, IDC_MAP_TILE_FOLDER);
+    while (!tiles.empty() && (tiles.back() == L' ' || tiles.back() == L'\t'))
+        tiles.pop_back();
+    while (!tiles.empty() && (tiles.front() == L' ' || tiles.front() == L'\t'))
+        tiles.erase(0, 1);
+    AppConfig &config = GetAppConfig();
+    if (!tiles.empty() && tiles != config.mapTileFolder) {
+        const DWORD attributes = GetFileAttributesW(tiles.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            ui::ShowMessage(IDS_MAP_TILE_FOLDER_MISSING, IDS_PRESENTATION, MB_OK | MB_ICONWARNING, tiles.c_str());
+            HWND field = GetDlgItem(page, IDC_MAP_TILE_FOLDER);
+            SetFocus(field);
+            SendMessageW(field, EM_SETSEL, 0, -1);
+            return false;
+        }
+    }
+    if (tiles != config.mapTileFolder) {
+        config.mapTileFolder = tiles;
+        SaveMapTileFolder(config);
+    }
+
     AppState &app = GetAppState();
     app.viewFlags = (app.viewFlags & ~kCoordFormatMask) | (MarkedIndex(page, kCoordButtons) << kCoordFormatShift);
 

@@ -22,6 +22,7 @@
 #include "ui/symbol_picker.h"
 #include "views/navigation_view.h"
 #include "views/point_details.h"
+#include "views/tracking_view.h"
 #include "views/view_registry.h"
 
 namespace {
@@ -405,4 +406,5 @@ void InstallPoiSheet()
     hooks.roadbookChanged = RoadbookChanged;
     SetPoiSheetHooks(std::move(hooks));
     SetPointDetailsOpener(OpenFromPointDetails);
+    SetMapPoiAdder([](HWND owner, int32_t latitude, int32_t longitude) { AddPoiAt(latitude, longitude, owner); });
 }

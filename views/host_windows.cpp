@@ -260,6 +260,12 @@ void ResetFirstViewAreaPaint()
 
 LRESULT CALLBACK ChildWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // The map takes its mouse and tile messages first while it is shown.
+    if (message != WM_PAINT && Views().mapMessage && IsViewActive(Views().tracking)) {
+        LRESULT result = 0;
+        if (Views().mapMessage(window, message, wParam, lParam, result))
+            return result;
+    }
     switch (message) {
     case WM_PAINT:
         OnViewAreaPaint(window);

@@ -16,6 +16,7 @@ struct DataViews {
     View *satellites = nullptr;  // VisSatView
     View *navigation = nullptr;  // NavigationView (Roadbook-Navi)
     View *geoCaching = nullptr;  // GeoCachingView
+    View *tracking = nullptr;    // TrackingView (the map)
 
     // NMEA view: the paused flag (Tab held, or its Stop button) and its horizontal scrolling.
     std::function<bool()> nmeaPaused;
@@ -32,6 +33,13 @@ struct DataViews {
     std::function<void()> togglePin;  // SetPinned(!pinned, 1) and the pin redrawn
     std::function<void()> clearPin;
     std::function<void(POINT)> textClick;  // opens the current entry's details when hit
+    // Tracking view: the view area's mouse and tile messages, the main window's keys, a new
+    // fix, and following the position.
+    std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT &)> mapMessage;
+    std::function<bool(WPARAM)> mapKey;
+    std::function<void()> mapFix;
+    std::function<bool()> mapFollowing;
+    std::function<void()> toggleMapFollow;
 };
 
 // What the views read of the main window, whose record lives in a room above: whether the

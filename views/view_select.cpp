@@ -44,6 +44,8 @@ View *ViewOfCommand(uint32_t commandId)
 {
     const DataViews &views = Views();
     switch (commandId) {
+    case view_cmd::kTracking:
+        return views.tracking;
     case view_cmd::kRoadbookNavi:
         return views.navigation;
     case view_cmd::kGeoCaching:
@@ -71,6 +73,7 @@ uint32_t StartViewCommand(uint32_t viewIndex)
 {
     switch (viewIndex) {
     case 0:
+        return view_cmd::kTracking;
     case 1:
     case 2:
         return view_cmd::kRoadbookNavi;

@@ -17,7 +17,7 @@ constexpr uint32_t kSatellites = IDM_VIEW_SATELLITES;
 constexpr uint32_t kNmea = IDM_VIEW_NMEA;
 }  // namespace view_cmd
 
-// The view object of a view command (null for Tracking, Profile and other ids).
+// The view object of a view command (null for Profile and other ids).
 View *ViewOfCommand(uint32_t commandId);
 
 // Runs the selection of commandId, stores its index in viewFlags and sets the caption. With

@@ -11,6 +11,7 @@
 #include "views/roadbook.h"
 #include "views/satellites_view.h"
 #include "views/small_info_view.h"
+#include "views/tracking_view.h"
 #include "views/view.h"
 #include "views/view_select.h"
 
@@ -95,6 +96,7 @@ DataViews CreateDataViews(HWND childWindow, HWND infoWindow)
     auto *satellites = new VisSatView(childWindow);
     auto *navigation = new NavigationView(childWindow);
     auto *compass = new GeoCachingView(childWindow);
+    auto *map = new TrackingView(childWindow);
 
     DataViews views;
     views.infoBar = info;
@@ -102,6 +104,7 @@ DataViews CreateDataViews(HWND childWindow, HWND infoWindow)
     views.satellites = satellites;
     views.navigation = navigation;
     views.geoCaching = compass;
+    views.tracking = map;
 
     views.nmeaPaused = [nmea] { return nmea->IsPaused(); };
     views.setNmeaPaused = [nmea](bool paused) { nmea->SetPaused(paused); };
@@ -123,6 +126,13 @@ DataViews CreateDataViews(HWND childWindow, HWND infoWindow)
         compass->SetPinned(compass->pinned == 0, true);
     };
     views.clearPin = [compass] { compass->SetPinned(false, false); };
+    views.mapMessage = [map](HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result) {
+        return map->OnMessage(window, message, wParam, lParam, result);
+    };
+    views.mapKey = [map](WPARAM key) { return map->OnKey(key); };
+    views.mapFix = [map] { map->OnFix(); };
+    views.mapFollowing = [map] { return map->Following(); };
+    views.toggleMapFollow = [map] { map->SetFollow(!map->Following()); };
     views.textClick = [compass, navigation](POINT at) {
         compass->OnClickReleased(at, DestinationEntry(*navigation));
     };
@@ -154,7 +164,7 @@ bool StartViews(HWND mainWindow, MainWindowLink link)
         return false;
     SetHostWindows(viewArea, infoBar);
     DataViews views = Factory() ? Factory()(viewArea, infoBar) : CreateDataViews(viewArea, infoBar);
-    for (View *view : {views.infoBar, views.nmea, views.satellites, views.navigation, views.geoCaching})
+    for (View *view : {views.infoBar, views.nmea, views.satellites, views.navigation, views.geoCaching, views.tracking})
         RegisterView(view);
     SetViews(std::move(views));
     HookGuidance();

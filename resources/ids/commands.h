@@ -42,6 +42,11 @@
 #define IDM_ENTER_POSITION 229
 #define IDM_TOGGLE_PIN 40321  // pins the GeoCaching view's destination
 
+// The Tracking view: following the position (View menu, key F) and its right-click menu.
+#define IDM_MAP_FOLLOW 40290
+#define IDM_MAP_SET_DESTINATION 40291
+#define IDM_MAP_ADD_POI 40292
+
 // Sent by keys but handled by nobody: they reach the default window procedure.
 #define IDM_KEY_CTRL_F 1151
 #define IDM_KEY_CTRL_G 40027

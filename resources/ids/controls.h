@@ -39,6 +39,7 @@
 #define IDC_GPS_COMBINED 2162  // our own: the combined-GNSS switch
 #define IDC_AUTO_CONFIG_STATE 2171  // the receiver search's window
 #define IDC_AUTO_CONFIG_BAR 2172
+#define IDC_MAP_TILE_FOLDER 2163  // our own: the map's tile folder on the presentation page
 
 // Rename.
 #define IDC_OLD_NAME 1034

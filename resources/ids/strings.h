@@ -157,6 +157,10 @@
 #define IDS_TOUR_REPAIRED 41320  // a torn end of a continued tour was cut and kept
 #define IDS_TOUR_NOT_REPAIRED 41321  // a torn end too long to cut: the tour is not continued
 #define IDS_POI_SYMBOL_NOT_STORED 41322  // a coded symbol of an old file cannot take a named one
+#define IDS_MAP_SET_DESTINATION 41330
+#define IDS_MAP_ADD_POI 41331
+#define IDS_WORLD_MAP_DAMAGED 41332
+#define IDS_MAP_TILE_FOLDER_MISSING 41333
 #define IDS_COMBINED_GNSS_SWITCHED_ON 41102  // added to the auto-configuration's found message
 #define IDS_AUTO_CONFIG_PORT 41103  // the search's window: the port being tried
 #define IDS_AUTO_CONFIG_PORT_RATE 41104

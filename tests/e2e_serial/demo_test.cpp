@@ -75,6 +75,10 @@ struct Observation {
     // The roadbook after the second cache: observer ticks since it was chosen, and what the
     // screen showed below its rows once fixes had redrawn the views for a while.
     int roadbookTicks = -1;
+    // Then the map: ticks since it was chosen, whether it followed the walk, its picture.
+    int mapTicks = -1;
+    bool mapFollowed = false;
+    std::wstring mapScreenshot;
     bool roadbookSeen = false;
     uint32_t belowRows = 0, listBackground = 0;
     std::wstring lastText;  // for the failure messages
@@ -140,7 +144,22 @@ void CALLBACK Observe(HWND, UINT, UINT_PTR, DWORD)
             SavePng(CaptureScreenArea(area), "demo_roadbook");
         }
     }
-    const bool done = g_seen.roadbookTicks >= 20;
+    if (g_seen.roadbookTicks >= 20 && g_seen.mapTicks < 0) {
+        // Ctrl+1 and a city's zoom: the walk, the list's caches and the track on the map.
+        SendMessageW(main, WM_COMMAND, IDM_VIEW_TRACKING, 0);
+        for (int i = 0; i < 20; ++i)
+            SendMessageW(main, WM_KEYDOWN, VK_PRIOR, 0);
+        for (int i = 0; i < 3; ++i)
+            SendMessageW(main, WM_KEYDOWN, VK_NEXT, 0);
+        g_seen.mapTicks = 0;
+    } else if (g_seen.mapTicks >= 0 && ++g_seen.mapTicks == 20) {
+        g_seen.mapFollowed = Views().mapFollowing && Views().mapFollowing() && IsViewActive(Views().tracking);
+        UpdateWindow(main);
+        RECT area;
+        GetWindowRect(main, &area);
+        g_seen.mapScreenshot = SavePng(CaptureScreenArea(area), "demo_map_walk");
+    }
+    const bool done = g_seen.mapTicks >= 20;
     g_seen.timedOut = GetTickCount() - g_seen.start > kDeadlineMs;
     if (done || g_seen.timedOut) {
         g_seen.closing = true;
@@ -204,6 +223,8 @@ TEST(Demo, GuidesToTheFirstCacheThenChoosesTheNextAndExitsCleanly)
     EXPECT_FALSE(g_seen.screenshot.empty());
     ASSERT_TRUE(g_seen.roadbookSeen) << "the Roadbook-Navi view has its list";
     EXPECT_EQ(g_seen.belowRows, g_seen.listBackground) << "the list's empty rows, not the view area's grey";
+    EXPECT_TRUE(g_seen.mapFollowed) << "the map is shown and follows the walk";
+    EXPECT_FALSE(g_seen.mapScreenshot.empty());
     EXPECT_EQ(code, 0) << "the program's message loop ended with WM_QUIT";
     RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
 }

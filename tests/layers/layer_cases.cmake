@@ -49,15 +49,18 @@ layer_case(from_below            geo/list.cpp          "#include \"geo/geo.h\"\n
 layer_case(resources_anywhere    app/main.cpp          "#include <windows.h>\n#include \"resources/ids.h\"\n" "")
 layer_case(beside_and_comments   ui/dlg.cpp            "#include \"dlg.h\"\n// #include \"app/app.h\"\n"    "")
 layer_case(from_above            geo/catalogue.cpp     "// list\n#include <memory>\n#  include \"manager/manager.h\"\n"
-           "geo/catalogue.cpp:3: geo (layer 1) includes \"manager/manager.h\" from manager (layer 4), a higher layer")
+           "geo/catalogue.cpp:3: geo (layer 1) includes \"manager/manager.h\" from manager (layer 5), a higher layer")
 layer_case(header_from_above     base/store.h          "#pragma once\n#include \"gps/gps.h\" // fix\n"
-           "base/store.h:2: base (layer 0) includes \"gps/gps.h\" from gps (layer 2), a higher layer")
+           "base/store.h:2: base (layer 0) includes \"gps/gps.h\" from gps (layer 3), a higher layer")
 layer_case(relative_from_above   views/map.cpp         "#include \"../ui/ui.h\"\n"
-           "views/map.cpp:1: views (layer 5) includes \"ui/ui.h\" from ui (layer 6), a higher layer")
+           "views/map.cpp:1: views (layer 6) includes \"ui/ui.h\" from ui (layer 7), a higher layer")
 layer_case(line_count_brackets   tours/walk.cpp        "int a[2];\n\n/* ; [ */\n#include \"app/app.h\"\n"
-           "tours/walk.cpp:4: tours (layer 3)")
+           "tours/walk.cpp:4: tours (layer 4)")
 layer_case(tools_from_room       gps/port.cpp          "#include \"tools/sim.h\"\n"
-           "gps/port.cpp:1: gps (layer 2) includes \"tools/sim.h\" from tools, which is not a room of the program")
+           "gps/port.cpp:1: gps (layer 3) includes \"tools/sim.h\" from tools, which is not a room of the program")
+layer_case(maps_from_views       maps/tiles.cpp        "#include \"views/view.h\"\n"
+           "maps/tiles.cpp:1: maps (layer 2) includes \"views/view.h\" from views (layer 6), a higher layer")
+layer_case(maps_from_geo         maps/world.cpp        "#include \"geo/geo.h\"\n"                           "")
 layer_case(resources_from_room   resources/more_ids.h  "#include \"base/base.h\"\n"
            "resources/more_ids.h:1: resources (below every layer) includes \"base/base.h\" from base (layer 0)")
 layer_case(room_missing          manager/              ""

@@ -17,6 +17,7 @@
 #include "base/settings.h"
 #include "manager/guidance_state.h"
 #include "resources/resource_ids.h"
+#include "tests/support/files.h"
 #include "tests/support/screenshot_png.h"
 #include "tours/tourmap.h"
 #include "ui/options_sheet.h"
@@ -469,6 +470,37 @@ TEST_F(OptionsSheet, TrackSettingsAreShownCheckedAndStored)
     EXPECT_EQ(RawAppConfig().trackInterval, 12u);
     EXPECT_EQ(StoredWord(L"TrackDistance"), 40u);
     EXPECT_EQ(StoredWord(L"TrackInterval"), 12u);
+}
+
+TEST_F(OptionsSheet, TheMapTileFolderIsCheckedAndStored)
+{
+    TempFolder tiles;
+    RawAppConfig().mapTileFolder = L"";
+    RawAppConfig().optionsSheetStartPage = 0;
+    std::vector<std::wstring> messages;
+    ui::SetMessageHook([&](const ui::MessageRecord &m) {
+        messages.push_back(m.text);
+        return IDOK;
+    });
+    ASSERT_NE(Open(), nullptr);
+    const std::wstring missing = tiles.File(L"none");
+    Type(IDC_MAP_TILE_FOLDER, missing.c_str());
+    Press(PSBTN_OK);
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_NE(std::wstring::npos, messages[0].find(missing));
+    EXPECT_TRUE(RawAppConfig().optionsSheetOpen) << "the sheet stays for a correction";
+    EXPECT_EQ(L"", RawAppConfig().mapTileFolder);
+    EXPECT_FALSE(StoredText(L"MapTileFolder"));
+    Type(IDC_MAP_TILE_FOLDER, (L"  " + tiles.Path() + L" ").c_str());
+    Press(PSBTN_OK);
+    EXPECT_TRUE(SheetClosed());
+    EXPECT_EQ(tiles.Path(), RawAppConfig().mapTileFolder);
+    EXPECT_EQ(tiles.Path(), StoredText(L"MapTileFolder"));
+    AppConfig loaded;
+    LoadMapTileFolder(loaded);
+    EXPECT_EQ(tiles.Path(), loaded.mapTileFolder);
+    ui::SetMessageHook({});
+    RawAppConfig().mapTileFolder.clear();
 }
 
 TEST_F(OptionsSheet, EachPageHasItsHelpText)

@@ -25,7 +25,7 @@ check "the release is named with the version $version" test -s "$zipfile"
 check "the debug information has a zip of its own" test -s "$debugzip"
 
 listing=$(unzip -Z1 "$zipfile")
-for entry in Halvern.exe HLVDEU.DLL POI/ Sound/ Sound/GeoCache.wav Demo/demo-walk.nmea Demo/demo-caches.gpx \
+for entry in Halvern.exe HLVDEU.DLL WORLD.MAP POI/ Sound/ Sound/GeoCache.wav Demo/demo-walk.nmea Demo/demo-caches.gpx \
              Halvern_UserManual.pdf Halvern_Benutzerhandbuch.pdf Halvern_UserManual.html Halvern_Benutzerhandbuch.html \
              LICENSE.txt README.txt; do
   check "the release holds $entry" grep -qxF "Halvern-$version/$entry" <<<"$listing"

@@ -87,6 +87,28 @@ TEST_F(PoiFiles, ASymbolIsAddedAndItsSheetOpensOnThePoint)
     EXPECT_EQ("Hotel", SymbolField(bytes, points[1].offset));
 }
 
+TEST_F(PoiFiles, AddPoiHereOfTheMapPutsThePoiAtThePlaceNotTheCurrentPosition)
+{
+    OpenTour *tour = StartTour();
+    ASSERT_NE(nullptr, tour);
+    const int32_t lat = rectest::kLat + 12345, lon = rectest::kLon - 6789;
+    AddPoiAt(lat, lon, nullptr);
+    EXPECT_EQ(1, picks);
+    ASSERT_EQ(1, sheets);
+    EXPECT_EQ("Hotel", sheetSymbol);
+    std::vector<Event> points = OfKind(Walked(tour->item->path), Event::Point);
+    ASSERT_EQ(1u, points.size());
+    EXPECT_EQ(points[0].offset, sheetOffset);
+    EXPECT_EQ(lat, points[0].point.latitude);
+    EXPECT_EQ(lon, points[0].point.longitude);
+    EXPECT_EQ(kNoAltitude, points[0].point.altitude);
+    // The next POI is at the current position again.
+    AddPoi("Bank", nullptr);
+    points = OfKind(Walked(tour->item->path), Event::Point);
+    ASSERT_EQ(2u, points.size());
+    EXPECT_EQ(rectest::kLat, points[1].point.latitude);
+}
+
 TEST_F(PoiFiles, NothingHappensWithoutAnOpenTourOrWhenThePickerIsCancelled)
 {
     AddPoi("Bank", nullptr);

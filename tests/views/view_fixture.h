@@ -53,7 +53,12 @@ protected:
     }
 
     // The views are made before the main window exists; a start-up option set here applies.
-    virtual void Configure(AppState &app) { app.displayOptions = 0x30000 | 0x40000; }
+    // Stored view index 2: the start view is Roadbook-Navi (the fixture has no map).
+    virtual void Configure(AppState &app)
+    {
+        app.displayOptions = 0x30000 | 0x40000;
+        app.viewFlags = 2u << 27;
+    }
 
     void SetUp() override
     {

@@ -155,7 +155,7 @@ TEST_F(Selection, TrackingWithTheInfoBarInFrontShowsTheViewAreaBehindIt)
 
 TEST(StartViewCommand, EveryStoredIndex)
 {
-    const uint32_t expected[8] = {40005, 40005, 40005, 40006, 40007, 40008, 0, 0};
+    const uint32_t expected[8] = {40003, 40005, 40005, 40006, 40007, 40008, 0, 0};
     for (uint32_t i = 0; i < 8; ++i)
         EXPECT_EQ(StartViewCommand(i), expected[i]) << i;
 }
@@ -173,12 +173,13 @@ protected:
 TEST_P(StartView, ShowsTheViewOfTheStoredIndexWithoutStoringItAgain)
 {
     const uint32_t index = GetParam();
-    const wchar_t *expected[8] = {L"navi", L"navi", L"navi", L"geo", L"sats", L"nmea", L"geo", L"geo"};
+    // Index 0 is the map, which the fixture leaves out: the last view registered stays active.
+    const wchar_t *expected[8] = {L"geo", L"navi", L"navi", L"geo", L"sats", L"nmea", L"geo", L"geo"};
     RecordingView *views[] = {nmea_, satellites_, navigation_, geo_};
     for (RecordingView *v : views)
         EXPECT_EQ(IsViewActive(v), v->GetName() == std::wstring(expected[index])) << v->GetName();
     EXPECT_EQ(StoredIndex(), index);
-    const uint32_t command[8] = {40005, 40005, 40005, 40006, 40007, 40008, 40003, 40003};
+    const uint32_t command[8] = {40003, 40005, 40005, 40006, 40007, 40008, 40003, 40003};
     EXPECT_EQ(GetAppState().currentViewCommand, command[index]) << "6 and 7 select nothing";
     if (index >= 6)
         EXPECT_EQ(Caption(), L"Halvern");
