@@ -11,6 +11,7 @@
 #include "manager/guidance_state.h"
 #include "tours/tourmap.h"
 #include "views/field_note_menu.h"
+#include "views/first_screen_hint.h"
 #include "views/point_details.h"
 
 namespace {
@@ -38,13 +39,6 @@ const wchar_t *HeaderText(int kind)
     case kColumnHeight: return L"H";
     default: return L"";
     }
-}
-
-std::wstring WindowTextOf(HWND window)
-{
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
 }
 
 int Scale()
@@ -202,8 +196,7 @@ void NavigationView::ShowHint()
 {
     if (!active_ || shownTour || !hostWindow) {
         if (hint_) {
-            DestroyWindow(hint_);
-            hint_ = nullptr;
+            RemoveFirstScreenHint(hint_);
             if (listControl && active_)
                 ShowWindow(listControl, SW_SHOW);
         }
@@ -212,37 +205,17 @@ void NavigationView::ShowHint()
     RECT client;
     GetClientRect(hostWindow, &client);
     const int margin = 12 * Scale();
-    const RECT wanted{margin, margin, std::max(margin, static_cast<int>(client.right) - margin),
-                      std::max(margin, static_cast<int>(client.bottom) - margin)};
+    const RECT wanted{margin, margin, std::max(margin + 1, static_cast<int>(client.right) - margin),
+                      std::max(margin + 1, static_cast<int>(client.bottom) - margin)};
     if (listControl && IsWindowVisible(listControl))
         ShowWindow(listControl, SW_HIDE);
-    if (!hint_) {
-        hint_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_LEFT, wanted.left, wanted.top,
-                                wanted.right - wanted.left, wanted.bottom - wanted.top, hostWindow, nullptr,
-                                reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hostWindow, GWLP_HINSTANCE)), nullptr);
-        if (!hint_)
-            return;
-    }
-    RECT placed;
-    GetWindowRect(hint_, &placed);
-    MapWindowPoints(nullptr, hostWindow, reinterpret_cast<POINT *>(&placed), 2);
-    if (!EqualRect(&placed, &wanted))
-        MoveWindow(hint_, wanted.left, wanted.top, wanted.right - wanted.left, wanted.bottom - wanted.top, TRUE);
-    // Read again each time: the language may have changed meanwhile.
-    const std::wstring text = LoadText(IDS_FIRST_SCREEN_HINT);
-    if (WindowTextOf(hint_) != text)
-        SetWindowTextW(hint_, text.c_str());
-    if (!IsWindowVisible(hint_))
-        ShowWindow(hint_, SW_SHOWNA);
+    PlaceFirstScreenHint(hostWindow, hint_, wanted);
 }
 
 void NavigationView::Deactivate()
 {
     active_ = false;
-    if (hint_) {
-        DestroyWindow(hint_);
-        hint_ = nullptr;
-    }
+    RemoveFirstScreenHint(hint_);
     if (listControl) {
         DestroyWindow(listControl);
         listControl = nullptr;

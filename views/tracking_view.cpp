@@ -20,6 +20,7 @@
 #include "maps/scale_bar.h"
 #include "tours/poi_editor.h"
 #include "tours/track_recording.h"
+#include "views/first_screen_hint.h"
 #include "views/key_blit.h"
 #include "views/point_details.h"
 #include "resources/resource_ids.h"
@@ -122,6 +123,7 @@ TrackingView::TrackingView(HWND host) : View(host), tiles_(std::make_unique<Tile
 TrackingView::~TrackingView()
 {
     SaveState(SettingsRegistry());
+    RemoveFirstScreenHint(hint_);
     tiles_.reset();
     base_.Release();
     frame_.Release();
@@ -132,11 +134,30 @@ void TrackingView::Activate()
     View::Activate();
     ++generation_;
     content_.Invalidate();
+    ShowHint();
     OnFix();
+}
+
+// A first start opens the map: until a list is selected, a box at its top says how to begin.
+void TrackingView::ShowHint()
+{
+    RECT wanted = {0, 0, 0, 0};
+    if (hostWindow && IsViewActive(this) && !GetGuidanceState().selectedList) {
+        RECT client;
+        GetClientRect(hostWindow, &client);
+        const int margin = 12 * Scale();
+        const int w = std::min(static_cast<int>(client.right) - 2 * margin, 460 * Scale());
+        if (w > 0) {
+            const int h = FirstScreenHintHeight(hostWindow, w);
+            wanted = {margin, margin, margin + w, margin + std::min(h, static_cast<int>(client.bottom) - 2 * margin)};
+        }
+    }
+    PlaceFirstScreenHint(hostWindow, hint_, wanted);
 }
 
 void TrackingView::Deactivate()
 {
+    RemoveFirstScreenHint(hint_);
     pressed_ = false;
     SaveState(SettingsRegistry());
 }
@@ -346,6 +367,7 @@ void TrackingView::Invalidate(int erase)
 void TrackingView::Draw(const RECT &paintRect, HWND window)
 {
     (void)window;
+    ShowHint();
     if (!dc || width <= 0 || height <= 0)
         return;
     HDC base = base_.Prepare(dc, width, height);

@@ -123,6 +123,8 @@ private:
     std::vector<std::wstring> folderKey_;
     // Dragging.
     bool pressed_ = false;
+    HWND hint_ = nullptr;  // how to begin, while no list is selected
+    void ShowHint();
     bool dragged_ = false;
     POINT pressAt_ = {0, 0};
     POINT lastAt_ = {0, 0};

@@ -23,6 +23,7 @@
 #include "tours/export_run.h"
 #include "tours/import_entry.h"
 #include "tours/import_job.h"
+#include "views/view_set.h"
 
 namespace {
 
@@ -175,6 +176,8 @@ TEST(ManagerEndToEnd, HandedOverListIsSelectedInTheTreeAndExportsBackToTheSameWa
     if (MainWindowContext *context = MainContext(window))
         context->creationComplete = 0;
     KillTimer(window, kTickTimer);
+    // The views belong to this window: the next test's window makes its own.
+    EndViews();
     DestroyWindow(window);
     UnregisterClassW(L"Halvern", GetModuleHandleW(nullptr));
     SetManagerViewRefreshHook({});

@@ -161,12 +161,11 @@ TEST(Settings, NormalExitStoresTheOptionWords)
     e2e::WriteText(L"SelTour", L"");
     // The installer's marker: the first start removes it.
     e2e::WriteDword(L"Install", 0);
-    // Stored view index 0 (Tracking) starts with the Roadbook-Navi view; the caption names the
-    // view that is shown.
+    // Stored view index 0 (Tracking) starts with the map; the caption names the view shown.
     RunAndClose([](HWND window) {
         wchar_t title[64] = {};
         GetWindowTextW(window, title, 64);
-        EXPECT_STREQ(title, L"Halvern (Roadbook-Navi View)");
+        EXPECT_STREQ(title, L"Halvern (Tracking View)");
     });
 
     struct Word {
