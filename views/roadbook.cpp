@@ -30,6 +30,7 @@ void ClearRoadbook(RoadbookList &list)
     list.head = list.tail = nullptr;
     list.count = 0;
     list.byIndex.clear();
+    list.sortedBy = 0;
 }
 
 void AppendRoadbookEntry(RoadbookList &list, RoadbookEntry *entry)
@@ -42,6 +43,27 @@ void AppendRoadbookEntry(RoadbookList &list, RoadbookEntry *entry)
     list.tail = entry;
     ++list.count;
     list.byIndex.clear();
+    list.sortedBy = 0;
+}
+
+void SwapRoadbooks(RoadbookList &a, RoadbookList &b)
+{
+    std::swap(a.head, b.head);
+    std::swap(a.tail, b.tail);
+    std::swap(a.count, b.count);
+    std::swap(a.referencePosition, b.referencePosition);
+    std::swap(a.lastChoice, b.lastChoice);
+    std::swap(a.byIndex, b.byIndex);
+    std::swap(a.sortedBy, b.sortedBy);
+}
+
+void CopyRoadbook(const RoadbookList &from, RoadbookList &to)
+{
+    const bool wasEmpty = to.count == 0;
+    for (const RoadbookEntry *e = from.head; e; e = e->next)
+        AppendRoadbookEntry(to, new RoadbookEntry(*e));
+    if (wasEmpty)
+        to.sortedBy = from.sortedBy;
 }
 
 namespace {
@@ -139,7 +161,10 @@ bool SwapNeeded(const RoadbookEntry &a, const RoadbookEntry &b, int key)
 
 void SortRoadbook(RoadbookList &list, int key)
 {
-    if (key < 1 || key > 6 || list.count < 2)
+    if (key < 1 || key > 6 || key == list.sortedBy)
+        return;
+    list.sortedBy = key;
+    if (list.count < 2)
         return;
     // The order of neighbour swaps (a bubble sort), reached in n log n: a stable sort in
     // which an entry goes before another only when the swap rule would move it there. Under

@@ -9,6 +9,7 @@
 #include "views/navigation_view.h"
 #include "views/nmea_view.h"
 #include "views/roadbook.h"
+#include "views/roadbook_loader.h"
 #include "views/satellites_view.h"
 #include "views/small_info_view.h"
 #include "views/view.h"
@@ -29,9 +30,20 @@ RoadbookList &TargetList()
     return list;
 }
 
+// Read on a worker; the list stays empty (no automatic choice) until it is read.
 RoadbookList *RebuildTargetList(MAP *item)
 {
-    BuildRoadbook(dynamic_cast<TOURMAP *>(item), TargetList());
+    auto *tour = dynamic_cast<TOURMAP *>(item);
+    auto *navigation = dynamic_cast<NavigationView *>(Views().navigation);
+    // In the order of the roadbook that is about to show it, so that neither is sorted here.
+    const int sortKey = navigation && IsViewActive(navigation) ? navigation->sortKey : 0;
+    RequestRoadbook(RoadbookSlot::Targets, tour, GetGuidanceState().destination, sortKey, TargetList(),
+                    [](RoadbookList &arrived) {
+                        SwapRoadbooks(TargetList(), arrived);
+                        // The roadbook follows in its order again before its next row.
+                        if (Views().resetNavigationRow)
+                            Views().resetNavigationRow();
+                    });
     return &TargetList();
 }
 
@@ -74,6 +86,10 @@ void HookGuidance()
     hooks.resetNavigationRow = [] {
         if (Views().resetNavigationRow)
             Views().resetNavigationRow();
+    };
+    hooks.forgetList = [](MAP *item) {
+        if (auto *tour = dynamic_cast<TOURMAP *>(item))
+            ForgetRoadbookTour(tour);
     };
     hooks.refreshNavigationView = [] {
         if (IsViewActive(Views().navigation) && Views().refreshNavigationView)
@@ -166,6 +182,7 @@ void EndViews()
 {
     SetGuidanceViewHooks({});
     SetRoadbookRebuildHook(nullptr);
+    ForgetRoadbookTour(nullptr);
     GuidanceState &g = GetGuidanceState();
     g.targetList = nullptr;
     ClearRoadbook(TargetList());

@@ -27,6 +27,7 @@
 #include "views/navigation_view.h"
 #include "views/nmea_view.h"
 #include "views/point_details.h"
+#include "views/roadbook_loader.h"
 #include "views/satellites_view.h"
 #include "views/sky_plot.h"
 #include "views/target_choice.h"
@@ -632,6 +633,7 @@ TEST_P(RoadbookFixture, ColumnsTextsSortingClicksAndTheFollowedTarget)
     g_navigation = &view;
     g_painted = &view;
     view.Activate();
+    ASSERT_TRUE(WaitForRoadbooks(10000));
     HWND list = view.ListControl();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(GetDlgCtrlID(list), kRoadbookListId);
@@ -765,11 +767,15 @@ TEST_P(RoadbookFixture, AChangeOfListKeepsTheFocusOnTheChosenTarget)
     rectest::MemoryStore columns;
     view.columnStore = &columns;
     g_navigation = &view;
-    // What the view set installs: the target list rebuilt, the row reset, the shown roadbook
-    // rebuilt.
+    // What the view set installs: the target list read on the worker in the roadbook's order,
+    // the row reset, the shown roadbook read again.
     GuidanceViewHooks hooks;
-    hooks.rebuildTargetList = [this](MAP *m) {
-        BuildRoadbook(dynamic_cast<TOURMAP *>(m), targets);
+    hooks.rebuildTargetList = [this, &view](MAP *m) {
+        RequestRoadbook(RoadbookSlot::Targets, dynamic_cast<TOURMAP *>(m), GetGuidanceState().destination,
+                        view.sortKey, targets, [this, &view](RoadbookList &arrived) {
+                            SwapRoadbooks(targets, arrived);
+                            view.OnNavigatedListChanged();
+                        });
         return &targets;
     };
     hooks.resetNavigationRow = [&view] { view.OnNavigatedListChanged(); };
@@ -778,12 +784,21 @@ TEST_P(RoadbookFixture, AChangeOfListKeepsTheFocusOnTheChosenTarget)
     };
     SetGuidanceViewHooks(hooks);
     view.Activate();
+    ASSERT_TRUE(WaitForRoadbooks(10000));
     HWND list = view.ListControl();
     ASSERT_NE(list, nullptr);
     ClickColumn(host.hwnd, list, 1);  // names descending
     ASSERT_EQ(view.sortKey, 2);
 
     SelectList(&other);
+    // Both lists are read by one walk on the worker; until then nothing is shown or chosen.
+    EXPECT_TRUE(RoadbookPending(RoadbookSlot::Targets));
+    EXPECT_TRUE(RoadbookPending(RoadbookSlot::Shown));
+    EXPECT_EQ(targets.count, 0);
+    EXPECT_EQ(Header(list, 1), L"Altstadt") << "the header names the list at once";
+    ASSERT_TRUE(WaitForRoadbooks(10000));
+    EXPECT_EQ(targets.count, 3);
+    EXPECT_EQ(targets.sortedBy, 2) << "sorted on the worker, in the roadbook's order";
     EXPECT_EQ(Header(list, 1), L"Altstadt");
     ASSERT_EQ(ListView_GetItemCount(list), 3);
     EXPECT_EQ(Cell(list, 0, 1), L"Markt");
@@ -815,6 +830,7 @@ TEST_P(RoadbookFixture, DefaultColumnsFitTheirTextsAndTheImageListIsShared)
     NavigationView view(host.hwnd);
     g_navigation = &view;
     view.Activate();
+    ASSERT_TRUE(WaitForRoadbooks(10000));
     HWND list = view.ListControl();
     ASSERT_NE(list, nullptr);
     HDC dc = GetDC(list);
@@ -844,6 +860,7 @@ TEST_P(RoadbookFixture, DefaultColumnsFitTheirTextsAndTheImageListIsShared)
     NavigationView again(host.hwnd);
     g_navigation = &again;
     again.Activate();
+    ASSERT_TRUE(WaitForRoadbooks(10000));
     EXPECT_EQ(ListView_GetColumnWidth(again.ListControl(), 0), 50 * scale);
     again.Deactivate();
 }
