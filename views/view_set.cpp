@@ -75,7 +75,9 @@ void RebuildRoadbookAfterPoiChange(TOURMAP *firstCacheList)
         navigation->Rebuild(firstCacheList);
 }
 
-void HookGuidance()
+}  // namespace
+
+void HookGuidanceToViews()
 {
     GuidanceViewHooks hooks;
     hooks.rebuildTargetList = RebuildTargetList;
@@ -101,8 +103,6 @@ void HookGuidance()
     SetRoadbookRebuildHook(RebuildRoadbookAfterPoiChange);
 }
 
-}  // namespace
-
 DataViews CreateDataViews(HWND childWindow, HWND infoWindow)
 {
     // Registered later in this order; each view is owned by the registry from then on.
@@ -124,14 +124,7 @@ DataViews CreateDataViews(HWND childWindow, HWND infoWindow)
     views.nmeaButton = [nmea] { nmea->OnButton(); };
     views.nmeaScroll = [nmea](WPARAM wParam, LPARAM) { nmea->OnHorizontalScroll(wParam); };
 
-    views.navigationList = [navigation] { return navigation->Active() ? navigation->ListControl() : nullptr; };
-    views.navigationNotify = [navigation](const NMHDR *header) -> LRESULT {
-        return header ? navigation->OnNotify(*header) : 0;
-    };
-    views.resetNavigationRow = [navigation] { navigation->OnNavigatedListChanged(); };
-    views.refreshNavigationView = [navigation] {
-        navigation->Rebuild(dynamic_cast<TOURMAP *>(GetGuidanceState().selectedList));
-    };
+    AddNavigationView(views, navigation);
 
     views.pinHit = [compass](POINT at) { return compass->PinHit(at); };
     views.togglePin = [compass] {
@@ -143,6 +136,19 @@ DataViews CreateDataViews(HWND childWindow, HWND infoWindow)
         compass->OnClickReleased(at, DestinationEntry(*navigation));
     };
     return views;
+}
+
+void AddNavigationView(DataViews &views, NavigationView *navigation)
+{
+    views.navigation = navigation;
+    views.navigationList = [navigation] { return navigation->Active() ? navigation->ListControl() : nullptr; };
+    views.navigationNotify = [navigation](const NMHDR *header) -> LRESULT {
+        return header ? navigation->OnNotify(*header) : 0;
+    };
+    views.resetNavigationRow = [navigation] { navigation->OnNavigatedListChanged(); };
+    views.refreshNavigationView = [navigation] {
+        navigation->Rebuild(dynamic_cast<TOURMAP *>(GetGuidanceState().selectedList));
+    };
 }
 
 void SetDataViewFactory(std::function<DataViews(HWND, HWND)> factory)
@@ -173,7 +179,7 @@ bool StartViews(HWND mainWindow, MainWindowLink link)
     for (View *view : {views.infoBar, views.nmea, views.satellites, views.navigation, views.geoCaching})
         RegisterView(view);
     SetViews(std::move(views));
-    HookGuidance();
+    HookGuidanceToViews();
     SelectStartView();
     return true;
 }
