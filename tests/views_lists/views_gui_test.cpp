@@ -587,6 +587,25 @@ protected:
         SetPointDetailsOpener({});
         ScaleTest::TearDown();
     }
+    // What the view set installs: the target list read on the worker in the roadbook's order,
+    // the row reset, the shown roadbook read again.
+    void HookGuidance(NavigationView &view)
+    {
+        GuidanceViewHooks hooks;
+        hooks.rebuildTargetList = [this, &view](MAP *m) {
+            RequestRoadbook(RoadbookSlot::Targets, dynamic_cast<TOURMAP *>(m), GetGuidanceState().destination,
+                            view.sortKey, targets, [this, &view](RoadbookList &arrived) {
+                                SwapRoadbooks(targets, arrived);
+                                view.OnNavigatedListChanged();
+                            });
+            return &targets;
+        };
+        hooks.resetNavigationRow = [&view] { view.OnNavigatedListChanged(); };
+        hooks.refreshNavigationView = [&view] {
+            view.Rebuild(dynamic_cast<TOURMAP *>(GetGuidanceState().selectedList));
+        };
+        SetGuidanceViewHooks(hooks);
+    }
     std::wstring Cell(HWND list, int row, int column)
     {
         wchar_t buffer[256] = {};
@@ -767,22 +786,7 @@ TEST_P(RoadbookFixture, AChangeOfListKeepsTheFocusOnTheChosenTarget)
     rectest::MemoryStore columns;
     view.columnStore = &columns;
     g_navigation = &view;
-    // What the view set installs: the target list read on the worker in the roadbook's order,
-    // the row reset, the shown roadbook read again.
-    GuidanceViewHooks hooks;
-    hooks.rebuildTargetList = [this, &view](MAP *m) {
-        RequestRoadbook(RoadbookSlot::Targets, dynamic_cast<TOURMAP *>(m), GetGuidanceState().destination,
-                        view.sortKey, targets, [this, &view](RoadbookList &arrived) {
-                            SwapRoadbooks(targets, arrived);
-                            view.OnNavigatedListChanged();
-                        });
-        return &targets;
-    };
-    hooks.resetNavigationRow = [&view] { view.OnNavigatedListChanged(); };
-    hooks.refreshNavigationView = [&view] {
-        view.Rebuild(dynamic_cast<TOURMAP *>(GetGuidanceState().selectedList));
-    };
-    SetGuidanceViewHooks(hooks);
+    HookGuidance(view);
     view.Activate();
     ASSERT_TRUE(WaitForRoadbooks(10000));
     HWND list = view.ListControl();
@@ -817,6 +821,43 @@ TEST_P(RoadbookFixture, AChangeOfListKeepsTheFocusOnTheChosenTarget)
     EXPECT_EQ(GetGuidanceState().destinationText, L"Dest: An old linden tree");
     EXPECT_EQ(GetGuidanceState().destination.longitude, 5000000);
 
+    SetGuidanceViewHooks({});
+    view.Deactivate();
+}
+
+// Two selections in quick succession: the second list's rows and targets, whichever walk ends
+// first; a list left behind before its rows came shows nothing of it.
+TEST_P(RoadbookFixture, TheNewerOfTwoQuickSelectionsWins)
+{
+    const std::wstring otherPath = dir.File(L"Altstadt.TUR");
+    TourImage image = NewImage();
+    AddPoi(image, MakePoint(1, 5000000, 5000000), "Geocache", L"Brunnen", L"");
+    WriteBytes(otherPath, image.bytes);
+    TOURMAP other(L"Altstadt", otherPath);
+
+    HostWindow host(480 * scale, 320 * scale);
+    NavigationView view(host.hwnd);
+    rectest::MemoryStore columns;
+    view.columnStore = &columns;
+    g_navigation = &view;
+    HookGuidance(view);
+    view.Activate();
+    SelectList(&other);
+    SelectList(item.get());
+    ASSERT_TRUE(WaitForRoadbooks(10000));
+    HWND list = view.ListControl();
+    ASSERT_EQ(ListView_GetItemCount(list), 3);
+    EXPECT_EQ(Cell(list, 0, 1), L"Kirche");
+    EXPECT_EQ(Header(list, 1), L"Innenstadt");
+    ASSERT_EQ(targets.count, 3);
+    EXPECT_EQ(targets.head->source, item.get());
+
+    SelectList(&other);
+    SelectList(nullptr);
+    ASSERT_TRUE(WaitForRoadbooks(10000));
+    EXPECT_EQ(targets.count, 0);
+    EXPECT_EQ(view.list.count, 0);
+    EXPECT_EQ(ListView_GetItemCount(list), 0);
     SetGuidanceViewHooks({});
     view.Deactivate();
 }
