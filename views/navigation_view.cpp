@@ -196,7 +196,7 @@ void NavigationView::OnRoadbookArrived(RoadbookList &arrived)
     // focus another row than the one it chose.
     GuidanceState &guidance = GetGuidanceState();
     if (IsNavigatedList() && guidance.targetList) {
-        SortRoadbook(*guidance.targetList, sortKey);
+        OrderTargets(*guidance.targetList);
         ResetReferencePosition(*guidance.targetList);
     }
     resortPending_ = false;
@@ -292,7 +292,7 @@ void NavigationView::ApplySort()
     SortRoadbook(list, sortKey);
     GuidanceState &guidance = GetGuidanceState();
     if (IsNavigatedList() && guidance.targetList) {
-        SortRoadbook(*guidance.targetList, sortKey);
+        OrderTargets(*guidance.targetList);
         ResetReferencePosition(*guidance.targetList);
     }
     currentIndex = -1;
@@ -302,6 +302,16 @@ void NavigationView::ApplySort()
     }
     if (active_)
         Invalidate(1);
+}
+
+void NavigationView::OrderTargets(RoadbookList &targets)
+{
+    // Row for row as shown; a big list is not sorted twice. A target list of another reading
+    // of the file (it may have changed meanwhile) is sorted by itself.
+    if (targets.sortedBy == list.sortedBy && targets.sortedBy == sortKey && targets.count == list.count)
+        return;
+    if (list.sortedBy != sortKey || !OrderLike(targets, list))
+        SortRoadbook(targets, sortKey);
 }
 
 void NavigationView::OnNavigatedListChanged()

@@ -88,6 +88,8 @@ private:
     void FitListControl();
     void ApplySort();
     void OnRoadbookArrived(RoadbookList &arrived);
+    // The target list in the order of the shown rows.
+    void OrderTargets(RoadbookList &targets);
     // The Name column's header: the shown list's name.
     void NameHeader();
     // The symbol and height columns at their default widths: as wide as their texts.

@@ -128,6 +128,40 @@ void BuildRoadbook(TOURMAP *tour, RoadbookList &list, const TourPointRecord *tar
     ResetReferencePosition(list);
 }
 
+bool OrderLike(RoadbookList &list, const RoadbookList &model)
+{
+    if (list.count != model.count)
+        return false;
+    std::vector<RoadbookEntry *> byFileIndex(static_cast<size_t>(std::max(list.count, 0)), nullptr);
+    for (RoadbookEntry *e = list.head; e; e = e->next) {
+        if (e->index < 0 || e->index >= list.count || byFileIndex[static_cast<size_t>(e->index)])
+            return false;
+        byFileIndex[static_cast<size_t>(e->index)] = e;
+    }
+    std::vector<RoadbookEntry *> ordered;
+    ordered.reserve(byFileIndex.size());
+    for (const RoadbookEntry *m = model.head; m; m = m->next) {
+        if (m->index < 0 || m->index >= list.count)
+            return false;
+        RoadbookEntry *e = byFileIndex[static_cast<size_t>(m->index)];
+        if (!e || e->source != m->source || e->sourceOffset != m->sourceOffset)
+            return false;
+        ordered.push_back(e);
+    }
+    if (ordered.size() != byFileIndex.size())
+        return false;
+    if (!ordered.empty()) {
+        for (size_t i = 0; i + 1 < ordered.size(); ++i)
+            ordered[i]->next = ordered[i + 1];
+        ordered.back()->next = nullptr;
+        list.head = ordered.front();
+        list.tail = ordered.back();
+    }
+    list.byIndex = std::move(ordered);
+    list.sortedBy = model.sortedBy;
+    return true;
+}
+
 namespace {
 
 // Below zero when a sorts before b; names compare without regard to case.

@@ -57,6 +57,10 @@ void BuildRoadbook(TOURMAP *tour, RoadbookList &list, const TourPointRecord *tar
 // last, 3/4 names descending/ascending, 5/6 distance along the tour ascending/descending);
 // other keys keep the order. Names compare without regard to case.
 void SortRoadbook(RoadbookList &list, int key);
+// Puts the entries of `list` in the order of `model` when both hold the entries of one list
+// file (the same count and, entry by entry, the same file index and record): the target list
+// follows the roadbook row for row without a sort of its own. False, unchanged, otherwise.
+bool OrderLike(RoadbookList &list, const RoadbookList &model);
 // Frees every entry.
 void ClearRoadbook(RoadbookList &list);
 // The entry `index` steps from the head, or null.
