@@ -55,6 +55,8 @@ std::wstring DefaultSoundPath()
 
 void DropNavigated(MAP *item)
 {
+    if (Hooks().forgetList)
+        Hooks().forgetList(item);
     GuidanceState &guidance = *StatePtr();
     if (guidance.navigatedList == item)
         guidance.navigatedList = nullptr;
@@ -145,11 +147,12 @@ void SetNavigatedList(MAP *item, const TourPointRecord &destination)
     g.navigatedList = item;
     if (item)
         g.lastNavigatedList = item;
+    // First: the target list's reading looks for the point nearest to it.
+    SetDestination(destination, false);
     if (Hooks().rebuildTargetList)
         g.targetList = Hooks().rebuildTargetList(item);
     if (Hooks().resetNavigationRow)
         Hooks().resetNavigationRow();
-    SetDestination(destination, false);
 }
 
 uint32_t StoredViewIndex(uint32_t viewFlags)

@@ -49,11 +49,12 @@ void SetDestination(const TourPointRecord &point, bool withText);
 // views register it at start-up. Empty members are skipped.
 struct GuidanceViewHooks {
     // Builds the target list (roadbook order) from the navigated list (none empties it) and
-    // returns it.
+    // returns it; it may be filled later, when it is read.
     std::function<RoadbookList *(MAP *item)> rebuildTargetList;
     std::function<void()> clearPin;             // the GeoCaching view's pinned state
     std::function<void()> resetNavigationRow;   // no current row; re-sort when navigated
     std::function<void()> refreshNavigationView;  // when it is active
+    std::function<void(MAP *item)> forgetList;    // before the item goes: nothing reads it
 };
 void SetGuidanceViewHooks(GuidanceViewHooks hooks);
 

@@ -13,6 +13,7 @@
 #include "views/field_note_menu.h"
 #include "views/first_screen_hint.h"
 #include "views/point_details.h"
+#include "views/roadbook_loader.h"
 
 namespace {
 
@@ -76,6 +77,8 @@ NavigationView::NavigationView(HWND host) : View(host) {}
 
 NavigationView::~NavigationView()
 {
+    if (loading_)
+        CancelRoadbook(RoadbookSlot::Shown, loadGeneration_);
     if (listControl)
         DestroyWindow(listControl);
     if (font_)
@@ -173,22 +176,31 @@ void NavigationView::Activate()
     ShowWindow(listControl, SW_SHOW);
     active_ = true;
 
-    GuidanceState &guidance = GetGuidanceState();
-    shownTour = dynamic_cast<TOURMAP *>(guidance.selectedList);
-    BuildRoadbook(shownTour, list, &guidance.destination);
-    SortRoadbook(list, sortKey);
-    const bool navigated = IsNavigatedList() && guidance.targetList;
-    if (navigated)
-        SortRoadbook(*guidance.targetList, sortKey);
-    resortPending_ = false;
-    NameHeader();
-    FitDefaultColumns();
     SetFocus(listControl);
-    ResetReferencePosition(list);
-    if (navigated)
+    Rebuild(dynamic_cast<TOURMAP *>(GetGuidanceState().selectedList));
+    FitDefaultColumns();
+}
+
+void NavigationView::OnRoadbookArrived(RoadbookList &arrived)
+{
+    loading_ = false;
+    SwapRoadbooks(list, arrived);
+    // It came sorted by the key of the request: sorted again only when the user chose another.
+    SortRoadbook(list, sortKey);
+    // The guidance counts its rows in the target list: in the view's order, or it would
+    // focus another row than the one it chose.
+    GuidanceState &guidance = GetGuidanceState();
+    if (IsNavigatedList() && guidance.targetList) {
+        OrderTargets(*guidance.targetList);
         ResetReferencePosition(*guidance.targetList);
+    }
+    resortPending_ = false;
     currentIndex = -1;
-    ListView_SetItemCountEx(listControl, list.count, 0);
+    if (listControl) {
+        FitDefaultColumns();
+        ListView_SetItemCountEx(listControl, list.count, 0);
+        InvalidateRect(listControl, nullptr, TRUE);
+    }
     ShowHint();
 }
 
@@ -254,7 +266,7 @@ void NavigationView::ApplySort()
     SortRoadbook(list, sortKey);
     GuidanceState &guidance = GetGuidanceState();
     if (IsNavigatedList() && guidance.targetList) {
-        SortRoadbook(*guidance.targetList, sortKey);
+        OrderTargets(*guidance.targetList);
         ResetReferencePosition(*guidance.targetList);
     }
     currentIndex = -1;
@@ -264,6 +276,16 @@ void NavigationView::ApplySort()
     }
     if (active_)
         Invalidate(1);
+}
+
+void NavigationView::OrderTargets(RoadbookList &targets)
+{
+    // Row for row as shown; a big list is not sorted twice. A target list of another reading
+    // of the file (it may have changed meanwhile) is sorted by itself.
+    if (targets.sortedBy == list.sortedBy && targets.sortedBy == sortKey && targets.count == list.count)
+        return;
+    if (list.sortedBy != sortKey || !OrderLike(targets, list))
+        SortRoadbook(targets, sortKey);
 }
 
 void NavigationView::OnNavigatedListChanged()
@@ -334,15 +356,10 @@ void NavigationView::FitDefaultColumns()
 void NavigationView::Rebuild(TOURMAP *tour)
 {
     shownTour = tour;
-    BuildRoadbook(shownTour, list, &GetGuidanceState().destination);
-    SortRoadbook(list, sortKey);
-    // The guidance counts its rows in the target list: in the view's order, or it would
-    // focus another row than the one it chose.
-    GuidanceState &guidance = GetGuidanceState();
-    if (IsNavigatedList() && guidance.targetList) {
-        SortRoadbook(*guidance.targetList, sortKey);
-        ResetReferencePosition(*guidance.targetList);
-    }
+    // Read on a worker: the rows come with OnRoadbookArrived, the list is empty until then.
+    loading_ = tour != nullptr;
+    loadGeneration_ = RequestRoadbook(RoadbookSlot::Shown, tour, GetGuidanceState().destination, sortKey, list,
+                                      [this](RoadbookList &arrived) { OnRoadbookArrived(arrived); });
     resortPending_ = false;
     NameHeader();
     currentIndex = -1;

@@ -59,8 +59,11 @@ public:
     void FollowTarget(int t, TourPointRecord &destination);
     // The navigated list changed: no current row, and the list is sorted again.
     void OnNavigatedListChanged();
-    // Shows the roadbook of `tour` again (after its points changed).
+    // Shows the roadbook of `tour` again (after its points changed, or another list): read on
+    // a worker, its rows come when it is read; until then the list is empty.
     void Rebuild(TOURMAP *tour);
+    // The roadbook of the shown list is still being read.
+    bool Loading() const { return loading_; }
     // Keys the view area forwards while this view is active.
     void ForwardKey(UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -84,6 +87,9 @@ private:
     void CreateListControl();
     void FitListControl();
     void ApplySort();
+    void OnRoadbookArrived(RoadbookList &arrived);
+    // The target list in the order of the shown rows.
+    void OrderTargets(RoadbookList &targets);
     // The Name column's header: the shown list's name.
     void NameHeader();
     // The symbol and height columns at their default widths: as wide as their texts.
@@ -104,5 +110,7 @@ private:
     bool columnsChanged_ = false;
     bool resortPending_ = false;
     bool fittingColumns_ = false;
+    bool loading_ = false;
+    uint64_t loadGeneration_ = 0;
     std::wstring textBuffer_;
 };

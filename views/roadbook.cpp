@@ -30,6 +30,7 @@ void ClearRoadbook(RoadbookList &list)
     list.head = list.tail = nullptr;
     list.count = 0;
     list.byIndex.clear();
+    list.sortedBy = 0;
 }
 
 void AppendRoadbookEntry(RoadbookList &list, RoadbookEntry *entry)
@@ -42,6 +43,27 @@ void AppendRoadbookEntry(RoadbookList &list, RoadbookEntry *entry)
     list.tail = entry;
     ++list.count;
     list.byIndex.clear();
+    list.sortedBy = 0;
+}
+
+void SwapRoadbooks(RoadbookList &a, RoadbookList &b)
+{
+    std::swap(a.head, b.head);
+    std::swap(a.tail, b.tail);
+    std::swap(a.count, b.count);
+    std::swap(a.referencePosition, b.referencePosition);
+    std::swap(a.lastChoice, b.lastChoice);
+    std::swap(a.byIndex, b.byIndex);
+    std::swap(a.sortedBy, b.sortedBy);
+}
+
+void CopyRoadbook(const RoadbookList &from, RoadbookList &to)
+{
+    const bool wasEmpty = to.count == 0;
+    for (const RoadbookEntry *e = from.head; e; e = e->next)
+        AppendRoadbookEntry(to, new RoadbookEntry(*e));
+    if (wasEmpty)
+        to.sortedBy = from.sortedBy;
 }
 
 namespace {
@@ -106,6 +128,40 @@ void BuildRoadbook(TOURMAP *tour, RoadbookList &list, const TourPointRecord *tar
     ResetReferencePosition(list);
 }
 
+bool OrderLike(RoadbookList &list, const RoadbookList &model)
+{
+    if (list.count != model.count)
+        return false;
+    std::vector<RoadbookEntry *> byFileIndex(static_cast<size_t>(std::max(list.count, 0)), nullptr);
+    for (RoadbookEntry *e = list.head; e; e = e->next) {
+        if (e->index < 0 || e->index >= list.count || byFileIndex[static_cast<size_t>(e->index)])
+            return false;
+        byFileIndex[static_cast<size_t>(e->index)] = e;
+    }
+    std::vector<RoadbookEntry *> ordered;
+    ordered.reserve(byFileIndex.size());
+    for (const RoadbookEntry *m = model.head; m; m = m->next) {
+        if (m->index < 0 || m->index >= list.count)
+            return false;
+        RoadbookEntry *e = byFileIndex[static_cast<size_t>(m->index)];
+        if (!e || e->source != m->source || e->sourceOffset != m->sourceOffset)
+            return false;
+        ordered.push_back(e);
+    }
+    if (ordered.size() != byFileIndex.size())
+        return false;
+    if (!ordered.empty()) {
+        for (size_t i = 0; i + 1 < ordered.size(); ++i)
+            ordered[i]->next = ordered[i + 1];
+        ordered.back()->next = nullptr;
+        list.head = ordered.front();
+        list.tail = ordered.back();
+    }
+    list.byIndex = std::move(ordered);
+    list.sortedBy = model.sortedBy;
+    return true;
+}
+
 namespace {
 
 // Below zero when a sorts before b; names compare without regard to case.
@@ -139,7 +195,10 @@ bool SwapNeeded(const RoadbookEntry &a, const RoadbookEntry &b, int key)
 
 void SortRoadbook(RoadbookList &list, int key)
 {
-    if (key < 1 || key > 6 || list.count < 2)
+    if (key < 1 || key > 6 || key == list.sortedBy)
+        return;
+    list.sortedBy = key;
+    if (list.count < 2)
         return;
     // The order of neighbour swaps (a bubble sort), reached in n log n: a stable sort in
     // which an entry goes before another only when the swap rule would move it there. Under

@@ -41,6 +41,9 @@ struct RoadbookList {
     // The entries in list order, for RoadbookEntryAt (the list control asks by row); made
     // again when the list has changed.
     mutable std::vector<RoadbookEntry *> byIndex;
+    // The key of the last sort (0: file order, or changed since): sorting again by it is a
+    // stable sort's no-op and is skipped.
+    int32_t sortedBy = 0;
 };
 
 // The entry's description, read from its list's file on first use.
@@ -54,6 +57,10 @@ void BuildRoadbook(TOURMAP *tour, RoadbookList &list, const TourPointRecord *tar
 // last, 3/4 names descending/ascending, 5/6 distance along the tour ascending/descending);
 // other keys keep the order. Names compare without regard to case.
 void SortRoadbook(RoadbookList &list, int key);
+// Puts the entries of `list` in the order of `model` when both hold the entries of one list
+// file (the same count and, entry by entry, the same file index and record): the target list
+// follows the roadbook row for row without a sort of its own. False, unchanged, otherwise.
+bool OrderLike(RoadbookList &list, const RoadbookList &model);
 // Frees every entry.
 void ClearRoadbook(RoadbookList &list);
 // The entry `index` steps from the head, or null.
@@ -62,3 +69,7 @@ RoadbookEntry *RoadbookEntryAt(const RoadbookList &list, int index);
 void ResetReferencePosition(RoadbookList &list);
 // Appends at the tail and counts it.
 void AppendRoadbookEntry(RoadbookList &list, RoadbookEntry *entry);
+// Exchanges the entries, their order and the choice state of two lists.
+void SwapRoadbooks(RoadbookList &a, RoadbookList &b);
+// Appends a copy of every entry of `from` to `to` (a description not yet read stays so).
+void CopyRoadbook(const RoadbookList &from, RoadbookList &to);

@@ -4,8 +4,9 @@
 #include "tours/tourmap.h"
 #include "views/roadbook.h"
 
-TourParserNavList::TourParserNavList(TOURMAP *walkedItem, RoadbookList *list, NearestPointSearch *nearest)
-    : TourParser_base(walkedItem), list_(list), nearest_(nearest)
+TourParserNavList::TourParserNavList(TOURMAP *walkedItem, RoadbookList *list, NearestPointSearch *nearest,
+                                     const std::atomic<bool> *stop)
+    : TourParser_base(walkedItem), list_(list), nearest_(nearest), stop_(stop)
 {
     walked = Walk(this);
 }
@@ -13,6 +14,8 @@ TourParserNavList::TourParserNavList(TOURMAP *walkedItem, RoadbookList *list, Ne
 void TourParserNavList::OnPoint(const int32_t *record)
 {
     TourParser_base::OnPoint(record);
+    if (stop_ && stop_->load(std::memory_order_relaxed))
+        running = 0;
     point_ = PointFromWords(record);
     if (nearest_)
         nearest_->Offer(point_);

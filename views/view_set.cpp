@@ -9,6 +9,7 @@
 #include "views/navigation_view.h"
 #include "views/nmea_view.h"
 #include "views/roadbook.h"
+#include "views/roadbook_loader.h"
 #include "views/satellites_view.h"
 #include "views/small_info_view.h"
 #include "views/tracking_view.h"
@@ -30,9 +31,20 @@ RoadbookList &TargetList()
     return list;
 }
 
+// Read on a worker; the list stays empty (no automatic choice) until it is read.
 RoadbookList *RebuildTargetList(MAP *item)
 {
-    BuildRoadbook(dynamic_cast<TOURMAP *>(item), TargetList());
+    auto *tour = dynamic_cast<TOURMAP *>(item);
+    auto *navigation = dynamic_cast<NavigationView *>(Views().navigation);
+    // In the order of the roadbook that is about to show it, so that neither is sorted here.
+    const int sortKey = navigation && IsViewActive(navigation) ? navigation->sortKey : 0;
+    RequestRoadbook(RoadbookSlot::Targets, tour, GetGuidanceState().destination, sortKey, TargetList(),
+                    [](RoadbookList &arrived) {
+                        SwapRoadbooks(TargetList(), arrived);
+                        // The roadbook follows in its order again before its next row.
+                        if (Views().resetNavigationRow)
+                            Views().resetNavigationRow();
+                    });
     return &TargetList();
 }
 
@@ -64,7 +76,9 @@ void RebuildRoadbookAfterPoiChange(TOURMAP *firstCacheList)
         navigation->Rebuild(firstCacheList);
 }
 
-void HookGuidance()
+}  // namespace
+
+void HookGuidanceToViews()
 {
     GuidanceViewHooks hooks;
     hooks.rebuildTargetList = RebuildTargetList;
@@ -76,6 +90,10 @@ void HookGuidance()
         if (Views().resetNavigationRow)
             Views().resetNavigationRow();
     };
+    hooks.forgetList = [](MAP *item) {
+        if (auto *tour = dynamic_cast<TOURMAP *>(item))
+            ForgetRoadbookTour(tour);
+    };
     hooks.refreshNavigationView = [] {
         if (IsViewActive(Views().navigation) && Views().refreshNavigationView)
             Views().refreshNavigationView();
@@ -85,8 +103,6 @@ void HookGuidance()
     SetGuidanceViewHooks(std::move(hooks));
     SetRoadbookRebuildHook(RebuildRoadbookAfterPoiChange);
 }
-
-}  // namespace
 
 DataViews CreateDataViews(HWND childWindow, HWND infoWindow)
 {
@@ -111,14 +127,7 @@ DataViews CreateDataViews(HWND childWindow, HWND infoWindow)
     views.nmeaButton = [nmea] { nmea->OnButton(); };
     views.nmeaScroll = [nmea](WPARAM wParam, LPARAM) { nmea->OnHorizontalScroll(wParam); };
 
-    views.navigationList = [navigation] { return navigation->Active() ? navigation->ListControl() : nullptr; };
-    views.navigationNotify = [navigation](const NMHDR *header) -> LRESULT {
-        return header ? navigation->OnNotify(*header) : 0;
-    };
-    views.resetNavigationRow = [navigation] { navigation->OnNavigatedListChanged(); };
-    views.refreshNavigationView = [navigation] {
-        navigation->Rebuild(dynamic_cast<TOURMAP *>(GetGuidanceState().selectedList));
-    };
+    AddNavigationView(views, navigation);
 
     views.pinHit = [compass](POINT at) { return compass->PinHit(at); };
     views.togglePin = [compass] {
@@ -137,6 +146,19 @@ DataViews CreateDataViews(HWND childWindow, HWND infoWindow)
         compass->OnClickReleased(at, DestinationEntry(*navigation));
     };
     return views;
+}
+
+void AddNavigationView(DataViews &views, NavigationView *navigation)
+{
+    views.navigation = navigation;
+    views.navigationList = [navigation] { return navigation->Active() ? navigation->ListControl() : nullptr; };
+    views.navigationNotify = [navigation](const NMHDR *header) -> LRESULT {
+        return header ? navigation->OnNotify(*header) : 0;
+    };
+    views.resetNavigationRow = [navigation] { navigation->OnNavigatedListChanged(); };
+    views.refreshNavigationView = [navigation] {
+        navigation->Rebuild(dynamic_cast<TOURMAP *>(GetGuidanceState().selectedList));
+    };
 }
 
 void SetDataViewFactory(std::function<DataViews(HWND, HWND)> factory)
@@ -167,7 +189,7 @@ bool StartViews(HWND mainWindow, MainWindowLink link)
     for (View *view : {views.infoBar, views.nmea, views.satellites, views.navigation, views.geoCaching, views.tracking})
         RegisterView(view);
     SetViews(std::move(views));
-    HookGuidance();
+    HookGuidanceToViews();
     SelectStartView();
     return true;
 }
@@ -176,6 +198,7 @@ void EndViews()
 {
     SetGuidanceViewHooks({});
     SetRoadbookRebuildHook(nullptr);
+    ForgetRoadbookTour(nullptr);
     GuidanceState &g = GetGuidanceState();
     g.targetList = nullptr;
     ClearRoadbook(TargetList());

@@ -13,6 +13,14 @@
 // childWindow) with the hooks the host windows need of them.
 DataViews CreateDataViews(HWND childWindow, HWND infoWindow);
 
+class NavigationView;
+// The Roadbook-Navi view's part of the data views: its list, notifications, row reset and
+// refresh.
+void AddNavigationView(DataViews &views, NavigationView *navigation);
+// The guidance's hooks into the registered views (the target list read on a worker, the pin,
+// the roadbook's row and refresh); StartViews installs them.
+void HookGuidanceToViews();
+
 // Tests put views of their own in place of CreateDataViews; empty restores it.
 void SetDataViewFactory(std::function<DataViews(HWND childWindow, HWND infoWindow)> factory);
 

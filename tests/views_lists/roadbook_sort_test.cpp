@@ -217,3 +217,35 @@ TEST(NearestPoint, BuildRoadbookStoresTheTourPointNearestToTheTarget)
     EXPECT_EQ(list.count, 2);
     EXPECT_EQ(list.referencePosition.longitude, 1) << "a rebuild resets the reference position";
 }
+
+// The target list follows the shown roadbook row for row when both come from one list file;
+// a list of other entries keeps its order.
+TEST(OrderLike, TakesTheOrderOfARoadbookOfTheSameFileOnly)
+{
+    TempFolder dir;
+    const std::wstring path = dir.File(L"list.TUR");
+    TourImage image = NewImage();
+    AddPoi(image, MakePoint(0, 200000, 200000), "Geocache", L"b", L"");
+    AddPoi(image, MakePoint(1, 300000, 300000), "Geocache", L"B", L"");
+    AddPoi(image, MakePoint(2, 400000, 400000), "Geocache", L"a", L"");
+    WriteBytes(path, image.bytes);
+    TOURMAP item(L"list", path);
+    RoadbookList shown, targets;
+    BuildRoadbook(&item, shown);
+    BuildRoadbook(&item, targets);
+    SortRoadbook(shown, 2);
+    ASSERT_TRUE(OrderLike(targets, shown));
+    EXPECT_EQ(Order(targets), Order(shown));
+    EXPECT_EQ(Order(targets), (std::vector<std::wstring>{L"b", L"B", L"a"})) << "equal names keep the file order";
+    EXPECT_EQ(targets.sortedBy, 2);
+    EXPECT_EQ(RoadbookEntryAt(targets, 2)->position.longitude, 400000) << "rows found by the new order";
+
+    RoadbookList other;
+    Fill(other, {{L"x", 0}, {L"y", 0}, {L"z", 0}});
+    EXPECT_FALSE(OrderLike(other, shown)) << "entries of no file";
+    EXPECT_EQ(Order(other), (std::vector<std::wstring>{L"x", L"y", L"z"}));
+    RoadbookList shorter;
+    Fill(shorter, {{L"x", 0}});
+    EXPECT_FALSE(OrderLike(shorter, shown));
+    EXPECT_EQ(shorter.count, 1);
+}

@@ -27,6 +27,7 @@
 #include "views/navigation_view.h"
 #include "views/nmea_view.h"
 #include "views/point_details.h"
+#include "views/roadbook_loader.h"
 #include "views/satellites_view.h"
 #include "views/sky_plot.h"
 #include "views/target_choice.h"
@@ -586,6 +587,25 @@ protected:
         SetPointDetailsOpener({});
         ScaleTest::TearDown();
     }
+    // What the view set installs: the target list read on the worker in the roadbook's order,
+    // the row reset, the shown roadbook read again.
+    void HookGuidance(NavigationView &view)
+    {
+        GuidanceViewHooks hooks;
+        hooks.rebuildTargetList = [this, &view](MAP *m) {
+            RequestRoadbook(RoadbookSlot::Targets, dynamic_cast<TOURMAP *>(m), GetGuidanceState().destination,
+                            view.sortKey, targets, [this, &view](RoadbookList &arrived) {
+                                SwapRoadbooks(targets, arrived);
+                                view.OnNavigatedListChanged();
+                            });
+            return &targets;
+        };
+        hooks.resetNavigationRow = [&view] { view.OnNavigatedListChanged(); };
+        hooks.refreshNavigationView = [&view] {
+            view.Rebuild(dynamic_cast<TOURMAP *>(GetGuidanceState().selectedList));
+        };
+        SetGuidanceViewHooks(hooks);
+    }
     std::wstring Cell(HWND list, int row, int column)
     {
         wchar_t buffer[256] = {};
@@ -632,6 +652,7 @@ TEST_P(RoadbookFixture, ColumnsTextsSortingClicksAndTheFollowedTarget)
     g_navigation = &view;
     g_painted = &view;
     view.Activate();
+    ASSERT_TRUE(WaitForRoadbooks(10000));
     HWND list = view.ListControl();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(GetDlgCtrlID(list), kRoadbookListId);
@@ -765,25 +786,23 @@ TEST_P(RoadbookFixture, AChangeOfListKeepsTheFocusOnTheChosenTarget)
     rectest::MemoryStore columns;
     view.columnStore = &columns;
     g_navigation = &view;
-    // What the view set installs: the target list rebuilt, the row reset, the shown roadbook
-    // rebuilt.
-    GuidanceViewHooks hooks;
-    hooks.rebuildTargetList = [this](MAP *m) {
-        BuildRoadbook(dynamic_cast<TOURMAP *>(m), targets);
-        return &targets;
-    };
-    hooks.resetNavigationRow = [&view] { view.OnNavigatedListChanged(); };
-    hooks.refreshNavigationView = [&view] {
-        view.Rebuild(dynamic_cast<TOURMAP *>(GetGuidanceState().selectedList));
-    };
-    SetGuidanceViewHooks(hooks);
+    HookGuidance(view);
     view.Activate();
+    ASSERT_TRUE(WaitForRoadbooks(10000));
     HWND list = view.ListControl();
     ASSERT_NE(list, nullptr);
     ClickColumn(host.hwnd, list, 1);  // names descending
     ASSERT_EQ(view.sortKey, 2);
 
     SelectList(&other);
+    // Both lists are read by one walk on the worker; until then nothing is shown or chosen.
+    EXPECT_TRUE(RoadbookPending(RoadbookSlot::Targets));
+    EXPECT_TRUE(RoadbookPending(RoadbookSlot::Shown));
+    EXPECT_EQ(targets.count, 0);
+    EXPECT_EQ(Header(list, 1), L"Altstadt") << "the header names the list at once";
+    ASSERT_TRUE(WaitForRoadbooks(10000));
+    EXPECT_EQ(targets.count, 3);
+    EXPECT_EQ(targets.sortedBy, 2) << "sorted on the worker, in the roadbook's order";
     EXPECT_EQ(Header(list, 1), L"Altstadt");
     ASSERT_EQ(ListView_GetItemCount(list), 3);
     EXPECT_EQ(Cell(list, 0, 1), L"Markt");
@@ -806,6 +825,43 @@ TEST_P(RoadbookFixture, AChangeOfListKeepsTheFocusOnTheChosenTarget)
     view.Deactivate();
 }
 
+// Two selections in quick succession: the second list's rows and targets, whichever walk ends
+// first; a list left behind before its rows came shows nothing of it.
+TEST_P(RoadbookFixture, TheNewerOfTwoQuickSelectionsWins)
+{
+    const std::wstring otherPath = dir.File(L"Altstadt.TUR");
+    TourImage image = NewImage();
+    AddPoi(image, MakePoint(1, 5000000, 5000000), "Geocache", L"Brunnen", L"");
+    WriteBytes(otherPath, image.bytes);
+    TOURMAP other(L"Altstadt", otherPath);
+
+    HostWindow host(480 * scale, 320 * scale);
+    NavigationView view(host.hwnd);
+    rectest::MemoryStore columns;
+    view.columnStore = &columns;
+    g_navigation = &view;
+    HookGuidance(view);
+    view.Activate();
+    SelectList(&other);
+    SelectList(item.get());
+    ASSERT_TRUE(WaitForRoadbooks(10000));
+    HWND list = view.ListControl();
+    ASSERT_EQ(ListView_GetItemCount(list), 3);
+    EXPECT_EQ(Cell(list, 0, 1), L"Kirche");
+    EXPECT_EQ(Header(list, 1), L"Innenstadt");
+    ASSERT_EQ(targets.count, 3);
+    EXPECT_EQ(targets.head->source, item.get());
+
+    SelectList(&other);
+    SelectList(nullptr);
+    ASSERT_TRUE(WaitForRoadbooks(10000));
+    EXPECT_EQ(targets.count, 0);
+    EXPECT_EQ(view.list.count, 0);
+    EXPECT_EQ(ListView_GetItemCount(list), 0);
+    SetGuidanceViewHooks({});
+    view.Deactivate();
+}
+
 // The symbol and height columns at their default width show their texts; a width the user
 // set stays. The list's image list belongs to the view alone.
 TEST_P(RoadbookFixture, DefaultColumnsFitTheirTextsAndTheImageListIsShared)
@@ -815,6 +871,7 @@ TEST_P(RoadbookFixture, DefaultColumnsFitTheirTextsAndTheImageListIsShared)
     NavigationView view(host.hwnd);
     g_navigation = &view;
     view.Activate();
+    ASSERT_TRUE(WaitForRoadbooks(10000));
     HWND list = view.ListControl();
     ASSERT_NE(list, nullptr);
     HDC dc = GetDC(list);
@@ -844,6 +901,7 @@ TEST_P(RoadbookFixture, DefaultColumnsFitTheirTextsAndTheImageListIsShared)
     NavigationView again(host.hwnd);
     g_navigation = &again;
     again.Activate();
+    ASSERT_TRUE(WaitForRoadbooks(10000));
     EXPECT_EQ(ListView_GetColumnWidth(again.ListControl(), 0), 50 * scale);
     again.Deactivate();
 }

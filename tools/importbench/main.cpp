@@ -1,12 +1,13 @@
 // GPX import throughput and memory against a plain Expat parse of the same file.
 //   importbench [caches] [runs] [sync]   sync: each waypoint written at once, as before the
 //                                        writer thread
-//   importbench select [caches...]   selecting the imported list: what the user-interface
-//                                    thread does (target list, roadbook, its sort and rows)
+//   importbench select [caches...]   selecting the imported list with the roadbook shown: the
+//                                    user-interface thread's steps and when the rows are there
 // Writes a generated pocket query (GPX 1.0 with the geocache extension: HTML descriptions,
 // hints, five logs per cache, attributes, now and then travel bugs) into a temporary folder,
 // imports it the way the program does and parses it once more with empty handlers.
 #include <windows.h>
+#include <commctrl.h>
 #include <psapi.h>
 
 #include <algorithm>
@@ -32,7 +33,15 @@
 #include "tours/open_tour.h"
 #include "tours/tour_parser.h"
 #include "tours/tourmap.h"
+#include "base/app_state.h"
+#include "base/settings_values.h"
+#include "manager/guidance_state.h"
+#include "views/navigation_view.h"
 #include "views/roadbook.h"
+#include "views/roadbook_loader.h"
+#include "views/target_choice.h"
+#include "views/view_registry.h"
+#include "views/view_set.h"
 
 namespace {
 
@@ -162,11 +171,69 @@ double ImportOnce(const std::wstring &gpx, double &maxWorkingSet, int &messages)
     return t;
 }
 
-// Selecting a list of `caches` caches once it is imported: the steps the user-interface
-// thread runs (the target list, the roadbook with the nearest point, each sorted by name as
-// after a click on the column, the last rows drawn), timed one by one, and the memory they
-// keep against the list file's size.
-int SelectBench(int caches, const std::wstring &folder)
+// The Roadbook-Navi view on a window of its own, hooked to the guidance as in the program.
+LRESULT CALLBACK BenchHostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NOTIFY && Views().navigationNotify)
+        return Views().navigationNotify(reinterpret_cast<const NMHDR *>(lParam));
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+struct BenchRoadbook {
+    BenchRoadbook()
+    {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = BenchHostProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"ImportBenchHost";
+        RegisterClassW(&wc);
+        host = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480, nullptr,
+                               nullptr, wc.hInstance, nullptr);
+        for (size_t i = 0; i < kColumnDescriptors; ++i)
+            GetAppState().columns[i] = DefaultColumnDescriptor(i);
+        view = new NavigationView(host);
+        RegisterView(view);
+        DataViews views;
+        AddNavigationView(views, view);
+        SetViews(std::move(views));
+        HookGuidanceToViews();
+        ActivateView(view);
+    }
+    ~BenchRoadbook()
+    {
+        SelectList(nullptr);
+        WaitForRoadbooks(60000);
+        SetGuidanceViewHooks({});
+        ForgetRoadbookTour(nullptr);
+        GetGuidanceState().targetList = nullptr;
+        DestroyViews();
+        DestroyWindow(host);
+    }
+    HWND host = nullptr;
+    NavigationView *view = nullptr;
+};
+
+// Runs the posted messages until the roadbooks are read; the longest single message (the
+// hand-over of a finished list) goes to longest.
+void PumpUntilRead(double &longest)
+{
+    while (RoadbookLoadsPending()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            const double t0 = Seconds();
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+            longest = std::max(longest, Seconds() - t0);
+        }
+    }
+}
+
+// Selecting a list of `caches` caches once it is imported, as the user does with the roadbook
+// shown: what the user-interface thread runs (the selection, the hand-over of the read lists,
+// the last rows drawn, the first target choice), step by step, the time until the rows are
+// there, and the memory they keep against the list file's size.
+int SelectBench(int caches, const std::wstring &folder, BenchRoadbook &roadbook)
 {
     const std::wstring gpx = folder + L"\\select.gpx";
     const std::wstring tur = folder + L"\\select.TUR";
@@ -185,34 +252,51 @@ int SelectBench(int caches, const std::wstring &folder)
         return 1;
 
     const Memory before = ProcessMemory();
-    RoadbookList targets, roadbook;
-    double t0 = Seconds();
-    BuildRoadbook(item, targets);
-    const double buildTargets = Seconds() - t0;
-    TourPointRecord destination;
-    t0 = Seconds();
-    BuildRoadbook(item, roadbook, &destination);
-    const double buildRoadbook = Seconds() - t0;
-    t0 = Seconds();
-    SortRoadbook(roadbook, 1);
-    SortRoadbook(targets, 1);
-    const double sort = Seconds() - t0;
-    t0 = Seconds();
-    size_t drawn = 0;
-    for (int row = roadbook.count - 30; row < roadbook.count; ++row)
-        for (int column = 0; column < 6; ++column)
-            drawn += RoadbookEntryAt(roadbook, row) ? 1 : 0;
-    const double rows = Seconds() - t0;
+    const double t0 = Seconds();
+    SelectList(item);
+    const double select = Seconds() - t0;
+    double handOver = 0;
+    PumpUntilRead(handOver);
+    const double read = Seconds() - t0;
+    NavigationView &view = *roadbook.view;
+    HWND list = view.ListControl();
+    const int rowCount = list ? ListView_GetItemCount(list) : -1;
+    double t = Seconds();
+    wchar_t text[256];
+    for (int row = rowCount - 30; row < rowCount; ++row)
+        for (int column = 0; column < 3; ++column)
+            ListView_GetItemText(list, row, column, text, 256);
+    const double rows = Seconds() - t;
+    // A fix beside the last waypoint: the guidance chooses it and the roadbook follows.
+    GuidanceState &guidance = GetGuidanceState();
+    int chosen = -1;
+    t = Seconds();
+    if (guidance.targetList && guidance.targetList->tail) {
+        const TourPointRecord at = guidance.targetList->tail->position;
+        TourPointRecord destination = guidance.destination;
+        chosen = ChooseNextTarget(*guidance.targetList, at.longitude, at.latitude, destination, L"Dest: ");
+        view.FollowTarget(chosen, destination);
+    }
+    const double choice = Seconds() - t;
     const Memory after = ProcessMemory();
-    std::printf("select %d caches (list %.1f MB, %d entries): target list %.3f s, roadbook %.3f s, both sorted by "
-                "name %.3f s, last 30 rows %.4f s; longest step %.3f s, all %.3f s; memory +%.1f MB (%.2f x the "
-                "list)\n",
-                caches, listMb, roadbook.count, buildTargets, buildRoadbook, sort, rows,
-                std::max({buildTargets, buildRoadbook, sort, rows}), buildTargets + buildRoadbook + sort + rows,
+    std::printf("select %d caches (list %.1f MB, %d rows, %d targets, target %d): selection %.4f s, longest "
+                "hand-over %.4f s, last 30 rows %.4f s, first target choice %.4f s; longest step %.4f s; rows read "
+                "after %.3f s; memory +%.1f MB (%.2f x the list)\n",
+                caches, listMb, rowCount, guidance.targetList ? guidance.targetList->count : -1, chosen, select,
+                handOver, rows, choice, std::max({select, handOver, rows, choice}), read,
                 after.pagefile - before.pagefile, (after.pagefile - before.pagefile) / listMb);
-    (void)drawn;
-    ClearRoadbook(targets);
-    ClearRoadbook(roadbook);
+    // A click on the name column sorts both lists: a step of its own, not of the selection.
+    t = Seconds();
+    NMLISTVIEW click = {};
+    click.hdr.hwndFrom = list;
+    click.hdr.code = LVN_COLUMNCLICK;
+    click.iItem = -1;
+    click.iSubItem = 1;
+    SendMessageW(roadbook.host, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&click));
+    std::printf("  then sorted by name with a click: %.3f s\n", Seconds() - t);
+    SelectList(nullptr);
+    PumpUntilRead(handOver);
+    ForgetRoadbookTour(nullptr);
     DestroyCatalogue();
     DeleteFileW(tur.c_str());
     return 0;
@@ -230,8 +314,11 @@ int main(int argc, char **argv)
         ScratchStore store;
         SetTourSettings(&store);
         int rc = 0;
-        for (int i = 2; i < argc && rc == 0; ++i)
-            rc = SelectBench(std::max(1, std::atoi(argv[i])), folder);
+        {
+            BenchRoadbook roadbook;
+            for (int i = 2; i < argc && rc == 0; ++i)
+                rc = SelectBench(std::max(1, std::atoi(argv[i])), folder, roadbook);
+        }
         SetTourSettings(nullptr);
         RemoveDirectoryW(folder.c_str());
         return rc;
