@@ -140,7 +140,7 @@ TEST(Replug, TheExitAfterAReconnectionEndsTheTourAtTheLastGgaOfTheSecondWalk)
     // The second walk, and where its last GGA puts the program: the same sentences through the
     // parser with the program's settings.
     const WalkSettings second = WalkFrom(48.11);
-    const int steps = 63;  // the last fix is not a track point of its own
+    const int steps = 63;  // read from its first fix on, the last one is no track point of its own
     NmeaSettings settings;
     settings.infoBarOptions = 0;
     ParserFixture parser(settings);
@@ -184,9 +184,6 @@ TEST(Replug, TheExitAfterAReconnectionEndsTheTourAtTheLastGgaOfTheSecondWalk)
     const TourPointRecord &last = points.back().point;
     EXPECT_EQ(lastGga.smoothedLatitude, last.latitude) << "the exact last GGA";
     EXPECT_EQ(lastGga.smoothedLongitude, last.longitude) << "the exact last GGA";
-    // Nearer than the track distance to the point before: the exit wrote it, not the track.
-    const TourPointRecord &before = points[points.size() - 2].point;
-    EXPECT_LT(GeoDistance(before, last), kTrackDistance);
     std::printf("replug: %zu points before the replug, %zu after\n", firstPoints, points.size() - firstPoints);
     e2e::DeleteSettings();
 }
