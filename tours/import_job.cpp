@@ -247,6 +247,10 @@ bool ImportRun::OpenSourceReads()
     return true;
 }
 
+namespace {
+constexpr DWORD kAbandonedReadGraceMs = 300;
+}  // namespace
+
 void ImportRun::CloseSource()
 {
     if (!reads_)
@@ -256,7 +260,10 @@ void ImportRun::CloseSource()
     SetEvent(r.request);
     if (r.abandoned) {
         // Unblocks the read where the system can; otherwise it ends with the stall or the process.
+        // A read that was only slow ends within the grace and closes the source, so the same
+        // file can be imported again at once.
         CancelIoEx(r.file, nullptr);
+        WaitForSingleObject(r.thread, kAbandonedReadGraceMs);
     } else {
         // Idle: it ends at once and closes the source.
         WaitForSingleObject(r.thread, INFINITE);
@@ -527,6 +534,12 @@ struct ImportedListHookSlot {
     std::function<void(const std::wstring &)> hook;
 };
 
+static std::function<void(const std::wstring &)> &TargetReleaseHook()
+{
+    static std::function<void(const std::wstring &)> hook;
+    return hook;
+}
+
 static ImportedListHookSlot &ImportedListHook()
 {
     static ImportedListHookSlot slot;
@@ -782,6 +795,9 @@ bool StartImport(const std::wstring &file)
             return refuse(LoadText(IDS_REASON_FOLDER));
         if (targetAttributes & FILE_ATTRIBUTE_READONLY)
             return refuse(LoadText(IDS_REASON_READ_ONLY));
+        // Our own reads of the list (the roadbook of a list just selected) let go of it first.
+        if (TargetReleaseHook())
+            TargetReleaseHook()(target);
         // Held by a program that would not let it be replaced at the end.
         HANDLE probe = CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    nullptr, OPEN_EXISTING, 0, nullptr);
@@ -838,6 +854,11 @@ bool StartImport(const std::wstring &file)
     run->replaces_ = replaces;
     run->writePath_ = writePath;
     return StartImportRun(std::move(run), format->progressText);
+}
+
+void SetImportTargetReleaseHook(std::function<void(const std::wstring &)> hook)
+{
+    TargetReleaseHook() = std::move(hook);
 }
 
 void SetImportedListHook(std::function<void(const std::wstring &)> hook)

@@ -163,6 +163,10 @@ void AbortImports(bool quiet = false);
 // caller's); the list then becomes the selected one. Not called for imports stopped at exit.
 void SetImportedListHook(std::function<void(const std::wstring &targetPath)> hook);
 
+// Called on the caller's thread before an import checks the list it would replace: the
+// program's own reads of that list stop, so that they do not hold its file.
+void SetImportTargetReleaseHook(std::function<void(const std::wstring &targetPath)> hook);
+
 // Number of imports whose reader threads have not ended.
 int RunningImports();
 

@@ -3,6 +3,7 @@
 #include "base/app_state.h"
 #include "geo/catalogue.h"
 #include "manager/guidance_state.h"
+#include "tours/import_job.h"
 #include "tours/tourmap.h"
 #include "views/geocaching_view.h"
 #include "views/host_windows.h"
@@ -102,6 +103,10 @@ void HookGuidanceToViews()
     };
     SetGuidanceViewHooks(std::move(hooks));
     SetRoadbookRebuildHook(RebuildRoadbookAfterPoiChange);
+    SetImportTargetReleaseHook([](const std::wstring &targetPath) {
+        if (auto *tour = dynamic_cast<TOURMAP *>(GetCatalogue().FindByPath(kItemCacheList, targetPath)))
+            ForgetRoadbookTour(tour);
+    });
 }
 
 DataViews CreateDataViews(HWND childWindow, HWND infoWindow)
@@ -198,6 +203,7 @@ void EndViews()
 {
     SetGuidanceViewHooks({});
     SetRoadbookRebuildHook(nullptr);
+    SetImportTargetReleaseHook({});
     ForgetRoadbookTour(nullptr);
     GuidanceState &g = GetGuidanceState();
     g.targetList = nullptr;

@@ -200,7 +200,8 @@ TEST(ImportOverAList, OldListStaysOrIsReplacedWhole)
     auto importSix = [&] {
         Write(folder.File(L"caches.gpx"), Caches(6));
         handOver(folder.File(L"caches.gpx"));
-        ASSERT_NE(Joined(AnswerUntilTheImportEnds(program.ProcessId())).find(L"6 waypoints"), std::wstring::npos);
+        const std::wstring said = Joined(AnswerUntilTheImportEnds(program.ProcessId()));
+        ASSERT_NE(said.find(L"6 waypoints"), std::wstring::npos) << ::testing::PrintToString(said);
         DeleteFileW(folder.File(L"caches.gpx").c_str());
     };
     importSix();
