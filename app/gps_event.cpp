@@ -139,34 +139,42 @@ void HandleGpsEvent()
     // The open tour's track follows the receiver.
     RecordTrackPoint();
 
-    // Before the main window clears startupPending: the views drawn from this fix.
-    InvalidateViewIfActive(Views().geoCaching);
-    if (Views().mapFix && IsViewActive(Views().tracking))
-        Views().mapFix();
-    InvalidateViewIfActive(Views().infoBar);
-
     const AppState &app = GetAppState();
     if (app.viewFlags & opt::kViewDestinationGuide) {
         GuidanceState &guidance = GetGuidanceState();
         TourPointRecord destination = guidance.destination;
         FollowNextTarget(guidance, snapshot, destination);
-        GuidanceInput in;
-        in.smoothedLongitude = snapshot.smoothedLongitude;
-        in.smoothedLatitude = snapshot.smoothedLatitude;
-        in.smoothedAltitude = snapshot.smoothedAltitude;
-        in.smoothedSpeed = snapshot.smoothedSpeed;
-        in.fixSpeed = snapshot.position.speed;
-        in.receiverExists = receiver != nullptr;
-        in.courseAverage = reading.courseAverage;
-        in.guidanceOptions = app.guidanceOptions;
-        in.destination = destination;
-        GuidanceResult r = ComputeGuidance(in);
-        guidance.heightDifference = r.heightDifference;
-        if (r.arrowUpdated)
-            guidance.arrowAngle = r.arrowAngle;
-        guidance.distance = r.distance;
-        UpdateProximitySound(guidance.distance);
+        if (guidance.hasDestination) {
+            GuidanceInput in;
+            in.smoothedLongitude = snapshot.smoothedLongitude;
+            in.smoothedLatitude = snapshot.smoothedLatitude;
+            in.smoothedAltitude = snapshot.smoothedAltitude;
+            in.smoothedSpeed = snapshot.smoothedSpeed;
+            in.fixSpeed = snapshot.position.speed;
+            in.receiverExists = receiver != nullptr;
+            in.courseAverage = reading.courseAverage;
+            in.guidanceOptions = app.guidanceOptions;
+            in.destination = destination;
+            GuidanceResult r = ComputeGuidance(in);
+            guidance.heightDifference = r.heightDifference;
+            if (r.arrowUpdated)
+                guidance.arrowAngle = r.arrowAngle;
+            guidance.distance = r.distance;
+            UpdateProximitySound(guidance.distance);
+        } else {
+            // Nothing to guide to: no distance, and no band of the proximity sound.
+            guidance.distance = 0;
+            guidance.heightDifference = kNoHeightDifference;
+            UpdateProximitySound(kNoProximityDistance);
+        }
     }
+
+    // After the guidance: the views drawn from this fix show its target, where the arrow was
+    // and where it points now (before the main window clears startupPending).
+    InvalidateViewIfActive(Views().geoCaching);
+    if (Views().mapFix && IsViewActive(Views().tracking))
+        Views().mapFix();
+    InvalidateViewIfActive(Views().infoBar);
 
     snapshot.newPosition = 0;
     snapshot.satellitesChanged = 0;

@@ -357,16 +357,15 @@ std::wstring FormatDistance(std::wstring_view format, double metres, const Coord
     if (u != std::wstring::npos)
         templ.replace(u, 2, DistanceUnitName(unit));
 
-    // Half a metre is added before converting, in every unit.
+    // The conversion rounds once: adding half a metre first would round twice and read
+    // one metre long.
     double value;
-    if (unit == kMetric) {
-        value = metres / 1000.0 + 0.0005;
-    } else if (unit == kImperial) {
-        const double mile = kMetresPerMile;
-        value = metres / mile + 0.5 / mile;
-    } else {
-        value = metres / kMetresPerNauticalMile + 0.5 / kMetresPerNauticalMile;
-    }
+    if (unit == kMetric)
+        value = metres / 1000.0;
+    else if (unit == kImperial)
+        value = metres / static_cast<double>(kMetresPerMile);
+    else
+        value = metres / kMetresPerNauticalMile;
     if (!IsOneDoubleTemplate(templ))
         return templ;
     // A huge distance in "%f" needs over 300 digits; grow until it fits.

@@ -68,6 +68,7 @@ public:
     bool CaptureText() override { return r_.captureText != 0; }
     void ShowText(const std::wstring &line) override
     {
+        std::lock_guard<std::mutex> g(r_.lock_);
         ::CaptureText &text = *r_.text_;
         const size_t n = std::min<size_t>(line.size(), kTextChars - 2);
         std::copy(line.begin(), line.begin() + n, text.text);
@@ -251,21 +252,31 @@ void GpsReceiver::LineRound(const NmeaSettings &settings)
     NmeaLine &line = *line_;
     // Lines the NMEA view has not drawn yet stay: a fast port runs several rounds between two
     // paints, and the view would only ever see the last sentences of each burst.
-    if (textShown)
+    if (textShown) {
+        std::lock_guard<std::mutex> g(lock_);
         text.BeginRound();
+    }
     bool capture = captureText != 0;
     int extracted = 0;
     while (!stopRequest && ExtractLine(*ring_, line)) {
         ++extracted;
+        // The NMEA view copies the text under the same lock: it never sees a torn line.
+        std::lock_guard<std::mutex> g(lock_);
         if (capture && text.Append(line, NmeaLineRejected(line.text, settings.combinedGnss)))
             textShown = 0;
-        std::lock_guard<std::mutex> g(lock_);
         SurveyTalker(line.text, talkers_);
         NmeaContext ctx{state_, ProgramParserState(), settings, sink};
         ParseNmeaLine(line.text, ctx);
     }
     if (capture && extracted > 0)
         PostReceiverMessage(owner_, UM_NMEATEXT);
+}
+
+void GpsReceiver::CopyText(::CaptureText &out)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    out = *text_;
+    textShown = 1;
 }
 
 void GpsReceiver::Stop()

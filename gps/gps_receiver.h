@@ -84,6 +84,8 @@ public:
     // Lines read since the NMEA view last drew them (textShown), else those of the last read
     // round; valid while captureText is set.
     const CaptureText &Text() const { return *text_; }
+    // A copy of that text taken under the lock, which counts it as shown.
+    void CopyText(CaptureText &out);
     // Sentences of our tags rejected by the checksum test.
     uint32_t RejectedSentences();
 

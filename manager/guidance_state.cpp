@@ -82,6 +82,8 @@ GuidanceState &GetGuidanceState()
         ReadDestination(empty.latitude, empty.longitude);
         p->pointSoundPath = p->defaultSoundPath = DefaultSoundPath();
         SetDestination(empty, true);
+        // Nothing stored: no destination rather than one at 0 N 0 E.
+        p->hasDestination = empty.latitude != 0 || empty.longitude != 0;
         SetItemReferenceHooks({DropNavigated, DropSelected});
     }
     return *p;
@@ -96,8 +98,10 @@ void DestroyGuidanceState()
 void SetDestination(const TourPointRecord &point, bool withText)
 {
     GuidanceState &g = GetGuidanceState();
-    if (point.flags != -1)
+    if (point.flags != -1) {
         g.destination = point;
+        g.hasDestination = true;
+    }
     if (withText) {
         GeoPosition pos;
         pos.latitude = point.latitude;
@@ -124,6 +128,10 @@ void SelectList(MAP *item)
     TourPointRecord destination;
     destination.time = Now();
     SetNavigatedList(item, destination);
+    // The list's own targets come with the next fix; the last list's text is not theirs.
+    g.hasDestination = false;
+    g.destinationText.clear();
+    g.destinationTextCopy.clear();
     if (Hooks().refreshNavigationView)
         Hooks().refreshNavigationView();
     UpdateTitle();
@@ -177,6 +185,11 @@ void ToggleDestinationGuide()
 {
     AppState &app = GetAppState();
     app.viewFlags ^= opt::kViewDestinationGuide;
-    if (!(app.viewFlags & opt::kViewDestinationGuide))
-        GetGuidanceState().destinationText.clear();
+    GuidanceState &g = GetGuidanceState();
+    if (!(app.viewFlags & opt::kViewDestinationGuide)) {
+        g.destinationTextCopy = g.destinationText;
+        g.destinationText.clear();
+    } else if (g.destinationText.empty() && g.hasDestination) {
+        g.destinationText = g.destinationTextCopy;
+    }
 }

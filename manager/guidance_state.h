@@ -25,6 +25,9 @@ struct GuidanceState {
     uint32_t distance = 0;            // metres
     int32_t heightDifference = kNoHeightDifference;  // cm
     TourPointRecord destination;
+    // False until a destination is set (a chosen target, a stored or a given point): a newly
+    // selected list has none, and nothing is guided to 0 N 0 E.
+    bool hasDestination = false;
     RoadbookList *targetList = nullptr;
     std::wstring pointSoundPath;
     std::wstring defaultSoundPath;
@@ -54,7 +57,7 @@ struct GuidanceViewHooks {
 };
 void SetGuidanceViewHooks(GuidanceViewHooks hooks);
 
-// Makes item (or none) the selected list and the navigated one, with a fresh destination.
+// Makes item (or none) the selected list and the navigated one, with no destination yet.
 void SelectList(MAP *item);
 // Makes item (or none) the list that the guidance follows and takes destination.
 void SetNavigatedList(MAP *item, const TourPointRecord &destination);
@@ -66,5 +69,5 @@ std::wstring MainTitleText(uint32_t viewIndex, const std::wstring &listFileName)
 uint32_t StoredViewIndex(uint32_t viewFlags);
 
 // Command 219: the destination guide (viewFlags 0x400) on or off; off empties the
-// destination text.
+// destination text, on brings the text of the kept destination back.
 void ToggleDestinationGuide();

@@ -396,12 +396,14 @@ std::string TxtHead(std::string_view tourName, std::string_view dateText)
     return out;
 }
 
-std::string TxtPoint(const ExportTrackPoint &p)
+std::string TxtPoint(const ExportTrackPoint &p, bool waypoint)
 {
     std::string out = "\r\n" + FormatDegrees7(p.latitude) + ", " + FormatDegrees7(p.longitude) +
                       ", " + FormatAltitude(p.altitude) + ", " + FormatSpeed(p.speed);
     if (p.time != kNoPointTime)
         out += ", " + TxtDateTimeText(p.time);
+    else if (waypoint)
+        out += std::string(", ") + kTxtNoDateTime;
     return out;
 }
 

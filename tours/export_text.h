@@ -107,8 +107,12 @@ constexpr const char *kLocTail = "</loc>\r\n";
 // TXT: texts are 8-bit in the system's code page, converted by the caller, not escaped; a
 // carriage return or line feed in them becomes a blank, so that every point keeps one line.
 std::string TxtHead(std::string_view tourName, std::string_view dateText);
-// The line of a point (it starts with the line end of the line before).
-std::string TxtPoint(const ExportTrackPoint &point);
+// The line of a point (it starts with the line end of the line before). A waypoint without
+// a time gets kTxtNoDateTime, so that its symbol and name stay in their fields; a track
+// point without one ends after the speed.
+std::string TxtPoint(const ExportTrackPoint &point, bool waypoint = false);
+// A date and time that no tour time has: importers read it as "no time".
+constexpr const char *kTxtNoDateTime = "0000/00/00, 00:00:00";
 // Appended to the line of the point that the POI belongs to; empty parts are left out.
 std::string TxtPoiPart(std::string_view symbol, std::string_view name, std::string_view description);
 constexpr const char *kTxtTail = "\r\n";

@@ -198,9 +198,9 @@ TourPointRecord GpxPointRecord(const GpxWaypoint &w)
 {
     TourPointRecord r;
     r.flags = static_cast<int32_t>(kPointPoiExtra | kPointIsolated);
-    r.longitude = Saturate(w.longitude);
-    r.latitude = Saturate(w.latitude);
-    r.altitude = Saturate(w.elevation * 100.0);
+    r.longitude = RoundToInt32(w.longitude);
+    r.latitude = RoundToInt32(w.latitude);
+    r.altitude = w.hasElevation ? MetresToCentimetres(w.elevation) : kNoAltitude;
     int32_t speed = Saturate(w.speed * 10.0);
     speed = speed < 0 ? 0 : (speed > 0xFFFF ? 0xFFFF : speed);
     r.speedFixSats = static_cast<uint32_t>(speed) | (static_cast<uint32_t>(w.satellites) << 24);
@@ -385,8 +385,8 @@ void GpxReader::End(const XML_Char *name)
         break;
     // A value is read once its element is complete, whatever pieces its text came in.
     case Element::Ele:
-        if (takeEle_)
-            ScanGpxDouble(valueText_, point_.elevation);
+        if (takeEle_ && ScanGpxDouble(valueText_, point_.elevation))
+            point_.hasElevation = std::isfinite(point_.elevation);
         takeEle_ = false;
         break;
     case Element::Speed:
@@ -395,8 +395,8 @@ void GpxReader::End(const XML_Char *name)
         takeSpeed_ = false;
         break;
     case Element::Time:
-        if (takeTime_)
-            ScanGpxTime(valueText_, point_.time);
+        if (takeTime_ && ScanGpxTime(valueText_, point_.time))
+            point_.hasTime = true;
         takeTime_ = false;
         break;
     case Element::Sat:
@@ -479,11 +479,16 @@ void GpxReader::ResetPoint()
     point_.latitude = point_.longitude = 0.0;
     point_.satellites = 0;
     point_.elevation = point_.speed = 0.0;
+    point_.hasElevation = point_.hasTime = false;
 }
 
 void GpxReader::WriteWaypoint()
 {
     inWpt_ = false;
+    // What the program exports for a time mark comes back as one (the tour files spell its
+    // symbol with a blank before it).
+    if (point_.hasTime && point_.symbol == kGpxTimeStampSymbol)
+        point_.symbol.insert(0, 1, L' ');
     sink_.Waypoint(point_);
     // The time stays for the next waypoint that has none of its own.
     ResetPoint();

@@ -13,17 +13,24 @@
 
 #include "tours/xml_parser.h"
 
+#include "tours/import_units.h"
 #include "tours/tour_types.h"
 
 // 1e-8 rad per degree.
-constexpr double kGpxUnitsPerDegree = 1745329.2519943295;
+constexpr double kGpxUnitsPerDegree = kImportUnitsPerDegree;
+
+// The symbol of a waypoint that the program wrote for a time mark; with a time it is read
+// back as a time mark at that time.
+constexpr const wchar_t *kGpxTimeStampSymbol = L"TimeStamp";
 
 struct GpxWaypoint {
     double latitude = 0.0;   // 1e-8 rad
     double longitude = 0.0;  // 1e-8 rad
     double elevation = 0.0;  // metres
+    bool hasElevation = false;  // without an ele the point has no altitude
     double speed = 0.0;      // km/h
     TourTime time = 0;
+    bool hasTime = false;    // the waypoint's own time element was read
     uint8_t satellites = 0;
     std::wstring name;
     std::wstring symbol;
@@ -104,6 +111,7 @@ bool ScanGpxInt(std::wstring_view text, int64_t &value);
 // match or names a time a TourTime cannot hold.
 bool ScanGpxTime(std::wstring_view text, TourTime &time);
 
-// The point record of a waypoint: positions, altitude (cm), speed (0.1 km/h) truncated
-// toward zero, values beyond the record's words held at their limits.
+// The point record of a waypoint: positions and altitude (cm) rounded to the nearest unit
+// (no ele: no altitude), speed (0.1 km/h) truncated toward zero, values beyond the record's
+// words held at their limits.
 TourPointRecord GpxPointRecord(const GpxWaypoint &waypoint);

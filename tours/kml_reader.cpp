@@ -9,6 +9,7 @@
 
 #include "geo/geo_distance.h"
 #include "geo/geo_position.h"
+#include "tours/import_units.h"
 #include "tours/line_index.h"
 #include "tours/tour_format.h"
 
@@ -243,7 +244,7 @@ std::wstring KmlCleanDescription(std::wstring_view description)
 
 bool ParseKmlTuple(std::string_view tuple, double &longitude, double &latitude, double &altitude)
 {
-    double values[3] = {0, 0, 0};
+    double values[3] = {0, 0, std::numeric_limits<double>::quiet_NaN()};
     size_t fields = 0;
     for (;;) {
         const size_t comma = tuple.find(',');
@@ -258,7 +259,7 @@ bool ParseKmlTuple(std::string_view tuple, double &longitude, double &latitude, 
         return false;
     // Beyond these a position means nothing, and the altitude in centimetres must fit a word.
     if (std::fabs(values[0]) > 180.0 || std::fabs(values[1]) > 90.0 ||
-        std::fabs(values[2]) * 100.0 >= static_cast<double>(INT32_MAX))
+        (fields == 3 && std::fabs(values[2]) * 100.0 >= static_cast<double>(INT32_MAX)))
         return false;
     longitude = values[0];
     latitude = values[1];
@@ -466,7 +467,7 @@ void KmlReader::EndTuple()
     altitude_ = alt;
     haveCoordinate_ = true;
     if (inLine_)
-        Coordinate(static_cast<int32_t>(longitude_), static_cast<int32_t>(latitude_));
+        Coordinate(RoundToInt32(longitude_), RoundToInt32(latitude_));
 }
 
 void KmlReader::Coordinate(int32_t longitude, int32_t latitude)
@@ -495,9 +496,9 @@ void KmlReader::PointEnd()
     // A point without a readable coordinate has no place to be written at.
     if (pass_ == 1 && haveCoordinate_) {
         KmlPlacemark p;
-        p.point.longitude = static_cast<int32_t>(longitude_);
-        p.point.latitude = static_cast<int32_t>(latitude_);
-        p.point.altitude = static_cast<int32_t>(altitude_ * 100.0);
+        p.point.longitude = RoundToInt32(longitude_);
+        p.point.latitude = RoundToInt32(latitude_);
+        p.point.altitude = std::isnan(altitude_) ? kNoAltitude : MetresToCentimetres(altitude_);
         p.point.time = sink_.Now();
         p.symbol = style_.substr(0, 32);
         const KmlTextOffsets offsets = sink_.StoreTexts(name_, KmlCleanDescription(description_));

@@ -142,5 +142,6 @@ std::wstring KmlStyleSymbol(std::wstring_view styleUrl);
 // turned into plain text.
 std::wstring KmlCleanDescription(std::wstring_view description);
 // One "longitude,latitude[,altitude]" tuple, angles in degrees and the altitude in metres
-// (0 when absent); false when it is not numbers in range.
+// (not a number when absent: the point has no altitude); false when it is not numbers in
+// range.
 bool ParseKmlTuple(std::string_view tuple, double &longitude, double &latitude, double &altitude);

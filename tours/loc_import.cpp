@@ -9,7 +9,6 @@
 #include "tours/open_tour.h"
 #include "tours/tour_format.h"
 #include "tours/tour_format_ops.h"
-#include "tours/txt_reader.h"
 
 namespace {
 
@@ -33,13 +32,8 @@ private:
 
     void Waypoint(const LocWaypoint &waypoint) override
     {
-        TourPointRecord record;
-        record.longitude = TruncateToInt32(waypoint.longitude);
-        record.latitude = TruncateToInt32(waypoint.latitude);
-        record.altitude = 0;
-        record.speedFixSats = 3u << 16;
         // One time for all waypoints of the file: LOC files carry none.
-        record.time = startTime_;
+        const TourPointRecord record = LocPointRecord(waypoint, startTime_);
         if (WriteWaypoint(record, kPointPoiExtra | kPointIsolated, waypoint.type, waypoint.name,
                           waypoint.description) >= 0)
             waypoints += 1;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "tours/import_units.h"
 #include "tours/txt_reader.h"
 
 namespace {
@@ -99,8 +100,10 @@ void LocReader::Start(std::wstring_view element, const wchar_t **attributes)
         takeName_ = true;
         current_.name.clear();
         // Only an id written as the first attribute counts.
-        if (attributes && attributes[0] && std::wstring_view(attributes[0]) == L"id")
+        if (attributes && attributes[0] && std::wstring_view(attributes[0]) == L"id") {
             current_.description.insert(0, attributes[1]);
+            id_ = attributes[1];
+        }
     } else if (element == L"link") {
         takeLink_ = true;
         if (const wchar_t *text = Attribute(attributes, L"text")) {
@@ -126,9 +129,23 @@ void LocReader::End(std::wstring_view element)
         takeLink_ = false;
     } else if (element == L"waypoint") {
         inWaypoint_ = false;
+        DropIdSameAsName();
         sink_.Waypoint(current_);
         current_ = LocWaypoint{};
+        id_.clear();
     }
+}
+
+// An id that only repeats the name (as our export writes it) tells nothing: it leaves the
+// description, with the line break that parted it from the link.
+void LocReader::DropIdSameAsName()
+{
+    std::wstring &d = current_.description;
+    if (id_.empty() || id_ != current_.name || d.compare(0, id_.size(), id_) != 0)
+        return;
+    d.erase(0, id_.size());
+    if (d.compare(0, 2, L"\r\n") == 0)
+        d.erase(0, 2);
 }
 
 void LocReader::Text(const wchar_t *text, int length)
@@ -144,4 +161,15 @@ void LocReader::Text(const wchar_t *text, int length)
         current_.type.append(chunk);
     if (takeLink_)
         AppendTextWithLineEnds(current_.description, chunk);
+}
+
+TourPointRecord LocPointRecord(const LocWaypoint &waypoint, TourTime time)
+{
+    TourPointRecord record;
+    record.longitude = RoundToInt32(waypoint.longitude);
+    record.latitude = RoundToInt32(waypoint.latitude);
+    record.altitude = kNoAltitude;
+    record.speedFixSats = 3u << 16;
+    record.time = time;
+    return record;
 }

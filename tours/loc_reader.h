@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "tours/tour_types.h"
 #include "tours/xml_parser.h"
 
 
@@ -15,7 +16,8 @@ struct LocWaypoint {
     double longitude = 0.0;  // 1e-8 rad
     std::wstring type = L"!";
     std::wstring name;
-    // The name's id, the link's text attribute and the link's content, in that order.
+    // The name's id (unless it is the name itself), the link's text attribute and the
+    // link's content, in that order.
     std::wstring description;
 };
 
@@ -55,6 +57,7 @@ private:
     void Start(std::wstring_view element, const wchar_t **attributes);
     void End(std::wstring_view element);
     void Text(const wchar_t *text, int length);
+    void DropIdSameAsName();
 
     LocWaypointSink &sink_;
     XmlParser parser_;
@@ -63,4 +66,9 @@ private:
     bool takeName_ = false;
     bool takeLink_ = false;
     LocWaypoint current_;
+    std::wstring id_;  // the id the description starts with
 };
+
+// The point record of a waypoint: the position rounded to the nearest unit, no altitude
+// (LOC has none), no speed, fix mode 3, the given time (LOC files carry none).
+TourPointRecord LocPointRecord(const LocWaypoint &waypoint, TourTime time);

@@ -171,29 +171,79 @@ bool IsTrackPoint(int32_t word0)
     return !(static_cast<uint32_t>(word0) & (kPointIsolated | kPointPoiExtra));
 }
 
-// The UTC time of a time of the program's local clock, with the time-zone rule of its own
-// date (a summer time in winter is an hour off otherwise).
-TourTime LocalToUtc(TourTime local)
+SYSTEMTIME ToSystemTime(TourTime time)
+{
+    const TourCalendar c = TourTimeToCalendar(time);
+    SYSTEMTIME t{};
+    t.wYear = static_cast<WORD>(c.year);
+    t.wMonth = static_cast<WORD>(c.month);
+    t.wDay = static_cast<WORD>(c.day);
+    t.wHour = static_cast<WORD>(c.hour);
+    t.wMinute = static_cast<WORD>(c.minute);
+    t.wSecond = static_cast<WORD>(c.second);
+    return t;
+}
+
+TourTime FromSystemTime(const SYSTEMTIME &t)
+{
+    if (t.wYear < 1980)
+        return 0;  // the first hours of the count east of Greenwich
+    return TourTimeFromCalendar(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+}
+
+// Whether the UTC time shows as that local time on the clock of the zone.
+bool ShowsAs(const TIME_ZONE_INFORMATION &zone, int64_t utc, TourTime local)
+{
+    if (utc < 0 || utc > static_cast<int64_t>(0xFFFFFFFEu))
+        return false;
+    const SYSTEMTIME u = ToSystemTime(static_cast<TourTime>(utc));
+    SYSTEMTIME wall{};
+    return SystemTimeToTzSpecificLocalTime(&zone, &u, &wall) && FromSystemTime(wall) == local;
+}
+
+}  // namespace
+
+TourTime LocalToUtc(TourTime local, TourTime notBefore)
 {
     if (local == kNoPointTime)
         return local;
-    const TourCalendar c = TourTimeToCalendar(local);
-    SYSTEMTIME wall{};
-    wall.wYear = static_cast<WORD>(c.year);
-    wall.wMonth = static_cast<WORD>(c.month);
-    wall.wDay = static_cast<WORD>(c.day);
-    wall.wHour = static_cast<WORD>(c.hour);
-    wall.wMinute = static_cast<WORD>(c.minute);
-    wall.wSecond = static_cast<WORD>(c.second);
-    TIME_ZONE_INFORMATION zone{};
+    const SYSTEMTIME wall = ToSystemTime(local);
+    // The rule of the year is read from the registry: not for every point of an export, but
+    // anew after a second, so that a zone the user changed is soon followed.
+    thread_local struct {
+        int year = -1;
+        ULONGLONG read = 0;
+        bool found = false;
+        TIME_ZONE_INFORMATION zone{};
+    } rule;
+    const ULONGLONG now = GetTickCount64();
+    if (rule.year != wall.wYear || now - rule.read > 1000) {
+        rule.year = wall.wYear;
+        rule.read = now;
+        rule.found = GetTimeZoneInformationForYear(wall.wYear, nullptr, &rule.zone) != 0;
+    }
+    const TIME_ZONE_INFORMATION &zone = rule.zone;
     SYSTEMTIME utc{};
-    if (!GetTimeZoneInformationForYear(wall.wYear, nullptr, &zone) ||
-        !TzSpecificLocalTimeToSystemTime(&zone, &wall, &utc))
+    if (!rule.found || !TzSpecificLocalTimeToSystemTime(&zone, &wall, &utc))
         return local;
-    if (utc.wYear < 1980)
-        return 0;  // the first hours of the count east of Greenwich
-    return TourTimeFromCalendar(utc.wYear, utc.wMonth, utc.wDay, utc.wHour, utc.wMinute, utc.wSecond);
+    const int64_t found = FromSystemTime(utc);
+    // The hour the clocks go back shows twice: the other reading lies one change of the
+    // clock (the difference of the two biases) before or after the one found.
+    const int64_t shift = static_cast<int64_t>(zone.StandardBias - zone.DaylightBias) * 60;
+    int64_t earlier = found, later = found;
+    if (shift != 0) {
+        for (const int64_t other : {found - shift, found + shift}) {
+            if (!ShowsAs(zone, other, local))
+                continue;
+            earlier = std::min(earlier, other);
+            later = std::max(later, other);
+        }
+    }
+    // Along a recording time goes forward: the earlier reading unless it would step back.
+    return static_cast<TourTime>(earlier < static_cast<int64_t>(notBefore) ? later : earlier);
 }
+
+namespace {
 
 std::wstring TourName(const TOURMAP *tour)
 {
@@ -257,11 +307,13 @@ void TourParserKMLExport::Run()
             recorded_[i] = true;
     pass = 1;
     recording_ = 0;
+    recordingUtc_ = 0;
     Walk(this);
     if (HasTrack() && !Failed()) {
         pass = 0;
         recording_ = 0;
         recordingStarted_ = false;
+        recordingUtc_ = 0;
         Walk(this);
         if (trackOpen_)
             Put(TrackEnd());
@@ -300,6 +352,7 @@ void TourParserKMLExport::OnRecordingStart(const int32_t *)
 {
     ++recording_;
     recordingStarted_ = true;
+    recordingUtc_ = 0;
     if (pass == 2)
         recorded_.push_back(false);
 }
@@ -316,6 +369,14 @@ void TourParserKMLExport::OnFixInfo(const int32_t *)
 {
     if (pass == 2 && !recorded_.empty())
         recorded_.back() = true;
+}
+
+TourTime TourParserKMLExport::RecordingUtc(TourTime local)
+{
+    const TourTime utc = LocalToUtc(local, recordingUtc_);
+    if (utc != kNoPointTime)
+        recordingUtc_ = std::max(recordingUtc_, utc);
+    return utc;
 }
 
 bool TourParserKMLExport::InRecordedRecording() const
@@ -337,6 +398,10 @@ void TourParserKMLExport::OnPoint(const int32_t *record)
     lastLatitude = UnitsToDegrees(p.latitude);
     lastAltitude = AltitudeOf(record, version);
     lastTime_ = TrackPointOf(record, version).time;
+    // Local times move the recording's clock on, so that a time mark after them resolves
+    // the repeated autumn hour as they did.
+    if (lastTime_ != kNoPointTime && (IsTrackPoint(record[0]) || InRecordedRecording()))
+        RecordingUtc(lastTime_);
 }
 
 void TourParserKMLExport::WriteTrackPoint(const int32_t *record)
@@ -355,7 +420,7 @@ void TourParserKMLExport::WriteTrackPoint(const int32_t *record)
     ExportTrackPoint point = TrackPointOf(record, version);
     // Track points carry the program's clock: recorded from the receiver, or given the
     // import's clock or the times of our own text files by the importers.
-    point.time = LocalToUtc(point.time);
+    point.time = RecordingUtc(point.time);
     Put(TrackPoint(point));
     ++count;
     if (bufferSize - static_cast<int64_t>(buffer.size()) <= TrackFlushMargin())
@@ -378,7 +443,7 @@ int TourParserKMLExport::OnPoi(const int32_t *words)
         // A recorded mark has the local clock's time. An import gives the mark its own clock
         // and keeps the time the file named, in UTC, as the point's time.
         if (InRecordedRecording())
-            w.markTime = LocalToUtc(w.markClock);
+            w.markTime = RecordingUtc(w.markClock);
         else
             w.markTime = lastTime_ != kNoPointTime ? lastTime_ : LocalToUtc(w.markClock);
     }
@@ -548,7 +613,9 @@ void TourParserExport::Flush()
 
 void TourParserExport::OnPoint(const int32_t *record)
 {
-    buffer += TxtPoint(TrackPointOf(record, version));
+    // The POI part of a waypoint follows on the same line.
+    const bool waypoint = record[0] != kTagPoiCopy && (static_cast<uint32_t>(record[0]) & kPointPoiExtra) != 0;
+    buffer += TxtPoint(TrackPointOf(record, version), waypoint);
     ++count;
     if (bufferSize - static_cast<int64_t>(buffer.size()) <= 256)
         Flush();

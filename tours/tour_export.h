@@ -90,6 +90,8 @@ private:
     void WriteTrackPoint(const int32_t *record);
     // Whether the recording being walked was recorded (its times are local).
     bool InRecordedRecording() const;
+    // UTC of a local time of the recording being walked, never before the one before it.
+    TourTime RecordingUtc(TourTime local);
 
     bool createFailed_ = false;
     bool writeFailed_ = false;
@@ -99,6 +101,7 @@ private:
     std::vector<bool> recorded_;     // per recording of the file, from the walk with pass 2
     size_t recording_ = 0;           // recordings started so far in this walk
     TourTime lastTime_ = kNoPointTime;  // time of the last point met (pass 1)
+    TourTime recordingUtc_ = 0;         // the latest UTC time of this recording so far
 };
 
 class TourParserGPXExport : public TourParserKMLExport {
@@ -165,6 +168,12 @@ private:
 // when chosen.
 void ExportTourTree(const std::wstring &targetRoot, const std::wstring &sourceRoot, TOURMAP *tour,
                     bool gpx, bool kml, bool txt);
+
+// The UTC time of a time of the program's local clock, with the time-zone rule of its own
+// date. In the hour the clocks go back, which the local clock shows twice, it is the earlier
+// reading unless that comes before notBefore (the time before it along a recording): then
+// the later one, so that time never runs backwards. kNoPointTime stays.
+TourTime LocalToUtc(TourTime local, TourTime notBefore = 0);
 
 // Writes export files; tests replace it to make writes fail. Returns whether all bytes were
 // written. An empty hook restores the real writes.

@@ -15,7 +15,8 @@
 // neither; and since an import always writes its list anew, a recording after a recorded
 // one is recorded too. Track points are always the local clock's (imports give them the
 // import's clock, or the times of our own text files). Exports convert local times to UTC
-// with the time-zone rule of their own date.
+// with the time-zone rule of their own date; the hour the clocks go back resolves so that
+// UTC never runs backwards along a recording.
 using TourTime = uint32_t;
 
 constexpr int32_t kNoAltitude = -100000;

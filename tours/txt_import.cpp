@@ -8,6 +8,7 @@
 #include "base/code_page.h"
 #include "geo/catalogue_path.h"
 #include "tours/import_job.h"
+#include "tours/import_units.h"
 #include "tours/open_tour.h"
 #include "tours/tour_format.h"
 #include "tours/tour_format_ops.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr double kUnitsPerDegree = 1745329.2519943295;
 constexpr uint32_t kTxtChunkBytes = 65536;
 constexpr TourTime kNoTime = 0xFFFFFFFFu;
 constexpr size_t kSymbolChars = 31;
@@ -97,11 +97,12 @@ private:
             return true;
 
         TourPointRecord record;
-        record.latitude = TruncateToInt32(f.latitude * kUnitsPerDegree);
-        record.longitude = n >= 3 ? TruncateToInt32(f.longitude * kUnitsPerDegree) : 0;
-        record.altitude = n >= 5 ? TruncateToInt32(f.altitude * 100.0) : kNoAltitude;
+        record.latitude = DegreesToUnits(f.latitude);
+        record.longitude = n >= 3 ? DegreesToUnits(f.longitude) : 0;
+        // -1000 m, what the export writes for a point without altitude, is "no altitude".
+        record.altitude = n >= 5 ? MetresToCentimetres(f.altitude) : kNoAltitude;
         // The speed word has 16 bits: higher speeds keep their low 16 bits.
-        const uint32_t speed = n >= 7 ? static_cast<uint32_t>(TruncateToInt64(f.speed * 10.0)) & 0xFFFFu : 0u;
+        const uint32_t speed = n >= 7 ? static_cast<uint32_t>(RoundToInt64(f.speed * 10.0)) & 0xFFFFu : 0u;
         record.speedFixSats = speed | (3u << 16);
         record.time = LineTime(f);
 

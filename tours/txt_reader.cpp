@@ -114,29 +114,6 @@ size_t ScanDecimal(std::string_view text, double &value)
     return pos;
 }
 
-int32_t TruncateToInt32(double value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= 2147483647.0)
-        return INT32_MAX;
-    if (value <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
-int64_t TruncateToInt64(double value)
-{
-    if (!(value == value))
-        return 0;
-    // 2^63 is the first double beyond the range.
-    if (value >= 9223372036854775808.0)
-        return INT64_MAX;
-    if (value <= -9223372036854775808.0)
-        return INT64_MIN;
-    return static_cast<int64_t>(value);
-}
-
 TxtLineFields ReadTxtLine(std::string_view line)
 {
     line = line.substr(0, line.find('\0'));

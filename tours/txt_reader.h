@@ -43,11 +43,6 @@ TxtLineFields ReadTxtLine(std::string_view line);
 // number starts there). Values beyond the range of a double become infinite.
 size_t ScanDecimal(std::string_view text, double &value);
 
-// A value truncated toward zero into the integer's range: values beyond it are held at its
-// limits, and a value that is not a number becomes 0.
-int32_t TruncateToInt32(double value);
-int64_t TruncateToInt64(double value);
-
 // Cuts a byte stream into lines of any length. A line ends at a carriage return, a line feed
 // or the pair of both; the last line is delivered also without a line end. The callback gets
 // the line without its end and the count of bytes consumed so far (the line end included);

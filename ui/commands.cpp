@@ -76,7 +76,10 @@ const std::map<UINT, CommandHandler> &Commands()
         {IDM_WEB_PAGE, OnHomePage},
         {IDM_INFO, OnInfo},
         {IDM_ABOUT, OnAboutWithSplash},
-        {IDM_DESTINATION_GUIDE, [](HWND) { ToggleDestinationGuide(); }},
+        {IDM_DESTINATION_GUIDE, [](HWND) {
+             ToggleDestinationGuide();
+             InvalidateActiveViews();  // the text, distance and arrow of the guide
+         }},
         {IDM_TOGGLE_PIN, TogglePin},
         {IDM_CREATE_CACHE_LIST, [](HWND w) { StartNewTour(w); }},
         {IDM_NEW_OR_CLOSE_CACHE_LIST, NewOrCloseCacheList},

@@ -3,6 +3,7 @@
 #include "base/app_state.h"
 #include "ui/toolbar.h"
 #include "views/host_windows.h"
+#include "views/navigation_view.h"
 #include "views/view_registry.h"
 
 namespace {
@@ -55,4 +56,6 @@ void ToggleFullScreen()
 void RegisterFullScreenToggle()
 {
     SetFullScreenToggle([] { ToggleFullScreen(); });
+    // A column click or a double click in the roadbook leaves full screen.
+    SetLeaveFullScreen([] { SetFullScreen(false); });
 }

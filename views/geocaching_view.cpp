@@ -7,6 +7,7 @@
 #include "geo/coord_text.h"
 #include "gps/receiver_slot.h"
 #include "manager/guidance_state.h"
+#include "views/description_text.h"
 #include "views/key_blit.h"
 #include "views/point_details.h"
 #include "views/roadbook.h"
@@ -69,7 +70,49 @@ void GeoCachingView::PlaceParts()
 void GeoCachingView::Activate()
 {
     shownDestination.clear();
+    textShown_ = false;
+    noDestination_.clear();  // the language may have changed
     fontsStale = 1;
+}
+
+bool GeoCachingView::Guiding() const
+{
+    return (GetAppState().viewFlags & opt::kViewDestinationGuide) != 0;
+}
+
+bool GeoCachingView::ArrowShown() const
+{
+    // Guiding without a destination there is nothing to point at.
+    return !Guiding() || GetGuidanceState().hasDestination;
+}
+
+const std::wstring &GeoCachingView::CurrentText()
+{
+    static const std::wstring none;
+    if (!Guiding())
+        return none;
+    const GuidanceState &g = GetGuidanceState();
+    if (!g.hasDestination) {
+        if (noDestination_.empty())
+            noDestination_ = LoadText(IDS_NO_DESTINATION);
+        return noDestination_;
+    }
+    if (g.destinationText != decodedFrom_) {
+        decodedFrom_ = g.destinationText;
+        const std::wstring_view all(decodedFrom_);
+        decoded_ = DescriptionAsText(all.size() > kDestinationPrefixChars ? all.substr(kDestinationPrefixChars)
+                                                                          : std::wstring_view());
+    }
+    return decoded_;
+}
+
+RECT GeoCachingView::DescriptionBox() const
+{
+    // Where the text and the distance band share columns (landscape), the text ends above the band.
+    RECT box = textRect;
+    if (box.right > distanceRect.left && box.left < distanceRect.right && box.bottom > distanceRect.top)
+        box.bottom = std::max(box.top, distanceRect.top);
+    return box;
 }
 
 void GeoCachingView::SetPlacement(const RECT &rect)
@@ -87,18 +130,24 @@ void GeoCachingView::Invalidate(int erase)
     if (!hostWindow)
         return;
     PlaceParts();
-    const std::wstring &text = GetGuidanceState().destinationText;
-    if (!text.empty() && text != shownDestination) {
+    // A changed text (an empty one too: the guide went off) is repainted with the distance
+    // and the arrow of the same target.
+    const std::wstring &text = CurrentText();
+    if (!textShown_ || text != shownDestination) {
         shownDestination = text;
+        textShown_ = true;
         InvalidateRect(hostWindow, &textRect, FALSE);
     }
     // The ring stays where it is: a fix repaints where the arrow was and where it goes.
-    const CompassLayout layout = ComputeCompassLayout(width, height, Scale());
-    RECT area = arrow.Extent({layout.arrowX, layout.arrowY}, static_cast<int16_t>(layout.arrowLength),
-                             GetGuidanceState().arrowAngle, layout.arrowLength / 2);
-    if (!IsRectEmpty(&drawnArrow_))
-        UnionRect(&area, &area, &drawnArrow_);
-    InvalidateRect(hostWindow, &area, FALSE);
+    RECT area = drawnArrow_;
+    if (ArrowShown()) {
+        const CompassLayout layout = ComputeCompassLayout(width, height, Scale());
+        const RECT next = arrow.Extent({layout.arrowX, layout.arrowY}, static_cast<int16_t>(layout.arrowLength),
+                                       GetGuidanceState().arrowAngle, layout.arrowLength / 2);
+        UnionRect(&area, &area, &next);
+    }
+    if (!IsRectEmpty(&area))
+        InvalidateRect(hostWindow, &area, FALSE);
     InvalidateRect(hostWindow, &distanceRect, FALSE);
 }
 
@@ -167,28 +216,38 @@ void GeoCachingView::Draw(const RECT &paintRect, HWND window)
 
 void GeoCachingView::DrawDescription(HDC target, const std::wstring &text, int F)
 {
-    const wchar_t *body = text.size() > kDestinationPrefixChars ? text.c_str() + kDestinationPrefixChars : L"";
     const UINT format = DT_WORDBREAK | DT_CENTER | DT_NOPREFIX;
-    const int boxWidth = textRect.right - textRect.left;
-    const int boxHeight = textRect.bottom - textRect.top;
-    const bool fitted = descriptionFont_ && fittedText_ == body && EqualRect(&fittedRect_, &textRect) && fittedSize_ == F;
-    for (int d = 10; !fitted && d <= 40; d += 5) {
-        if (descriptionFont_)
-            DeleteObject(descriptionFont_);
-        descriptionFont_ = ArialBold((-40 * F / d) / 2);
-        HGDIOBJ old = SelectObject(target, descriptionFont_);
-        RECT measured = textRect;
-        DrawTextW(target, body, -1, &measured, format | DT_CALCRECT);
-        SelectObject(target, old);
-        if (measured.right - measured.left <= boxWidth && measured.bottom - measured.top <= boxHeight)
-            break;
+    const RECT box = DescriptionBox();
+    const bool fitted = descriptionFont_ && fittedText_ == text && EqualRect(&fittedRect_, &box) && fittedSize_ == F;
+    if (!fitted) {
+        auto fits = [&](const std::wstring &t) {
+            RECT measured = box;
+            DrawTextW(target, t.c_str(), static_cast<int>(t.size()), &measured, format | DT_CALCRECT);
+            return measured.right - measured.left <= box.right - box.left &&
+                   measured.bottom - measured.top <= box.bottom - box.top;
+        };
+        // The largest of the sizes that holds the whole text; at the smallest, what fits
+        // with an ellipsis.
+        bool whole = false;
+        for (int d = 10; d <= 40 && !whole; d += 5) {
+            if (descriptionFont_)
+                DeleteObject(descriptionFont_);
+            descriptionFont_ = ArialBold((-40 * F / d) / 2);
+            HGDIOBJ old = SelectObject(target, descriptionFont_);
+            whole = fits(text);
+            if (!whole && d == 40)
+                fittedLines_ = FitWithEllipsis(text, fits);
+            SelectObject(target, old);
+        }
+        if (whole)
+            fittedLines_ = text;
+        fittedText_ = text;
+        fittedRect_ = box;
+        fittedSize_ = F;
     }
-    fittedText_ = body;
-    fittedRect_ = textRect;
-    fittedSize_ = F;
     HGDIOBJ old = SelectObject(target, descriptionFont_);
-    RECT r = textRect;
-    DrawTextW(target, body, -1, &r, format);
+    RECT r = box;
+    DrawTextW(target, fittedLines_.c_str(), static_cast<int>(fittedLines_.size()), &r, format);
     SelectObject(target, old);
 }
 
@@ -231,28 +290,34 @@ void GeoCachingView::DrawContent(HDC target, const RECT &paintRect)
         SetBkMode(target, TRANSPARENT);
         SetTextColor(target, RGB(0, 0, 0));
 
-        if (!guidance.destinationText.empty() && Touches(paintRect, textRect))
-            DrawDescription(target, guidance.destinationText, F);
+        const std::wstring &text = CurrentText();
+        if (!text.empty() && Touches(paintRect, textRect))
+            DrawDescription(target, text, F);
 
-        HGDIOBJ old = SelectObject(target, valueFont_);
-        const CoordTextSettings coords = CurrentCoordTextSettings();
-        if (guidance.heightDifference != kNoHeightDifference) {
-            const std::wstring h = FormatHeight(guidance.heightDifference / 100, coords);
+        if (guidance.hasDestination) {
+            HGDIOBJ old = SelectObject(target, valueFont_);
+            const CoordTextSettings coords = CurrentCoordTextSettings();
+            if (guidance.heightDifference != kNoHeightDifference) {
+                const std::wstring h = FormatHeight(guidance.heightDifference / 100, coords);
+                RECT r = distanceRect;
+                DrawTextW(target, h.c_str(), -1, &r, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+            }
+            const std::wstring d = FormatDistance(L" %.3f uu ", guidance.distance, coords);
             RECT r = distanceRect;
-            DrawTextW(target, h.c_str(), -1, &r, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+            DrawTextW(target, d.c_str(), -1, &r, DT_CENTER | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX);
+            SelectObject(target, old);
         }
-        const std::wstring d = FormatDistance(L" %.3f uu ", guidance.distance, coords);
-        RECT r = distanceRect;
-        DrawTextW(target, d.c_str(), -1, &r, DT_CENTER | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX);
-        SelectObject(target, old);
     }
 
     const GpsFix &fix = GpsSnapshot();
     const bool slow = SlowMarkWanted(app.guidanceOptions, fix.smoothedSpeed, fix.position.speed);
     const int16_t length = static_cast<int16_t>(layout.arrowLength);
-    arrow.Draw(target, {layout.arrowX, layout.arrowY}, length, guidance.arrowAngle, length / 2, slow);
+    RECT drawn = {0, 0, 0, 0};
+    if (ArrowShown()) {
+        arrow.Draw(target, {layout.arrowX, layout.arrowY}, length, guidance.arrowAngle, length / 2, slow);
+        drawn = arrow.Extent({layout.arrowX, layout.arrowY}, length, guidance.arrowAngle, length / 2);
+    }
     // What a partial paint leaves of an older arrow must be repainted with the next one.
-    RECT drawn = arrow.Extent({layout.arrowX, layout.arrowY}, length, guidance.arrowAngle, length / 2);
     RECT covered;
     if (!IsRectEmpty(&drawnArrow_) && !(IntersectRect(&covered, &drawnArrow_, &paintRect) && EqualRect(&covered, &drawnArrow_)))
         UnionRect(&drawn, &drawn, &drawnArrow_);

@@ -24,8 +24,9 @@ public:
 
     const wchar_t *GetName() const override { return L"GeoCaching View"; }
     void SetPlacement(const RECT &rect) override;
-    // Only the parts that change: the text when the destination text is new, always the
-    // arrow (where it was drawn and where it goes) and the distance band.
+    // Only the parts that change: the text when what it shows is new, always the arrow
+    // (where it was drawn and where it goes) and the distance band. Called after the
+    // guidance of a fix, so one paint shows one target.
     void Invalidate(int erase) override;
     void Activate() override;
     void Draw(const RECT &paintRect, HWND window) override;
@@ -36,7 +37,7 @@ public:
 
     enum class Click { None, PinToggled, DetailsOpened };
     // A released click in the view area: the pin first, then the text, which opens the
-    // current roadbook entry's details when there is one.
+    // details of the destination's entry when there is one.
     Click OnClickReleased(POINT point, const RoadbookEntry *currentEntry);
 
     RECT pinRect = {0, 0, 0, 0};
@@ -51,6 +52,13 @@ public:
 
 private:
     void PlaceParts();
+    bool Guiding() const;
+    bool ArrowShown() const;
+    // What the text area shows now: nothing with the guide off, "No destination" without
+    // one, else the destination's description as text.
+    const std::wstring &CurrentText();
+    // The text area less what the distance band needs of it.
+    RECT DescriptionBox() const;
     void DrawContent(HDC target, const RECT &paintRect);
     void DrawDescription(HDC target, const std::wstring &text, int fontSize);
     void DrawPushPin(HDC target);
@@ -60,6 +68,11 @@ private:
     HFONT descriptionFont_ = nullptr;
     // What the description font was fitted to; the fit is measured again only when one changes.
     std::wstring fittedText_;
+    std::wstring fittedLines_;  // fittedText_, or its start with an ellipsis
+    std::wstring decodedFrom_;  // the destination text that decoded_ was made of
+    std::wstring decoded_;
+    std::wstring noDestination_;
+    bool textShown_ = false;  // shownDestination holds what the text area was last given
     RECT fittedRect_ = {0, 0, 0, 0};
     int fittedSize_ = 0;
     HBITMAP pushPin_ = nullptr;

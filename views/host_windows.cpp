@@ -16,7 +16,13 @@ constexpr UINT kCommandExit = IDM_EXIT;
 struct ViewAreaState {
     bool painted = false;  // the first paint of the run happened
     POINT press = {0, 0};  // where the last left button press was
+    POINT textClick = {0, 0};  // a click on the compass text waiting for a second click
+    bool doubleClicked = false;  // the next button-up ends a double click, no click of its own
 };
+
+// In full screen a click on the compass text waits for the double-click time: a double
+// click there leaves full screen and opens no sheet.
+constexpr UINT_PTR kTextClickTimer = 0x5443;
 
 ViewAreaState &AreaState()
 {
@@ -133,21 +139,42 @@ void OnViewAreaCommand(HWND window, WPARAM wParam, LPARAM lParam)
     }
 }
 
-void OnViewAreaButtonUp(POINT at)
+void OnViewAreaButtonUp(HWND window, POINT at)
 {
     const DataViews &views = Views();
+    if (AreaState().doubleClicked) {
+        AreaState().doubleClicked = false;
+        return;
+    }
     if (!IsViewActive(views.geoCaching))
         return;
     if (views.pinHit && views.pinHit(at)) {
         if (views.togglePin)
             views.togglePin();
     } else if (views.textClick) {
-        views.textClick(at);
+        if (GetAppState().fullScreen) {
+            AreaState().textClick = at;
+            SetTimer(window, kTextClickTimer, GetDoubleClickTime(), nullptr);
+        } else {
+            views.textClick(at);
+        }
     }
 }
 
-void OnViewAreaDoubleClick(POINT at)
+void OnViewAreaTimer(HWND window, WPARAM id)
 {
+    if (id != kTextClickTimer)
+        return;
+    KillTimer(window, kTextClickTimer);
+    const DataViews &views = Views();
+    if (IsViewActive(views.geoCaching) && views.textClick)
+        views.textClick(AreaState().textClick);
+}
+
+void OnViewAreaDoubleClick(HWND window, POINT at)
+{
+    KillTimer(window, kTextClickTimer);
+    AreaState().doubleClicked = true;
     const DataViews &views = Views();
     const bool onPin = IsViewActive(views.geoCaching) && views.pinHit && views.pinHit(at);
     if (!onPin)
@@ -245,12 +272,16 @@ LRESULT CALLBACK ChildWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         return 0;
     case WM_LBUTTONDOWN:
         AreaState().press = PointOf(lParam);
+        AreaState().doubleClicked = false;
         return 0;
     case WM_LBUTTONUP:
-        OnViewAreaButtonUp(PointOf(lParam));
+        OnViewAreaButtonUp(window, PointOf(lParam));
         return 0;
     case WM_LBUTTONDBLCLK:
-        OnViewAreaDoubleClick(PointOf(lParam));
+        OnViewAreaDoubleClick(window, PointOf(lParam));
+        return 0;
+    case WM_TIMER:
+        OnViewAreaTimer(window, wParam);
         return 0;
     case WM_DESTROY:
     case WM_ACTIVATE:

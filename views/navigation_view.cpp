@@ -5,6 +5,7 @@
 
 #include "base/app_state.h"
 #include "base/settings.h"
+#include "base/settings_values.h"
 #include "manager/guidance_state.h"
 #include "tours/tourmap.h"
 #include "views/point_details.h"
@@ -58,8 +59,9 @@ std::wstring RoadbookCellText(const RoadbookEntry &entry, int kind)
     case kColumnName:
         return entry.name ? *entry.name : L"-";
     case kColumnHeight:
-        if (entry.position.altitude == kNoAltitude)
-            return L"-";
+        // Imports without heights store 0, as the guidance reads it too: nothing to show.
+        if (entry.position.altitude == kNoAltitude || entry.position.altitude == 0)
+            return L"";
         return std::to_wstring(entry.position.altitude / 100) + L"m";
     default:
         return {};
@@ -107,7 +109,7 @@ void NavigationView::CreateListControl()
     const int s = Scale();
     listControl = CreateWindowExW(0, WC_LISTVIEWW, L"",
                                   WS_CHILD | WS_BORDER | WS_HSCROLL | WS_VSCROLL | LVS_OWNERDATA | LVS_AUTOARRANGE |
-                                      LVS_REPORT,
+                                      LVS_REPORT | LVS_SHAREIMAGELISTS,
                                   0, 0, 480, GetSystemMetrics(SM_CYSCREEN), hostWindow,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kRoadbookListId)),
                                   reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hostWindow, GWLP_HINSTANCE)), nullptr);
@@ -140,7 +142,8 @@ void NavigationView::CreateListControl()
     }
     ListView_SetExtendedListViewStyle(listControl,
                                       LVS_EX_GRIDLINES | LVS_EX_HEADERDRAGDROP | LVS_EX_FULLROWSELECT | LVS_EX_TWOCLICKACTIVATE);
-    // The rows take the height of the small images.
+    // The rows take the height of the small images. The view owns the list (the control
+    // shares it), so it is destroyed once.
     rowHeightImages_ = ImageList_Create(10, 24 * s, ILC_COLOR, 1, 1);
     if (rowHeightImages_)
         ListView_SetImageList(listControl, rowHeightImages_, LVSIL_SMALL);
@@ -173,16 +176,8 @@ void NavigationView::Activate()
     if (navigated)
         SortRoadbook(*guidance.targetList, sortKey);
     resortPending_ = false;
-    if (shownTour) {
-        for (int c = 0; c < static_cast<int>(kindByColumn_.size()); ++c) {
-            if (kindByColumn_[static_cast<size_t>(c)] != kColumnName)
-                continue;
-            LVCOLUMNW col = {};
-            col.mask = LVCF_TEXT;
-            col.pszText = const_cast<wchar_t *>(shownTour->name.c_str());
-            ListView_SetColumn(listControl, c, &col);
-        }
-    }
+    NameHeader();
+    FitDefaultColumns();
     SetFocus(listControl);
     ResetReferencePosition(list);
     if (navigated)
@@ -250,11 +245,78 @@ void NavigationView::OnNavigatedListChanged()
         resortPending_ = true;
 }
 
+void NavigationView::NameHeader()
+{
+    if (!listControl)
+        return;
+    for (int c = 0; c < static_cast<int>(kindByColumn_.size()); ++c) {
+        if (kindByColumn_[static_cast<size_t>(c)] != kColumnName)
+            continue;
+        LVCOLUMNW col = {};
+        col.mask = LVCF_TEXT;
+        col.pszText = const_cast<wchar_t *>(shownTour ? shownTour->name.c_str() : HeaderText(kColumnName));
+        ListView_SetColumn(listControl, c, &col);
+    }
+}
+
+void NavigationView::FitDefaultColumns()
+{
+    if (!listControl || !font_)
+        return;
+    const AppState &app = GetAppState();
+    HDC dc = GetDC(listControl);
+    if (!dc)
+        return;
+    HGDIOBJ old = SelectObject(dc, font_);
+    auto textWidth = [dc](const std::wstring &t) {
+        SIZE size = {0, 0};
+        GetTextExtentPoint32W(dc, t.c_str(), static_cast<int>(t.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    for (int c = 0; c < static_cast<int>(kindByColumn_.size()); ++c) {
+        const int kind = kindByColumn_[static_cast<size_t>(c)];
+        if (kind != kColumnSymbol && kind != kColumnHeight)
+            continue;
+        // Only a column that still has its default width; one the user sized stays as it is.
+        bool stored = false;
+        for (int i = 0; i < 6; ++i)
+            if (static_cast<int>(app.columns[i] & 0xF) == kind)
+                stored = (app.columns[i] & 0xFFFF) != DefaultColumnDescriptor(static_cast<size_t>(i));
+        if (stored)
+            continue;
+        int widest = textWidth(HeaderText(kind));
+        size_t longest = 0;
+        for (const RoadbookEntry *e = list.head; e; e = e->next) {
+            const std::wstring text = RoadbookCellText(*e, kind);
+            // Only texts about as long as the longest so far can be the widest.
+            if (text.size() + 1 < longest)
+                continue;
+            longest = std::max(longest, text.size());
+            widest = std::max(widest, textWidth(text));
+        }
+        // Our own sizing is no layout of the user's: it is not saved.
+        fittingColumns_ = true;
+        ListView_SetColumnWidth(listControl, c, widest + 14 * Scale());
+        fittingColumns_ = false;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(listControl, dc);
+}
+
 void NavigationView::Rebuild(TOURMAP *tour)
 {
     shownTour = tour;
     BuildRoadbook(shownTour, list, &GetGuidanceState().destination);
     SortRoadbook(list, sortKey);
+    // The guidance counts its rows in the target list: in the view's order, or it would
+    // focus another row than the one it chose.
+    GuidanceState &guidance = GetGuidanceState();
+    if (IsNavigatedList() && guidance.targetList) {
+        SortRoadbook(*guidance.targetList, sortKey);
+        ResetReferencePosition(*guidance.targetList);
+    }
+    resortPending_ = false;
+    NameHeader();
     currentIndex = -1;
     if (listControl) {
         ListView_SetItemCountEx(listControl, list.count, 0);
@@ -360,7 +422,8 @@ LRESULT NavigationView::OnNotify(const NMHDR &header)
         return 0;
     case HDN_ITEMCHANGEDW:
     case HDN_ITEMCHANGEDA:
-        SaveColumnLayout();
+        if (!fittingColumns_)
+            SaveColumnLayout();
         return 0;
     default:
         return 0;

@@ -84,6 +84,10 @@ private:
     void CreateListControl();
     void FitListControl();
     void ApplySort();
+    // The Name column's header: the shown list's name.
+    void NameHeader();
+    // The symbol and height columns at their default widths: as wide as their texts.
+    void FitDefaultColumns();
     void OnColumnClick(int column);
     void OnRowClick(int item);
     LRESULT OnCustomDraw(NMLVCUSTOMDRAW &draw);
@@ -96,5 +100,6 @@ private:
     bool active_ = false;
     bool columnsChanged_ = false;
     bool resortPending_ = false;
+    bool fittingColumns_ = false;
     std::wstring textBuffer_;
 };

@@ -25,7 +25,10 @@ constexpr int kScrollPage = 100;
 
 std::wstring_view SentenceKey(std::wstring_view sentence)
 {
-    const size_t n = sentence.substr(0, 6) == L"$GPGSV" ? 10 : 6;
+    // Every talker's satellites set ($GPGSV, $GLGSV, $GNGSV ...): a combined receiver sends
+    // several at once, and their parts must not share a row.
+    const bool gsv = sentence.size() >= 6 && sentence[0] == L'$' && sentence.substr(3, 3) == L"GSV";
+    const size_t n = gsv ? 10 : 6;
     return sentence.substr(0, n);
 }
 

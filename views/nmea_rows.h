@@ -9,8 +9,8 @@
 
 struct CaptureText;
 
-// The row key of a sentence: 10 characters for "$GPGSV" (so each part of a satellites set
-// has a row of its own), else 6.
+// The row key of a sentence: 10 characters for a satellites sentence of any talker ("$GPGSV",
+// "$GLGSV", "$GNGSV" ..., so each part of each set has a row of its own), else 6.
 std::wstring_view SentenceKey(std::wstring_view sentence);
 
 // Keys in order of first appearance with their rows; keys compare without regard to case.

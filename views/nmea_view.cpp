@@ -54,6 +54,8 @@ NMEAView::~NMEAView()
 {
     if (button)
         DestroyWindow(button);
+    if (font_)
+        DeleteObject(font_);
     if (active_)
         --g_activeNmeaViews;
 }
@@ -96,6 +98,8 @@ void NMEAView::Activate()
                                  width - 80 * s - 5, client.bottom - 20 * s - 5, 80 * s, 20 * s, hostWindow,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kNmeaButtonId)),
                                  reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hostWindow, GWLP_HINSTANCE)), nullptr);
+        // The button speaks with the rows' font, at the view's scale.
+        SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(ViewFont()), FALSE);
         Relabel();
     }
     if (!active_) {
@@ -126,6 +130,19 @@ void NMEAView::Deactivate()
     Invalidate(1);
 }
 
+HFONT NMEAView::ViewFont()
+{
+    const int s = Scale();
+    if (!font_ || fontScale_ != s) {
+        if (font_)
+            DeleteObject(font_);
+        font_ = CreateFontW(-13 * s, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial");
+        fontScale_ = s;
+    }
+    return font_;
+}
+
 void NMEAView::Relabel()
 {
     if (button)
@@ -140,8 +157,11 @@ void NMEAView::Draw(const RECT &paintRect, HWND window)
     if (!receiver)
         return;
     receiver->captureText = 1;
-    DrawSentences(receiver->Text());
-    receiver->textShown = 1;
+    // The reader thread appends while we draw: a copy taken under its lock holds whole lines.
+    if (!shown_)
+        shown_ = std::make_unique<CaptureText>();
+    receiver->CopyText(*shown_);
+    DrawSentences(*shown_);
 }
 
 void NMEAView::DrawSentences(const CaptureText &text)
@@ -175,6 +195,7 @@ void NMEAView::DrawSentences(const CaptureText &text)
     HGDIOBJ oldBrush = SelectObject(memory, fill);
     HGDIOBJ oldPen = SelectObject(memory, pen);
     SetBkMode(memory, TRANSPARENT);
+    HGDIOBJ oldFont = SelectObject(memory, ViewFont());
     for (const NmeaRow &row : BuildNmeaRows(text, state.types)) {
         const RowRect rr = NmeaRowRect(originX, state.top0, width, scrollPos, lineHeight, row.row);
         RECT r = {rr.left, rr.top, rr.right, rr.bottom};
@@ -185,6 +206,7 @@ void NMEAView::DrawSentences(const CaptureText &text)
         DrawTextW(memory, row.text.data(), static_cast<int>(row.text.size()), &r,
                   DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOCLIP | DT_NOPREFIX);
     }
+    SelectObject(memory, oldFont);
     SelectObject(memory, oldBrush);
     SelectObject(memory, oldPen);
     DeleteObject(fill);

@@ -2,6 +2,9 @@
 // horizontal scroll bar and a Stop/Continue button. Rejected lines are drawn red.
 #pragma once
 
+#include <memory>
+
+#include "gps/line_framer.h"
 #include "resources/resource_ids.h"
 #include "views/back_buffer.h"
 #include "views/host_windows.h"
@@ -41,9 +44,14 @@ public:
 
 private:
     void Relabel();
+    // The rows' and the button's font (Arial, grown with the draw scale).
+    HFONT ViewFont();
 
     BackBuffer buffer_;
+    std::unique_ptr<CaptureText> shown_;  // what the last draw copied from the receiver
     bool bufferStale_ = true;
+    HFONT font_ = nullptr;
+    int fontScale_ = 0;
     bool active_ = false;
 };
 

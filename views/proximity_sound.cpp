@@ -53,8 +53,14 @@ void ProximitySound::Tick(unsigned timerId)
     ProximityBand *b = FindBand(timerId);
     if (!b)
         return;
+    const uint32_t d = hooks_.currentDistance();
+    if (d == kNoProximityDistance) {
+        b->active = false;
+        b->remaining = 0;
+        hooks_.stopTimer(b->timerId);
+        return;
+    }
     if (b->remaining == 0) {
-        const uint32_t d = hooks_.currentDistance();
         if (d >= b->nearest && d <= b->farthest) {
             b->remaining = b->burst;
         } else {
@@ -79,7 +85,11 @@ ProximitySound &ProgramSound()
         [](const std::wstring &path) {
             return PlaySoundW(path.c_str(), nullptr, SND_FILENAME | SND_SYNC | SND_NODEFAULT) != FALSE;
         },
-        [] { return GetGuidanceState().distance; },
+        [] {
+            const GuidanceState &g = GetGuidanceState();
+            const bool guiding = (GetAppState().viewFlags & opt::kViewDestinationGuide) != 0;
+            return guiding && g.hasDestination ? g.distance : kNoProximityDistance;
+        },
         [] { return GetGuidanceState().pointSoundPath; },
         [] { return GetGuidanceState().defaultSoundPath; },
     });

@@ -11,6 +11,9 @@ constexpr unsigned kProximityTimerFar = 200;
 constexpr unsigned kProximityTimerMiddle = 201;
 constexpr unsigned kProximityTimerNear = 202;
 constexpr uint32_t kNavigationSound = 0x10;  // navigationOptions
+// The distance while nothing is guided (no destination, the guide off): every band ends at
+// its next tick without another sound.
+constexpr uint32_t kNoProximityDistance = 0xFFFFFFFFu;
 
 struct ProximityBand {
     unsigned timerId;
@@ -40,7 +43,8 @@ public:
     // the option off every band stops.
     void Update(uint32_t distance, bool soundOn);
     // One tick of a band's timer: the next sound of the burst, a new burst while still in
-    // the band, or the band's end once the user has left it.
+    // the band, or the band's end once the user has left it (at once, mid-burst too, when
+    // nothing is guided any more).
     void Tick(unsigned timerId);
 
     const ProximityBand *Band(unsigned timerId) const;

@@ -89,6 +89,12 @@ void Text(HDC dc, const wchar_t *text, RECT r, UINT format)
 
 VisSatView::VisSatView(HWND host) : View(host) {}
 
+void VisSatView::Invalidate(int erase)
+{
+    (void)erase;
+    View::Invalidate(0);
+}
+
 void VisSatView::Draw(const RECT &paintRect, HWND window)
 {
     (void)paintRect;
@@ -133,26 +139,23 @@ void VisSatView::DrawPlot(HDC target, const GpsFix &fix, bool receiverRunning, i
         std::swprintf(line, 64, L"PDOP: %d.%d", s.pdop / 10, s.pdop % 10);
         DrawTextW(target, line, -1, &r, DT_SINGLELINE | DT_NOCLIP);
         r.top += lineHeight;
-        std::wstring dimension;
-        if (fix.position.fixMode == 0) {
-            dimension = LoadText(IDS_NO_FIX);
-        } else {
-            std::swprintf(line, 64, L"%dD", fix.position.fixMode);
-            dimension = line;
-        }
+        const std::wstring dimension = FixDimensionText(fix.position.fixMode, LoadText(IDS_NO_FIX));
         DrawTextW(target, dimension.c_str(), -1, &r, DT_SINGLELINE | DT_NOCLIP);
     }
 
+    // The label boxes grow with the draw scale like everything else in the plot.
+    const int s = drawScale;
     const UINT label = DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOCLIP;
-    Text(target, L"N", {g.cx - 30, g.cy - g.outerRadius - 20, g.cx + 30, g.cy - g.outerRadius - 4},
+    Text(target, L"N", {g.cx - 30 * s, g.cy - g.outerRadius - 20 * s, g.cx + 30 * s, g.cy - g.outerRadius - 4 * s},
          DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
-    Text(target, L"90\u00b0", {g.cx - 30, g.cy + 3, g.cx + 30, g.cy + 20 * drawScale + 1}, label);
+    Text(target, L"90\u00b0", {g.cx - 30 * s, g.cy + 3 * s, g.cx + 30 * s, g.cy + 20 * s + 1}, label);
     const struct {
         int radius;
         const wchar_t *text;
     } rings[] = {{g.innerRadius, L"60\u00b0"}, {g.middleRadius, L"30\u00b0"}, {g.outerRadius, L"0\u00b0"}};
     for (const auto &ring : rings)
-        Text(target, ring.text, {g.cx - 30, g.cy + ring.radius + 2, g.cx + 30, g.cy + ring.radius + 20 * drawScale}, label);
+        Text(target, ring.text, {g.cx - 30 * s, g.cy + ring.radius + 2 * s, g.cx + 30 * s, g.cy + ring.radius + 20 * s},
+             label);
 
     const bool marks = ShowsConstellations(fix.satellites);
     HPEN pens[std::size(kSystemMarks)] = {};

@@ -15,6 +15,8 @@ public:
     const wchar_t *GetName() const override { return L"Visible Satellite View"; }
     // The scroll bars of the view area are not touched.
     void Activate() override {}
+    // The picture is one blit of a full buffer: erasing first would only make it flicker.
+    void Invalidate(int erase) override;
     void Draw(const RECT &paintRect, HWND window) override;
 
     // The whole picture for a fix into `target` (a memory DC of the view's size).

@@ -26,3 +26,12 @@ SkyPoint SatellitePosition(const SkyPlotGeometry &g, int azimuth, int elevation)
     p.y = g.cy + static_cast<int16_t>(rho * CosDegrees(theta) / 10000);
     return p;
 }
+
+std::wstring FixDimensionText(uint16_t fixMode, const std::wstring &noFix)
+{
+    if (fixMode == 2)
+        return L"2D";
+    if (fixMode == 3)
+        return L"3D";
+    return noFix;
+}

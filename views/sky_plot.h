@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct SkyPlotGeometry {
     int cx = 0, cy = 0;
@@ -21,3 +22,7 @@ struct SkyPoint {
 // Marker centre of a satellite; azimuth and elevation in 1e-4 rad (15708 = 90 degrees).
 // North is up, east to the right.
 SkyPoint SatellitePosition(const SkyPlotGeometry &g, int azimuth, int elevation);
+
+// The fix dimension line: "2D" or "3D", else `noFix` (0 before any fix, 1 for a GSA "no fix",
+// 100 after a GGA without quality).
+std::wstring FixDimensionText(uint16_t fixMode, const std::wstring &noFix);

@@ -146,7 +146,16 @@ bool RecLabelShown(bool recording, bool blinking, int second)
     return recording && !(blinking && (second & 1));
 }
 
-SmallInfoView::SmallInfoView(HWND host) : View(host) {}
+SmallInfoView::SmallInfoView(HWND host) : View(host)
+{
+    smallArrow_.greenMode = 1;
+}
+
+SmallInfoView::~SmallInfoView()
+{
+    if (largeFont_)
+        DeleteObject(largeFont_);
+}
 
 void SmallInfoView::Invalidate(int erase)
 {
@@ -161,9 +170,11 @@ void SmallInfoView::Draw(const RECT &paintRect, HWND window)
     (void)window;
     if (!dc || width <= 0 || height <= 0)
         return;
-    bufferDc = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-    HGDIOBJ oldBitmap = SelectObject(bufferDc, bitmap);
+    // One buffer for the life of the bar: a bitmap and a DC per fix cost more than the drawing.
+    bool fresh = false;
+    bufferDc = buffer_.Prepare(dc, width, height, fresh);
+    if (!bufferDc)
+        return;
     HGDIOBJ oldPen = SelectObject(bufferDc, GetStockObject(WHITE_PEN));
     HGDIOBJ oldBrush = SelectObject(bufferDc, GetStockObject(WHITE_BRUSH));
     Rectangle(bufferDc, 0, 0, width, height);
@@ -177,7 +188,9 @@ void SmallInfoView::Draw(const RECT &paintRect, HWND window)
     SetTextColor(bufferDc, RGB(0, 0, 0));
     SetBkColor(bufferDc, RGB(255, 255, 255));
 
-    const bool guideInBar = (app.viewFlags & opt::kViewDestinationGuide) && !GeoCachingViewActive();
+    // Without a destination there is no distance and nothing to point at.
+    const bool guideInBar = (app.viewFlags & opt::kViewDestinationGuide) && !GeoCachingViewActive() &&
+                            GetGuidanceState().hasDestination;
     const bool upper = (app.displayOptions & kInfoUpperRow) != 0;
     const bool lower = (app.displayOptions & kInfoLowerRow) != 0;
     if (upper) {
@@ -191,9 +204,9 @@ void SmallInfoView::Draw(const RECT &paintRect, HWND window)
     if (upper || lower)
         DrawLargeNumber(upper && lower);
     if (guideInBar) {
-        CompassArrow small;
-        small.greenMode = 1;
-        small.SetPenWidth(Scale());
+        CompassArrow &small = smallArrow_;
+        if (small.penWidth != Scale())
+            small.SetPenWidth(Scale());
         const int W = width;
         const int L = rowTop * 8 / 10;
         const GpsFix &fix = GpsSnapshot();
@@ -203,12 +216,9 @@ void SmallInfoView::Draw(const RECT &paintRect, HWND window)
     }
 
     SelectObject(bufferDc, oldFont);
-    BitBlt(dc, 0, 0, width, height, bufferDc, 0, 0, SRCCOPY);
     SelectObject(bufferDc, oldBrush);
     SelectObject(bufferDc, oldPen);
-    SelectObject(bufferDc, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(bufferDc);
+    buffer_.BlitTo(dc, 0, 0, width, height);
     bufferDc = nullptr;
 }
 
@@ -229,8 +239,7 @@ void SmallInfoView::DrawUpperRow(bool guideInBar)
     if (!(course && W < 600)) {
         const int x0 = 10 * Scale() - 1;
         if (app.displayOptions & kUtmDisplay) {
-            cUTM utm(fix.position.latitude, fix.position.longitude);
-            utm.LatLonToUtm();
+            const cUTM utm(fix.position.latitude, fix.position.longitude);  // computes once
             const std::wstring text = FormatUtm(utm);
             RowText(bufferDc, text, {x0 + 5, y0, W, y0 + h});
             nextLeft = x0 + 5 + TextWidth(bufferDc, text) + 5 + 10;
@@ -331,8 +340,13 @@ void SmallInfoView::DrawLargeNumber(bool bothRows)
     const int full = -41 * Scale();
     // Half of it, rounded toward minus infinity.
     const int fontHeight = bothRows ? full : (full - 1) / 2;
-    HFONT font = CreateFontW(fontHeight, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial");
+    if (!largeFont_ || largeFontHeight_ != fontHeight) {
+        if (largeFont_)
+            DeleteObject(largeFont_);
+        largeFont_ = CreateFontW(fontHeight, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial");
+        largeFontHeight_ = fontHeight;
+    }
     std::wstring text;
     if (app.infoBarOptions & kInfoCourseOverGround) {
         int64_t course = fix.position.course;
@@ -344,9 +358,9 @@ void SmallInfoView::DrawLargeNumber(bool bothRows)
     } else {
         text = InfoSpeedNumber(static_cast<int64_t>(fix.position.speed) * 36, CurrentUnit());
     }
-    HGDIOBJ old = SelectObject(bufferDc, font);
-    RECT r = {width - 62, 0, width - 2, rowTop};
+    HGDIOBJ old = SelectObject(bufferDc, largeFont_);
+    const int s = Scale();
+    RECT r = {width - 62 * s, 0, width - 2 * s, rowTop};
     DrawTextW(bufferDc, text.c_str(), -1, &r, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX);
     SelectObject(bufferDc, old);
-    DeleteObject(font);
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "views/arrow.h"
+#include "views/back_buffer.h"
 #include "views/view.h"
 
 // displayOptions
@@ -31,6 +33,7 @@ std::wstring InfoHeightText(int32_t centimetres, int distanceUnit);
 class SmallInfoView : public View {
 public:
     explicit SmallInfoView(HWND host);
+    ~SmallInfoView() override;
 
     const wchar_t *GetName() const override { return L"Small Info View"; }
     // The whole bar, never erased: the buffer covers it.
@@ -50,6 +53,12 @@ private:
     void DrawLargeNumber(bool bothRows);
     void DrawDistanceLabel(RECT r, bool withHeight);
     void DrawRecLabel(RECT r);
+
+    // Kept across paints: the buffer, the large number's font and the small arrow's pen.
+    BackBuffer buffer_;
+    HFONT largeFont_ = nullptr;
+    int largeFontHeight_ = 0;
+    CompassArrow smallArrow_;
 };
 
 // Whether the "Rec" label is drawn now: a recording exists and, with blinking on, the

@@ -36,16 +36,25 @@ RoadbookList *RebuildTargetList(MAP *item)
     return &TargetList();
 }
 
-// The roadbook's current entry: the row the guidance follows, counted in the target list,
-// which the view keeps in its own order.
-const RoadbookEntry *CurrentRoadbookEntry(const NavigationView &navigation)
+const RoadbookEntry *EntryAt(const RoadbookList *list, const TourPointRecord &where)
 {
-    if (navigation.currentIndex < 0)
+    for (const RoadbookEntry *e = list ? list->head : nullptr; e; e = e->next)
+        if (e->position.latitude == where.latitude && e->position.longitude == where.longitude)
+            return e;
+    return nullptr;
+}
+
+// The entry of the current destination: the one the guidance follows, found by its place
+// in the target list (a user standing at a cache has no automatic choice, and the roadbook
+// no current row, but still a destination), else in the roadbook's list.
+const RoadbookEntry *DestinationEntry(const NavigationView &navigation)
+{
+    const GuidanceState &guidance = GetGuidanceState();
+    if (!guidance.hasDestination)
         return nullptr;
-    if (const RoadbookList *targets = GetGuidanceState().targetList)
-        if (const RoadbookEntry *entry = RoadbookEntryAt(*targets, navigation.currentIndex))
-            return entry;
-    return RoadbookEntryAt(navigation.list, navigation.currentIndex);
+    if (const RoadbookEntry *entry = EntryAt(guidance.targetList, guidance.destination))
+        return entry;
+    return EntryAt(&navigation.list, guidance.destination);
 }
 
 // A POI deleted from the first cache list: the roadbook shows that list's points again.
@@ -70,6 +79,8 @@ void HookGuidance()
     hooks.refreshNavigationView = [] {
         if (IsViewActive(Views().navigation) && Views().refreshNavigationView)
             Views().refreshNavigationView();
+        // Another list: the compass no longer shows the last one's target.
+        InvalidateViewIfActive(Views().geoCaching);
     };
     SetGuidanceViewHooks(std::move(hooks));
     SetRoadbookRebuildHook(RebuildRoadbookAfterPoiChange);
@@ -111,9 +122,8 @@ DataViews CreateDataViews(HWND childWindow, HWND infoWindow)
 
     views.pinHit = [compass](POINT at) { return compass->PinHit(at); };
     views.togglePin = [compass] {
+        // The view paints the pin from its buffer: no erase first.
         compass->SetPinned(compass->pinned == 0, true);
-        if (compass->hostWindow)
-            InvalidateRect(compass->hostWindow, &compass->pinRect, TRUE);
     };
     views.clearPin = [compass] { compass->SetPinned(false, false); };
     views.mapMessage = [map](HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result) {
@@ -124,7 +134,7 @@ DataViews CreateDataViews(HWND childWindow, HWND infoWindow)
     views.mapFollowing = [map] { return map->Following(); };
     views.toggleMapFollow = [map] { map->SetFollow(!map->Following()); };
     views.textClick = [compass, navigation](POINT at) {
-        compass->OnClickReleased(at, CurrentRoadbookEntry(*navigation));
+        compass->OnClickReleased(at, DestinationEntry(*navigation));
     };
     return views;
 }

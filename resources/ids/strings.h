@@ -149,3 +149,5 @@
 #define IDS_SWEDISH 41208
 #define IDS_BAD_NAME 41209
 #define IDS_FOLDER_OPERATION_FAILED 41210
+// Views.
+#define IDS_NO_DESTINATION 41401  // the compass while guiding without a destination

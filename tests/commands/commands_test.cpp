@@ -16,6 +16,7 @@
 #include "base/language.h"
 #include "base/resource_instance.h"
 #include "base/settings.h"
+#include "base/settings_values.h"
 #include "geo/catalogue.h"
 #include "manager/guidance_state.h"
 #include "resources/resource_ids.h"
@@ -32,6 +33,7 @@
 #include "ui/toolbar.h"
 #include "views/geocaching_view.h"
 #include "views/layout.h"
+#include "views/navigation_view.h"
 #include "views/satellites_view.h"
 #include "views/view_registry.h"
 #include "views/view_select.h"
@@ -565,6 +567,35 @@ TEST_F(Commands, FullScreenTakesToolbarCaptionAndMenuAndGivesThemBack)
     EXPECT_EQ(WS_CAPTION, style & WS_CAPTION);
     EXPECT_TRUE(style & WS_THICKFRAME);
     EXPECT_EQ(toolbarHeight + info, ChildRect(ViewAreaWindow(), window_).top);
+}
+
+// In the roadbook a double click, or a click on a column that sorts nothing, leaves full screen.
+TEST_F(Commands, TheRoadbookLeavesFullScreen)
+{
+    for (size_t i = 0; i < kColumnDescriptors; ++i)
+        GetAppState().columns[i] = DefaultColumnDescriptor(i);
+    SelectView(IDM_VIEW_ROADBOOK, true);
+    auto *roadbook = dynamic_cast<NavigationView *>(Views().navigation);
+    ASSERT_NE(roadbook, nullptr);
+    HWND list = roadbook->ListControl();
+    ASSERT_NE(list, nullptr);
+    SetFullScreen(true);
+    NMHDR dbl = {list, static_cast<UINT_PTR>(kRoadbookListId), static_cast<UINT>(NM_DBLCLK)};
+    SendMessageW(ViewAreaWindow(), WM_NOTIFY, kRoadbookListId, reinterpret_cast<LPARAM>(&dbl));
+    EXPECT_EQ(0u, GetAppState().fullScreen) << "double click";
+
+    int symbolColumn = -1;
+    for (int c = 0; c < 6 && symbolColumn < 0; ++c)
+        if (roadbook->KindOfColumn(c) == kColumnSymbol)
+            symbolColumn = c;
+    ASSERT_GE(symbolColumn, 0);
+    SetFullScreen(true);
+    NMLISTVIEW click = {};
+    click.hdr = {list, static_cast<UINT_PTR>(kRoadbookListId), static_cast<UINT>(LVN_COLUMNCLICK)};
+    click.iItem = -1;
+    click.iSubItem = symbolColumn;
+    SendMessageW(ViewAreaWindow(), WM_NOTIFY, kRoadbookListId, reinterpret_cast<LPARAM>(&click));
+    EXPECT_EQ(0u, GetAppState().fullScreen) << "column click";
 }
 
 TEST_F(Commands, OpeningAPopupAdjustsIt)

@@ -1,7 +1,8 @@
 // The exported files as another program reads them: GPSBabel (run natively through Wine)
-// reads every GPX 1.0, GPX 1.1, KML and LOC file of the test lists, and its names,
-// positions, altitudes, times and track segments are compared with the source list. A fault
-// that our writer and our reader share passes the round trips, but not this.
+// reads every GPX 1.0, GPX 1.1, KML and LOC file of the test lists, and TXT files through a
+// style that describes our lines, and its names, symbols, positions, altitudes, times and
+// track segments are compared with the source list. A fault that our writer and our reader
+// share passes the round trips, but not this.
 //
 // The test runs with TZ=Europe/Berlin (see CMakeLists.txt): the lists' local times are
 // Berlin times, the expected times the UTC times of the same moments, written out by hand.
@@ -103,17 +104,73 @@ TourImage TwoRecordings()
     return image;
 }
 
-enum class Format { Gpx10, Gpx11, Kml, Loc };
+// A recording across the night the clocks go back (Berlin, 2026-10-25: 03:00 summer time
+// becomes 02:00 winter time), the repeated hour passed twice: its UTC times go forward.
+const std::vector<SourcePoint> &AutumnNightPoints()
+{
+    auto night = [](int hour, int minute) { return TourTimeFromCalendar(2026, 10, 25, hour, minute, 0); };
+    static const std::vector<SourcePoint> points = {
+        {L"", "", 20202186, 84015000, 50000, night(1, 50), "2026-10-24T23:50:00Z", 0},
+        {L"", "", 20203186, 84015000, 50000, night(2, 10), "2026-10-25T00:10:00Z", 0},
+        {L"", "", 20204186, 84015000, 50000, night(2, 50), "2026-10-25T00:50:00Z", 0},
+        {L"", "", 20205186, 84015000, 50000, night(2, 10), "2026-10-25T01:10:00Z", 0},
+        {L"", "", 20206186, 84015000, 50000, night(2, 50), "2026-10-25T01:50:00Z", 0},
+        {L"", "", 20207186, 84015000, 50000, night(3, 10), "2026-10-25T02:10:00Z", 0},
+    };
+    return points;
+}
+
+TourImage AutumnNight()
+{
+    TourImage image = tourtest::NewImage();
+    const std::vector<SourcePoint> &points = AutumnNightPoints();
+    image.AddWordRecord(kTagTimeMark, static_cast<int32_t>(points[0].local));
+    image.AddWordRecord(kTagFixInfo, 3);
+    for (size_t i = 0; i < points.size(); ++i)
+        image.AddPoint(tourtest::MakePoint(static_cast<int32_t>(i + 1), points[i].longitude, points[i].latitude,
+                                           points[i].altitude, points[i].local, 123));
+    image.StoreBox();
+    return image;
+}
+
+// Waypoints for TXT, where GPSBabel reads the local times in the zone it is given: one with
+// a time, one without time and without altitude.
+const std::vector<SourcePoint> &TxtPoints()
+{
+    static const std::vector<SourcePoint> points = {
+        {L"Zimmer", "Zimmer", 20203186, 84016000, 123456, Local(12, 18, 8, 10, 0), "2026-12-18T07:10:00Z", 526},
+        {L"Ohne Zeit", "Ohne Zeit", 20204186, 84017000, kNoAltitude, 0xFFFFFFFFu, "", kSymbolNamed},
+    };
+    return points;
+}
+
+TourImage TxtWaypoints()
+{
+    TourImage image = tourtest::NewImage();
+    int32_t number = 1;
+    for (const SourcePoint &p : TxtPoints()) {
+        const TourPointRecord r = tourtest::MakePoint(number++, p.longitude, p.latitude, p.altitude, p.local);
+        if (p.code == kSymbolNamed)
+            tourtest::AddPoi(image, Isolated(r), "Geocache", p.name, L"");
+        else
+            AddCodedPoi(image, r, p.code, p.name, L"");
+    }
+    image.StoreBox();
+    return image;
+}
+
+enum class Format { Gpx10, Gpx11, Kml, Loc, Txt };
+enum class List { Cache, TwoRecordings, AutumnNight, TxtWaypoints };
 
 struct InteropCase {
     const char *name;
     Format format;
-    bool track;  // the track list, else the cache list
+    List list;
 };
 
 // What GPSBabel reads of one point (our xcsv style: tab-separated).
 struct ReadPoint {
-    std::string name, latitude, longitude, altitude, time, speed;
+    std::string name, latitude, longitude, altitude, time, speed, symbol;
 };
 
 std::vector<ReadPoint> ParseRows(const std::string &text)
@@ -135,8 +192,8 @@ std::vector<ReadPoint> ParseRows(const std::string &text)
                 break;
             start = tab + 1;
         }
-        f.resize(6);
-        rows.push_back({f[0], f[1], f[2], f[3], f[4], f[5]});
+        f.resize(7);
+        rows.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6]});
     }
     return rows;
 }
@@ -167,7 +224,8 @@ protected:
         const std::wstring done = dir.File(L"gpsbabel.done");
         DeleteFileW(result.c_str());
         DeleteFileW(done.c_str());
-        const std::string command = "Z:\\bin\\sh -c \"gpsbabel -i " + std::string(format) + " -f '" + UnixPath(file) +
+        // TXT times are local: GPSBabel reads them in the zone of the test.
+        const std::string command = "Z:\\bin\\sh -c \"TZ=Europe/Berlin gpsbabel -i " + std::string(format) + " -f '" + UnixPath(file) +
                                     "' -o " + output + " -F '" + UnixPath(result) + "'; touch '" + UnixPath(done) +
                                     "'\"";
         std::wstring wide(command.begin(), command.end());
@@ -217,9 +275,32 @@ TEST_P(ExportInterop, GpsbabelReadsTheSourceList)
 
     GetExportOptions().gpxVersion = c.format == Format::Gpx10 ? '0' : '1';
     GetExportOptions().speedTag = 1;
-    auto tour = c.track ? Tour(TwoRecordings(), L"Walk", L"Walk") : Tour(CacheList(), L"Caches", L"Caches");
-    const wchar_t *stem = c.track ? L"Walk" : L"Caches";
-    const char *reader = "gpx";
+    const bool track = c.list == List::TwoRecordings || c.list == List::AutumnNight;
+    const wchar_t *stem = L"Caches";
+    TourImage image;
+    const std::vector<SourcePoint> *sourcePoints = &CachePoints();
+    switch (c.list) {
+    case List::Cache:
+        image = CacheList();
+        break;
+    case List::TwoRecordings:
+        image = TwoRecordings();
+        stem = L"Walk";
+        sourcePoints = &TrackPoints();
+        break;
+    case List::AutumnNight:
+        image = AutumnNight();
+        stem = L"Night";
+        sourcePoints = &AutumnNightPoints();
+        break;
+    case List::TxtWaypoints:
+        image = TxtWaypoints();
+        stem = L"Points";
+        sourcePoints = &TxtPoints();
+        break;
+    }
+    auto tour = Tour(image, stem, stem);
+    std::string reader = "gpx";
     std::wstring extension = L".GPX";
     switch (c.format) {
     case Format::Gpx10:
@@ -239,22 +320,46 @@ TEST_P(ExportInterop, GpsbabelReadsTheSourceList)
         extension = L".LOC";
         break;
     }
+    case Format::Txt: {
+        TourParserExport w(out, tour.get(), true);
+        extension = L".TXT";
+        break;
     }
-    const std::wstring file = out + stem + extension;
+    }
+    std::wstring file = out + stem + extension;
+    if (c.format == Format::Txt) {
+        // Our lines as an xcsv style; its records have no comments, so the head's "#" lines
+        // are left out of the copy it reads.
+        const std::wstring txtStyle = dir.File(L"txt.style");
+        const std::string txtStyleText("DESCRIPTION txt\nFIELD_DELIMITER COMMASPACE\nRECORD_DELIMITER NEWLINE\n"
+                                       "IFIELD LAT_DECIMAL, \"\", \"%f\"\nIFIELD LON_DECIMAL, \"\", \"%f\"\n"
+                                       "IFIELD ALT_METERS, \"\", \"%f\"\nIFIELD PATH_SPEED_KPH, \"\", \"%f\"\n"
+                                       "IFIELD LOCAL_TIME, \"\", \"%Y/%m/%d\"\nIFIELD HMSL_TIME, \"\", \"%d:%d:%d\"\n"
+                                       "IFIELD ICON_DESCR, \"\", \"%s\"\nIFIELD SHORTNAME, \"\", \"%s\"\n");
+        WriteBytes(txtStyle, TourBytes(txtStyleText.begin(), txtStyleText.end()));
+        std::istringstream lines(ReadText(file));
+        std::string line, points;
+        while (std::getline(lines, line))
+            if (!line.empty() && line[0] != '#')
+                points += line + "\n";
+        file = dir.File(L"points.txt");
+        WriteBytes(file, TourBytes(points.begin(), points.end()));
+        reader = "xcsv,style=" + UnixPath(txtStyle);
+    }
 
     const std::wstring style = dir.File(L"check.style");
     const std::string styleText("DESCRIPTION check\nFIELD_DELIMITER TAB\nRECORD_DELIMITER NEWLINE\n"
                                       "BADCHARS TAB\nIFIELD SHORTNAME, \"\", \"%s\"\n"
                                       "IFIELD LAT_DECIMAL, \"\", \"%.8f\"\nIFIELD LON_DECIMAL, \"\", \"%.8f\"\n"
                                       "IFIELD ALT_METERS, \"\", \"%.3f\"\nIFIELD ISO_TIME, \"\", \"%s\"\n"
-                                      "IFIELD PATH_SPEED, \"\", \"%.3f\"\n");
+                                      "IFIELD PATH_SPEED, \"\", \"%.3f\"\nIFIELD ICON_DESCR, \"\", \"%s\"\n");
     WriteBytes(style, TourBytes(styleText.begin(), styleText.end()));
     const std::vector<ReadPoint> rows =
-        ParseRows(Gpsbabel(reader, file, "xcsv,style=" + UnixPath(style)));
+        ParseRows(Gpsbabel(reader.c_str(), file, "xcsv,style=" + UnixPath(style)));
 
-    // LOC holds waypoints only; the track list has none of those.
-    const std::vector<SourcePoint> &source = c.track ? TrackPoints() : CachePoints();
-    const size_t expectedRows = c.track && c.format == Format::Loc ? 0 : source.size();
+    // LOC holds waypoints only; the track lists have none of those.
+    const std::vector<SourcePoint> &source = *sourcePoints;
+    const size_t expectedRows = track && c.format == Format::Loc ? 0 : source.size();
     ASSERT_EQ(rows.size(), expectedRows);
     for (size_t i = 0; i < rows.size(); ++i) {
         const SourcePoint &p = source[i];
@@ -267,23 +372,33 @@ TEST_P(ExportInterop, GpsbabelReadsTheSourceList)
         }
         ExpectNear(r.latitude, p.latitude / kUnitsPerDegree, 1e-6, at + " latitude");
         ExpectNear(r.longitude, p.longitude / kUnitsPerDegree, 1e-6, at + " longitude");
-        if (c.format != Format::Loc) {  // LOC has no altitude
+        if (c.format == Format::Txt) {
+            // TXT writes "no altitude" as the tour files' -1000 m, a number another program
+            // takes for a height.
+            ExpectNear(r.altitude, p.altitude / 100.0, 0.01, at + " altitude");
+            // The symbol in its field also for the waypoint without a time.
+            EXPECT_EQ(r.symbol, p.code == kSymbolNamed ? "Geocache" : "Hotel") << at;
+        } else if (c.format != Format::Loc) {  // LOC has no altitude
             if (p.altitude == kNoAltitude)
                 EXPECT_EQ(r.altitude, "") << at << " altitude";
             else
                 ExpectNear(r.altitude, p.altitude / 100.0, 0.01, at + " altitude");
         }
-        // GPX carries the times; KML and LOC have none.
-        const bool gpx = c.format == Format::Gpx10 || c.format == Format::Gpx11;
-        const std::string time = gpx && *p.utc ? p.utc : "1970-01-01T00:00:00Z";
+        // GPX and TXT carry the times; KML and LOC have none.
+        const bool timed = c.format == Format::Gpx10 || c.format == Format::Gpx11 || c.format == Format::Txt;
+        const std::string time = timed && *p.utc ? p.utc : "1970-01-01T00:00:00Z";
         EXPECT_EQ(r.time, time) << at << " time";
-        if (c.track && c.format == Format::Gpx10)
+        if (track && c.format == Format::Gpx10)
             ExpectNear(r.speed, 12.3 / 3.6, 0.001, at + " speed (m/s)");
+        // Along a recording time never runs backwards, also through the repeated hour.
+        if (timed && track && i > 0) {
+            EXPECT_LT(rows[i - 1].time, r.time) << at;
+        }
     }
 
-    if (c.track && c.format != Format::Loc) {
+    if (c.list == List::TwoRecordings && c.format != Format::Loc) {
         // Two recordings: two segments (GPX) or two lines (KML).
-        const std::string tracks = Gpsbabel(reader, file, "gpx");
+        const std::string tracks = Gpsbabel(reader.c_str(), file, "gpx");
         size_t segments = 0;
         for (size_t at = tracks.find("<trkseg>"); at != std::string::npos; at = tracks.find("<trkseg>", at + 1))
             ++segments;
@@ -293,14 +408,18 @@ TEST_P(ExportInterop, GpsbabelReadsTheSourceList)
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, ExportInterop,
-    ::testing::Values(InteropCase{"CacheListGpx10", Format::Gpx10, false},
-                      InteropCase{"CacheListGpx11", Format::Gpx11, false},
-                      InteropCase{"CacheListKml", Format::Kml, false},
-                      InteropCase{"CacheListLoc", Format::Loc, false},
-                      InteropCase{"TwoRecordingsGpx10", Format::Gpx10, true},
-                      InteropCase{"TwoRecordingsGpx11", Format::Gpx11, true},
-                      InteropCase{"TwoRecordingsKml", Format::Kml, true},
-                      InteropCase{"TwoRecordingsLoc", Format::Loc, true}),
+    ::testing::Values(InteropCase{"CacheListGpx10", Format::Gpx10, List::Cache},
+                      InteropCase{"CacheListGpx11", Format::Gpx11, List::Cache},
+                      InteropCase{"CacheListKml", Format::Kml, List::Cache},
+                      InteropCase{"CacheListLoc", Format::Loc, List::Cache},
+                      InteropCase{"TwoRecordingsGpx10", Format::Gpx10, List::TwoRecordings},
+                      InteropCase{"TwoRecordingsGpx11", Format::Gpx11, List::TwoRecordings},
+                      InteropCase{"TwoRecordingsKml", Format::Kml, List::TwoRecordings},
+                      InteropCase{"TwoRecordingsLoc", Format::Loc, List::TwoRecordings},
+                      InteropCase{"AutumnNightGpx10", Format::Gpx10, List::AutumnNight},
+                      InteropCase{"AutumnNightGpx11", Format::Gpx11, List::AutumnNight},
+                      InteropCase{"AutumnNightKml", Format::Kml, List::AutumnNight},
+                      InteropCase{"TxtWaypointWithoutTime", Format::Txt, List::TxtWaypoints}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST_F(ExportFixture, KmlPlacemarksKeepTheirPositionsWhenReadBack)
          {{20202186, 84015000, -1250},
           {20203186, 84016000, 123456},
           {20204186, 84017000, 0},
-          {20205186, 84018000, 0}}},  // no altitude: a tuple of two, read as 0
+          {20205186, 84018000, kNoAltitude}}},  // a tuple of two: still no altitude
         {"track with a waypoint", TrackImage(), {{20204186, 84017000, 50200}}},
     };
     for (const auto &c : cases) {
@@ -56,10 +56,10 @@ TEST_F(ExportFixture, KmlPlacemarksKeepTheirPositionsWhenReadBack)
         const std::vector<KmlPlacemark> &read = reader.Placemarks();
         ASSERT_EQ(read.size(), c.expected.size()) << c.name;
         for (size_t i = 0; i < read.size(); ++i) {
-            // Degrees with 14 decimals and truncation on the way back: one unit at most.
-            EXPECT_NEAR(read[i].point.longitude, c.expected[i].longitude, 1) << c.name << " " << i;
-            EXPECT_NEAR(read[i].point.latitude, c.expected[i].latitude, 1) << c.name << " " << i;
-            EXPECT_NEAR(read[i].point.altitude, c.expected[i].altitude, 1) << c.name << " " << i;
+            // Degrees with 14 decimals, rounded on the way back: exactly as they went.
+            EXPECT_EQ(read[i].point.longitude, c.expected[i].longitude) << c.name << " " << i;
+            EXPECT_EQ(read[i].point.latitude, c.expected[i].latitude) << c.name << " " << i;
+            EXPECT_EQ(read[i].point.altitude, c.expected[i].altitude) << c.name << " " << i;
         }
     }
 }
@@ -148,7 +148,7 @@ TEST_F(ExportFixture, OlderVersionsGiveMetresAndNoTimes)
         {"TXT", [](const std::wstring &f, TOURMAP *t) { TourParserExport w(f, t, true); }, L".TXT",
          {"\r\n48.1370492, 11.5749999, 520.00, 12.0\r\n",
           "\r\n48.1376221, 11.5755729, -3.00, 0.0\r\n",
-          "\r\n48.1381951, 11.5761459, 1234.00, 5.0, Hut, Alm\r\n"},
+          "\r\n48.1381951, 11.5761459, 1234.00, 5.0, 0000/00/00, 00:00:00, Hut, Alm\r\n"},
          {"1980/"}},
         {"GPX", [](const std::wstring &f, TOURMAP *t) { TourParserGPXExport w(f, t); }, L".GPX",
          {"\t\t<ele>1234.00</ele>\r\n\t\t<name>Alm</name>\r\n\t\t<sym>Hut</sym>\r\n",

@@ -173,7 +173,8 @@ std::string CacheTxt()
            Acp(L"M\u00fcller \xD83D\xDE00") +
            "\r\n48.1376221, 11.5755729, 1234.56, 10.0, 2026/12/18, 08:10:00, Hotel, Zimmer"
            "\r\n48.1381951, 11.5761459, 0.00, 10.0, 2026/12/18, 08:20:00"
-           "\r\n48.1387680, 11.5767188, -1000.00, 10.0, Waypoint"
+           // No time: a date and time that reads back as none keeps the symbol in its field.
+           "\r\n48.1387680, 11.5767188, -1000.00, 10.0, 0000/00/00, 00:00:00, Waypoint"
            "\r\n";
 }
 

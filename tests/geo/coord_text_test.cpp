@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -236,11 +237,11 @@ TEST(CoordinateText, Distances)
         double metres;
         const wchar_t *text;
     } cases[] = {
-        {"half metre added before rounding", L"%.1fuu", kMetric, 1499.9, L"1.5km"},
+        {"rounded once", L"%.1fuu", kMetric, 1499.9, L"1.5km"},
         {"just under the half", L"%.1fuu", kMetric, 1449.4, L"1.4km"},
-        {"blanks kept", L" %.3fuu ", kMetric, 1234.4, L" 1.235km "},
-        {"unit after a blank", L" %.3f uu ", kMetric, 123.4, L" 0.124 km "},
-        {"miles with the single-precision factor", L"%.6fuu", kImperial, 1609344.0, L"1000.000314mi"},
+        {"blanks kept", L" %.3fuu ", kMetric, 1234.4, L" 1.234km "},
+        {"unit after a blank", L" %.3f uu ", kMetric, 123.4, L" 0.123 km "},
+        {"miles with the single-precision factor", L"%.6fuu", kImperial, 1609344.0, L"1000.000004mi"},
         {"nautical miles", L" %.3fuu ", kNautical, 1852.0, L" 1.000nm "},
         {"unit 3 is nautical", L"%.2fuu", 3, 926.0, L"0.50nm"},
         {"no u, no unit", L"%.2f", kMetric, 1000.0, L"1.00"},
@@ -252,6 +253,21 @@ TEST(CoordinateText, Distances)
     };
     for (const auto &c : cases)
         EXPECT_EQ(FormatDistance(c.format, c.metres, Settings(kDegreesMinutes, c.unit)), c.text) << c.name;
+
+    // Whole metres as the compass and the info bar show them: each reads its own metre.
+    const struct {
+        double metres;
+        const wchar_t *text;
+    } metres[] = {{50, L" 0.050 km "},   {999, L" 0.999 km "},  {1234, L" 1.234 km "},
+                  {1235, L" 1.235 km "}, {2345, L" 2.345 km "}, {9999, L" 9.999 km "}};
+    for (const auto &m : metres)
+        EXPECT_EQ(FormatDistance(L" %.3f uu ", m.metres, Settings(kDegreesMinutes, kMetric)), m.text) << m.metres;
+    int high = 0;
+    for (int m = 0; m < 10000; ++m) {
+        const std::wstring text = FormatDistance(L"%.3fuu", m, Settings(kDegreesMinutes, kMetric));
+        high += std::wcstod(text.c_str(), nullptr) * 1000 > m + 0.5;
+    }
+    EXPECT_EQ(high, 0) << "distances read one metre long";
 
     const std::wstring huge = FormatDistance(L"%.1fuu", 1e300, Settings(kDegreesMinutes));
     EXPECT_GT(huge.size(), 297u);

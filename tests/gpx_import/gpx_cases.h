@@ -2,6 +2,7 @@
 // by the reader tests and the import tests.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -19,7 +20,7 @@ constexpr double kUnits = 1745329.2519943295;
 
 struct ExpectedWaypoint {
     double latitude = 0, longitude = 0;  // degrees
-    int32_t altitude = 0;                // cm
+    int32_t altitude = 0;                // cm (kNoAltitude: the file has no ele)
     TourTime time = 0;                   // 0: the time the import started
     std::string symbol;
     std::wstring name;
@@ -52,10 +53,10 @@ inline const std::vector<Fixture> &Fixtures()
          "pocket_query_10.gpx",
          L"Geocache file generated for the Isar walk",
          {
-             {48.137154, 11.575382, 0, At(2019, 7, 12, 7, 0, 0), "Geocache", L"Am Wehr",
+             {48.137154, 11.575382, kNoAltitude, At(2019, 7, 12, 7, 0, 0), "Geocache", L"Am Wehr",
               L"<p>Vom Parkplatz &uuml;ber die Br&uuml;cke.</p>\r\n<p>Bitte <b>leise</b> sein.</p>"
               L"\r\n\r\nHINT: Unter dem Stein\r\nlinks vom Baum"},
-             {48.137611, 11.574906, 0, At(2019, 7, 12, 7, 0, 0), "Parking Area", L"PK7XY12",
+             {48.137611, 11.574906, kNoAltitude, At(2019, 7, 12, 7, 0, 0), "Parking Area", L"PK7XY12",
               L"GC7XY12 Parking Area"},
              // An empty long description leaves the short one; empty hints add nothing.
              {-33.856784, -151.215297, 1275, At(2021, 2, 28, 23, 59, 30), "Geocache Found", L"Hafenblick",
@@ -67,7 +68,7 @@ inline const std::vector<Fixture> &Fixtures()
          {
              {47.4215, 10.9853, 296200, At(2015, 8, 1, 12, 30, 45), "Geocache", L"Gipfelkreuz & Aussicht",
               L"<h2>Der Weg</h2>\r\n<p>Nur bei gutem Wetter!</p>\r\n\r\nHINT: Im Sockel"},
-             {47.42, 10.99, 0, At(2015, 8, 1, 12, 31, 0), "Virtual Stage", L"S15GIPF",
+             {47.42, 10.99, kNoAltitude, At(2015, 8, 1, 12, 31, 0), "Virtual Stage", L"S15GIPF",
               L"Stage 1 \u2013 H\u00fctte"},
          }},
         {"TrackOnly", "track_only.gpx", L"", {}},
@@ -76,10 +77,10 @@ inline const std::vector<Fixture> &Fixtures()
          L"",
          {
              {48.2, 11.6, 50040, 0, " TimeStamp", L"Mark 1", L""},
-             {48.2005, 11.6005, 0, At(2026, 12, 17, 15, 45, 10), "!", L"Bench", L"A bench by the lake"},
+             {48.2005, 11.6005, kNoAltitude, At(2026, 12, 17, 15, 45, 10), "!", L"Bench", L"A bench by the lake"},
              // No time of its own: the one before; nothing of the route before it.
-             {48.201, 11.601, 0, At(2026, 12, 17, 15, 45, 10), "A symbol name much longer than thirty-two characters", L"", L""},
-             {48.2015, 11.6015, 0, At(2026, 12, 17, 16, 0, 0), " TimeStamp", L"Mark 2", L"", 42, 7},
+             {48.201, 11.601, kNoAltitude, At(2026, 12, 17, 15, 45, 10), "A symbol name much longer than thirty-two characters", L"", L""},
+             {48.2015, 11.6015, kNoAltitude, At(2026, 12, 17, 16, 0, 0), " TimeStamp", L"Mark 2", L"", 42, 7},
          }},
     };
     return fixtures;
@@ -99,7 +100,7 @@ inline std::string ReadFixture(const char *file)
 
 inline int32_t Units(double degrees)
 {
-    return static_cast<int32_t>(degrees * kUnits);
+    return static_cast<int32_t>(std::lround(degrees * kUnits));
 }
 
 }  // namespace gpxtest

@@ -248,20 +248,24 @@ TEST(GpxReader, ValuesOfAWaypoint)
         {"all", "<wpt lat=\"48.5\" lon=\"-11.25\"><ele>519.5</ele><speed>12.34</speed><sat>9</sat>"
                 "<time>2010-04-11T07:06:18Z</time></wpt>",
          Units(48.5), Units(-11.25), 51950, 123, 9, gpxtest::At(2010, 4, 11, 7, 6, 18)},
-        {"none", "<wpt/>", 0, 0, 0, 0, 0, kStart},
+        // Without an ele the point has no altitude, not one at sea level.
+        {"none", "<wpt/>", 0, 0, kNoAltitude, 0, 0, kStart},
         {"blanksAroundValues", "<wpt lat=\" 1.5\" lon=\"+2\"><ele>\n  7\n</ele><sat> 4 </sat></wpt>", Units(1.5),
          Units(2), 700, 0, 4, kStart},
         {"numberThenText", "<wpt lat=\"12.5abc\" lon=\"3e1x\"><ele>8m</ele></wpt>", Units(12.5), Units(30), 800, 0, 0,
          kStart},
-        {"notNumbers", "<wpt lat=\"abc\" lon=\"\"><ele>high</ele><sat>many</sat><time>today</time></wpt>", 0, 0, 0,
-         0, 0, kStart},
+        {"notNumbers", "<wpt lat=\"abc\" lon=\"\"><ele>high</ele><sat>many</sat><time>today</time></wpt>", 0, 0,
+         kNoAltitude, 0, 0, kStart},
         {"valuesInPieces", "<wpt><ele>5&#49;9.5</ele><speed>1<![CDATA[2]]>.3</speed></wpt>", 0, 0, 51950, 123, 0,
          kStart},
         {"beyondTheRecord", "<wpt lat=\"1e300\" lon=\"-1e300\"><ele>1e30</ele><speed>99999</speed><sat>300</sat></wpt>",
          std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
          std::numeric_limits<int32_t>::max(), 0xFFFF, 255, kStart},
         {"notFinite", "<wpt lat=\"nan\" lon=\"inf\"><ele>-inf</ele><speed>-5</speed><sat>-1</sat></wpt>", 0,
-         std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(), 0, 0, kStart},
+         std::numeric_limits<int32_t>::max(), kNoAltitude, 0, 0, kStart},
+        // Decimals that binary floats hold just below their value: rounded, not cut.
+        {"rounded", "<wpt lat=\"48.137154\" lon=\"-0.000001\"><ele>-163.67</ele></wpt>", 84015183, -2, -16367, 0,
+         0, kStart},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.legend);
@@ -466,6 +470,43 @@ TEST(GpxValues, Numbers)
     EXPECT_TRUE(ScanGpxInt(L"99999999999999999999999", n));
     EXPECT_EQ(n, std::numeric_limits<int64_t>::max());
     EXPECT_FALSE(ScanGpxInt(L"x12", n));
+}
+
+}  // namespace
+
+namespace {
+
+// What the program exports for a time mark (the symbol TimeStamp with a time) is read back
+// as a time mark; the same symbol without a time of its own stays a named symbol.
+TEST(GpxReader, TimeStampWithATimeIsATimeMark)
+{
+    const struct {
+        const char *legend;
+        std::string waypoint;
+        std::wstring symbol;
+        TourTime time;
+    } cases[] = {
+        {"exported mark", "<wpt><time>2026-10-25T01:10:00Z</time><sym>TimeStamp</sym></wpt>", L" TimeStamp",
+         gpxtest::At(2026, 10, 25, 1, 10, 0)},
+        {"time after the symbol", "<wpt><sym>TimeStamp</sym><time>2026-10-25T01:10:00Z</time></wpt>", L" TimeStamp",
+         gpxtest::At(2026, 10, 25, 1, 10, 0)},
+        {"no time", "<wpt><sym>TimeStamp</sym></wpt>", L"TimeStamp", kStart},
+        {"unreadable time", "<wpt><time>today</time><sym>TimeStamp</sym></wpt>", L"TimeStamp", kStart},
+        {"other symbol", "<wpt><time>2026-10-25T01:10:00Z</time><sym>Timestamp</sym></wpt>", L"Timestamp",
+         gpxtest::At(2026, 10, 25, 1, 10, 0)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        const Read r = ReadGpx(Doc(c.waypoint));
+        ASSERT_TRUE(r.ok);
+        ASSERT_EQ(r.waypoints.size(), 1u);
+        EXPECT_EQ(r.waypoints[0].symbol, c.symbol);
+        EXPECT_EQ(r.waypoints[0].time, c.time);
+    }
+    // The time a waypoint takes over from the one before is not its own.
+    const Read r = ReadGpx(Doc("<wpt><time>2026-10-25T01:10:00Z</time></wpt><wpt><sym>TimeStamp</sym></wpt>"));
+    ASSERT_EQ(r.waypoints.size(), 2u);
+    EXPECT_EQ(r.waypoints[1].symbol, L"TimeStamp");
 }
 
 }  // namespace

@@ -350,7 +350,7 @@ int32_t ReadBack(const std::string &text)
 {
     double v = 0;
     std::from_chars(text.data(), text.data() + text.size(), v);
-    return static_cast<int32_t>(v * kUnits);
+    return static_cast<int32_t>(std::lround(v * kUnits));
 }
 
 std::string Tuple(GeoPosition p)

@@ -2,7 +2,9 @@
 // flags, fed through a sink that records instead of writing a file.
 #include <expat.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,7 @@ namespace {
 
 int32_t Units(double degrees)
 {
-    return static_cast<int32_t>(degrees * 1745329.2519943295);
+    return static_cast<int32_t>(std::lround(degrees * 1745329.2519943295));
 }
 
 struct Written {
@@ -227,7 +229,7 @@ TEST(KmlReader, PlacemarkCarriesPositionSymbolAndTexts)
     EXPECT_EQ(a.symbol, L"!");
     EXPECT_EQ(a.longitude, Units(-0.5));
     EXPECT_EQ(a.latitude, Units(0.25));
-    EXPECT_EQ(a.altitude, 0);
+    EXPECT_EQ(a.altitude, kNoAltitude);  // a tuple of two values has none
 
     const Written &b = sink.written[1];
     EXPECT_EQ(b.name, L"  Kirche ");
@@ -235,7 +237,7 @@ TEST(KmlReader, PlacemarkCarriesPositionSymbolAndTexts)
     EXPECT_EQ(b.symbol, L"church");
     EXPECT_EQ(b.longitude, Units(11.5755));
     EXPECT_EQ(b.latitude, Units(-48.1371));
-    EXPECT_EQ(b.altitude, 51925);
+    EXPECT_EQ(b.altitude, 51926);  // rounded, not cut
     EXPECT_EQ(b.flags, kPointPoiExtra);
 
     ASSERT_EQ(sink.notes.size(), 1u);
@@ -364,7 +366,7 @@ struct TupleCase {
 
 const TupleCase kTupleCases[] = {
     {"Full", "11.5755,48.1371,519", true, 11.5755, 48.1371, 519},
-    {"NoAltitude", "11.5,48.1", true, 11.5, 48.1, 0},
+    {"NoAltitude", "11.5,48.1", true, 11.5, 48.1, std::numeric_limits<double>::quiet_NaN()},
     {"Signs", "+11.5,-48.1,-2", true, 11.5, -48.1, -2},
     {"Exponents", "1e1,2E1,0", true, 10, 20, 0},
     {"Limits", "-180,90,0", true, -180, 90, 0},
@@ -398,7 +400,10 @@ TEST_P(KmlTuple, Read)
     if (c.read) {
         EXPECT_DOUBLE_EQ(lon, c.longitude);
         EXPECT_DOUBLE_EQ(lat, c.latitude);
-        EXPECT_DOUBLE_EQ(alt, c.altitude);
+        if (std::isnan(c.altitude))
+            EXPECT_TRUE(std::isnan(alt)) << alt;  // none, not 0 m
+        else
+            EXPECT_DOUBLE_EQ(alt, c.altitude);
     }
 }
 

@@ -87,7 +87,7 @@ TEST_F(LocImportTest, WaypointsWithTheirTextsSymbolsAndOneTime)
         const Waypoint &w = list.waypoints[i];
         EXPECT_EQ(w.point.latitude, Units(expected[i].latitude));
         EXPECT_EQ(w.point.longitude, Units(expected[i].longitude));
-        EXPECT_EQ(w.point.altitude, 0);
+        EXPECT_EQ(w.point.altitude, kNoAltitude);  // LOC has no heights
         EXPECT_EQ(Speed(w.point), 0u);
         EXPECT_EQ(FixMode(w.point), 3u);
         EXPECT_EQ(Satellites(w.point), 0u);
@@ -357,6 +357,35 @@ TEST_F(TxtImportTest, ValuesAtTheirLimits)
     EXPECT_EQ(t[4].longitude, INT32_MIN);
     EXPECT_EQ(t[4].altitude, INT32_MAX);
     EXPECT_EQ(Speed(t[4]), 0xFFFFu);
+}
+
+// What the export writes for "none" reads back as none, and decimals that binary floats
+// hold just below their value are rounded, not cut.
+TEST_F(TxtImportTest, NoneAsTheExportWritesItAndRoundedValues)
+{
+    const std::wstring source =
+        Write(L"none.txt",
+              // A waypoint without altitude and without time: symbol and name in their fields.
+              "48.1387680, 11.5767188, -1000.00, 1.0, 0000/00/00, 00:00:00, Waypoint, Ohne Zeit\r\n"
+              // A track point so: no altitude, no time.
+              "48.1387680, 11.5767188, -1000.00, 1.0, 0000/00/00, 00:00:00\r\n"
+              // -163.67 m is -16366.99... cm in binary; 48.137154 degrees 84015182.98 units.
+              "48.137154, -0.000001, -163.67, 8.2, 2024/05/01, 12:00:00\r\n");
+    ASSERT_TRUE(RunImport(source));
+    const ImportedList list = importtest::ReadImported(TargetOf(source));
+    ASSERT_EQ(list.waypoints.size(), 1u);
+    const Waypoint &w = list.waypoints[0];
+    EXPECT_EQ(w.symbol, "Waypoint");
+    EXPECT_EQ(w.name, L"Ohne Zeit");
+    EXPECT_EQ(w.point.altitude, kNoAltitude);
+    EXPECT_EQ(w.point.time, kNoPointTime);
+    ASSERT_EQ(list.trackPoints.size(), 2u);
+    EXPECT_EQ(list.trackPoints[0].altitude, kNoAltitude);
+    EXPECT_EQ(list.trackPoints[0].time, kNoPointTime);
+    EXPECT_EQ(list.trackPoints[1].latitude, 84015183);
+    EXPECT_EQ(list.trackPoints[1].longitude, -2);
+    EXPECT_EQ(list.trackPoints[1].altitude, -16367);
+    EXPECT_EQ(Speed(list.trackPoints[1]), 82u);
 }
 
 TEST_F(TxtImportTest, AFileNamedOnlyByItsExtensionIsNotImported)

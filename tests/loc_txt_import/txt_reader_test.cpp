@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tours/import_units.h"
 #include "tours/txt_reader.h"
 
 namespace {
@@ -97,7 +98,8 @@ TEST(TxtLineNumbers, ValuesBeyondADoubleAreInfiniteOrZero)
     EXPECT_EQ(f.altitude, 0.0);
 }
 
-TEST(TxtLineNumbers, TruncationHoldsTheLimits)
+// Values of the files become tour units rounded to the nearest, held at the limits.
+TEST(TxtLineNumbers, RoundingHoldsTheLimits)
 {
     struct {
         const char *legend;
@@ -105,8 +107,10 @@ TEST(TxtLineNumbers, TruncationHoldsTheLimits)
         int32_t as32;
         int64_t as64;
     } cases[] = {
-        {"positive_fraction", 52025.9, 52025, 52025},
-        {"negative_fraction", -35.7, -35, -35},
+        {"positive_fraction", 52025.9, 52026, 52026},
+        {"negative_fraction", -35.7, -36, -36},
+        {"just_below_a_unit", -16366.999999999998, -16367, -16367},
+        {"half_away_from_zero", -2.5, -3, -3},
         {"beyond_32_bits", 3e9, INT32_MAX, 3000000000LL},
         {"below_32_bits", -3e9, INT32_MIN, -3000000000LL},
         {"infinite", HUGE_VAL, INT32_MAX, INT64_MAX},
@@ -115,9 +119,13 @@ TEST(TxtLineNumbers, TruncationHoldsTheLimits)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.legend);
-        EXPECT_EQ(TruncateToInt32(c.value), c.as32);
-        EXPECT_EQ(TruncateToInt64(c.value), c.as64);
+        EXPECT_EQ(RoundToInt32(c.value), c.as32);
+        EXPECT_EQ(RoundToInt64(c.value), c.as64);
     }
+    // What the formats write comes back as it went.
+    EXPECT_EQ(MetresToCentimetres(-163.67), -16367);
+    EXPECT_EQ(MetresToCentimetres(-1000.0), kNoAltitude);
+    EXPECT_EQ(DegreesToUnits(48.137154), 84015183);
 }
 
 // ---- lines of a byte stream --------------------------------------------------------

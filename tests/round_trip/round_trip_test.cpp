@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "geo/catalogue_path.h"
+#include "tests/round_trip/round_trip_support.h"
 #include "tests/support/import_support.h"
 #include "tours/export_run.h"
 #include "tours/kml_reader.h"
@@ -18,10 +19,9 @@ using importtest::ImportedList;
 using importtest::ImportTest;
 using importtest::ReadImported;
 using importtest::Waypoint;
+using roundtrip::Kind;
 
 namespace {
-
-enum class Kind { Gpx10, Gpx11, Kml, Loc };
 
 struct Trip {
     const char *name;
@@ -55,10 +55,8 @@ Waypoint Expected(const Waypoint &w, Kind kind)
     switch (kind) {
     case Kind::Gpx10:
     case Kind::Gpx11:
-        // A time mark goes out with the symbol name, which then is a name, and with the time
-        // the imported file gave it, unchanged (UTC as read, not shifted as a local time).
-        if (datemark)
-            e.symbol = "TimeStamp";
+        // A time mark goes out with the symbol TimeStamp and the time the imported file gave
+        // it, unchanged (UTC as read, not shifted as a local time), and comes back as one.
         break;
     case Kind::Kml: {
         e.description = KmlCleanDescription(w.description);
@@ -69,15 +67,15 @@ Waypoint Expected(const Waypoint &w, Kind kind)
         break;
     }
     case Kind::Loc:
-        // The name's id (the name once more) comes first, then the link with its label
-        // before the description.
-        e.description = w.name;
-        if (!w.description.empty())
-            e.description += (w.name.empty() ? L"" : L"\r\n") + std::wstring(L"Cache Details") + w.description;
-        e.point.altitude = 0;
+        // The name's id only repeats the name and stays out; the link's label comes before
+        // the description. LOC has no heights.
+        e.description = w.description.empty() ? L"" : L"Cache Details" + w.description;
+        e.point.altitude = kNoAltitude;
         if (datemark)
             e.symbol = "!";
         break;
+    case Kind::Txt:
+        break;  // not a case here: TXT files are no fixtures' format (every_format_test.cpp)
     }
     return e;
 }
@@ -93,26 +91,7 @@ TEST_P(RoundTrip, ExportedListImportsBackIntoTheSameWaypoints)
     ASSERT_TRUE(CreateDirectoryW(out.c_str(), nullptr));
     auto *item = static_cast<TOURMAP *>(GetCatalogue().FindByPath(kItemCacheList, list));
     ASSERT_NE(item, nullptr);
-    GetExportOptions().gpxVersion = trip.kind == Kind::Gpx10 ? '0' : '1';
-    std::wstring extension;
-    switch (trip.kind) {
-    case Kind::Gpx10:
-    case Kind::Gpx11: {
-        TourParserGPXExport writer(out, item);
-        extension = L".GPX";
-        break;
-    }
-    case Kind::Kml: {
-        TourParserKMLExport writer(out, item, true);
-        extension = L".KML";
-        break;
-    }
-    case Kind::Loc: {
-        TourParserLOCExport writer(out, item);
-        extension = L".LOC";
-        break;
-    }
-    }
+    const std::wstring extension = roundtrip::Export(trip.kind, out, item);
     const std::wstring stem = path::FileStem(list);
     ASSERT_TRUE(RunImport(out + stem + extension));
     const ImportedList after = ReadImported(out + stem + L".TUR");
@@ -125,13 +104,14 @@ TEST_P(RoundTrip, ExportedListImportsBackIntoTheSameWaypoints)
         EXPECT_EQ(got.name, expected.name);
         EXPECT_EQ(got.description, expected.description);
         EXPECT_EQ(got.symbol, expected.symbol);
-        // 14 decimals of a degree hold the position to far below one unit; reading back
-        // truncates once more.
-        EXPECT_NEAR(got.point.latitude, expected.point.latitude, 1);
-        EXPECT_NEAR(got.point.longitude, expected.point.longitude, 1);
-        EXPECT_NEAR(got.point.altitude, expected.point.altitude, 1);
+        // 14 decimals of a degree hold the position to far below one unit, and reading back
+        // rounds: exactly as it went.
+        EXPECT_EQ(got.point.latitude, expected.point.latitude);
+        EXPECT_EQ(got.point.longitude, expected.point.longitude);
+        EXPECT_EQ(got.point.altitude, expected.point.altitude);
         const bool gpx = trip.kind == Kind::Gpx10 || trip.kind == Kind::Gpx11;
         if (gpx && (before.waypoints[i].symbolWord & kSymbolNumberMask) == kSymbolDatemark) {
+            EXPECT_EQ(got.symbolWord & kSymbolNumberMask, kSymbolDatemark);
             EXPECT_EQ(got.point.time, expected.point.time);
         }
     }

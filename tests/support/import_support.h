@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -104,10 +105,10 @@ inline std::string DataFile(const std::string &relative)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// 1e-8 rad of a value in degrees, truncated as the importers do.
+// 1e-8 rad of a value in degrees, rounded as the importers do.
 inline int32_t Units(double degrees)
 {
-    return static_cast<int32_t>(degrees * 1745329.2519943295);
+    return static_cast<int32_t>(std::lround(degrees * 1745329.2519943295));
 }
 
 // A clean program to import into: settings in memory, an empty catalogue, no open tour,

@@ -1,6 +1,8 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/views/view_fixture.h"
 #include "views/view_select.h"
 
@@ -258,6 +260,45 @@ TEST_F(HostWindows, ClicksOnTheGeoCachingViewGoToItsPinOrItsText)
     EXPECT_EQ(toggles, 2) << "the pin counts only while the GeoCaching view is shown";
     SendMessageW(info_, WM_LBUTTONDBLCLK, 0, MAKELPARAM(5, 5));
     EXPECT_EQ(toggles, 3);
+}
+
+// In full screen a click on the compass text waits for the double-click time, so that a
+// double click there leaves full screen without opening the point's sheet first.
+TEST_F(HostWindows, InFullScreenADoubleClickOnTheTextOpensNoSheet)
+{
+    int toggles = 0;
+    SetFullScreenToggle([&] { ++toggles; });
+    SelectView(40006, false);
+    GetAppState().fullScreen = 1;
+    auto pumpFor = [](UINT ms, const std::function<bool()> &done) {
+        const UINT_PTR timer = SetTimer(nullptr, 0, ms, nullptr);
+        MSG msg;
+        while (!done() && GetMessageW(&msg, nullptr, 0, 0)) {
+            if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == timer)
+                break;
+            DispatchMessageW(&msg);
+        }
+        KillTimer(nullptr, timer);
+    };
+    const LPARAM at = MAKELPARAM(200, 200);
+
+    log_.Clear();
+    SendMessageW(area_, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(area_, WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(log_.Count(L"geo.textClick"), 0) << "not yet: a second click may follow";
+    pumpFor(5000, [&] { return log_.Count(L"geo.textClick") > 0; });
+    EXPECT_EQ(log_.Count(L"geo.textClick"), 1);
+
+    log_.Clear();
+    SendMessageW(area_, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(area_, WM_LBUTTONUP, 0, at);
+    SendMessageW(area_, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    SendMessageW(area_, WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(toggles, 1);
+    pumpFor(2 * GetDoubleClickTime(), [] { return false; });
+    EXPECT_EQ(log_.Count(L"geo.textClick"), 0) << "the double click took the first click's sheet";
+    GetAppState().fullScreen = 0;
+    SetFullScreenToggle({});
 }
 
 }  // namespace

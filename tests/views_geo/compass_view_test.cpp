@@ -13,6 +13,8 @@
 #include "views/geocaching_view.h"
 #include "views/point_details.h"
 #include "views/roadbook.h"
+#include "views/view_registry.h"
+#include "views/view_set.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ void SetGuidance(bool guide)
     g.distance = 1234;
     g.heightDifference = -2350;
     g.arrowAngle = 60;
+    g.hasDestination = true;
 }
 
 struct Shot {
@@ -284,6 +287,59 @@ TEST(CompassView, TextClickHandsTheCurrentEntrysRecordToTheSheet)
     EXPECT_EQ(view.OnClickReleased(inText, &entry), GeoCachingView::Click::None);
     EXPECT_EQ(g_opened.calls, 1);
     SetPointDetailsOpener(nullptr);
+}
+
+// A user standing at a cache has no automatic choice (no current roadbook row), but still a
+// destination: the click on the text opens that destination's sheet.
+TEST(CompassView, TextClickOpensTheDestinationsSheetWithoutACurrentRow)
+{
+    TempFolder folder;
+    const std::wstring path = folder.File(L"caches.TUR");
+    std::string bytes(64, '\x11');
+    TourPointRecord stored;
+    stored.flags = 0x2A;
+    stored.longitude = 123456789;
+    stored.latitude = 87654321;
+    bytes.append(reinterpret_cast<const char *>(&stored), sizeof stored);
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(f);
+    TOURMAP list(L"caches", path);
+
+    TestHost host(400, 240), info(400, 20);
+    DataViews views = CreateDataViews(host.hwnd(), info.hwnd());
+    views.geoCaching->SetPlacement({0, 0, 400, 240});
+    RoadbookList targets;
+    auto *other = new RoadbookEntry;
+    other->position.longitude = 5;
+    AppendRoadbookEntry(targets, other);
+    auto *entry = new RoadbookEntry;
+    entry->source = &list;
+    entry->sourceOffset = 64;
+    entry->position = stored;
+    AppendRoadbookEntry(targets, entry);
+    GuidanceState &g = GetGuidanceState();
+    g.targetList = &targets;
+    g.destination = stored;
+    g.hasDestination = true;
+    SetPointDetailsOpener(RecordOpen);
+    g_opened = {};
+    const auto *compass = static_cast<GeoCachingView *>(views.geoCaching);
+    const POINT inText = {compass->textRect.left + 20, compass->textRect.top + 20};
+    views.textClick(inText);
+    ASSERT_EQ(g_opened.calls, 1);
+    EXPECT_EQ(g_opened.offset, 64);
+    EXPECT_EQ(g_opened.record.longitude, 123456789);
+    // No destination: nothing to open.
+    g.hasDestination = false;
+    views.textClick(inText);
+    EXPECT_EQ(g_opened.calls, 1);
+
+    SetPointDetailsOpener(nullptr);
+    g.targetList = nullptr;
+    for (View *v : {views.infoBar, views.nmea, views.satellites, views.navigation, views.geoCaching})
+        delete v;
 }
 
 TEST(CompassArrowDraw, BlinkingRedYellowNoDataCrossAndSlowMark)

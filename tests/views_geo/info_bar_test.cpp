@@ -135,6 +135,7 @@ TEST_F(InfoBar, GuideInTheBarWhileTheCompassViewIsNotShown)
     g.distance = 1234;
     g.heightDifference = -2350;
     g.arrowAngle = 90;
+    g.hasDestination = true;
     for (int scale : {1, 2}) {
         for (int width : {480, 640}) {
             const Bar b{width * scale, scale, kMetric, true, true};
@@ -165,6 +166,11 @@ TEST_F(InfoBar, GuideInTheBarWhileTheCompassViewIsNotShown)
             }
         }
     }
+    // Guiding without a destination: no arrow and no distance in the bar.
+    g.hasDestination = false;
+    const Pixels none = Paint({640, 1, kMetric, true, true}, "infobar_guide_no_destination_x1");
+    EXPECT_EQ(none.Count({0, 0, 640, 36}, [](COLORREF c) { return c == RGB(0, 160, 0) || c == kGreen; }), 0);
+    g.hasDestination = true;
     // With the compass view active the bar shows no guide.
     TestHost other(100, 100);
     GeoCachingView compass(other.hwnd());

@@ -50,7 +50,9 @@ TEST_P(Keys, OfASentence)
 INSTANTIATE_TEST_SUITE_P(NmeaRows, Keys,
                          ::testing::Values(KeyCase{L"$GPGSV,3,1,12,01*70", L"$GPGSV,3,1"},
                                            KeyCase{L"$GPGGA,123519,4807.038*47", L"$GPGGA"},
-                                           KeyCase{L"$GNGSV,2,1,08*11", L"$GNGSV"},
+                                           KeyCase{L"$GNGSV,2,1,08*11", L"$GNGSV,2,1"},
+                                           KeyCase{L"$GLGSV,3,2,09*11", L"$GLGSV,3,2"},
+                                           KeyCase{L"$GNGSA,A,3,01*11", L"$GNGSA"},
                                            KeyCase{L"$GPGSV", L"$GPGSV"},
                                            KeyCase{L"$GP", L"$GP"}));
 
@@ -97,6 +99,34 @@ TEST(NmeaRowsFromCapture, ThreeGsvPartsOneGgaAndRejectedLines)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_FALSE(rows[0].rejected);
     EXPECT_EQ(types.size(), 6u) << "types are never forgotten";
+}
+
+TEST(NmeaRowsFromCapture, ACombinedReceiverGetsOneRowPerTalkerAndPart)
+{
+    const std::vector<const char *> round = {
+        "$GNGSV,2,1,08,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45*6B",
+        "$GNGSV,2,2,08,15,08,100,30,17,51,191,44,19,23,122,40,22,35,052,42*61",
+        "$GLGSV,2,1,05,65,40,083,46,66,17,308,41,72,07,344,39,81,22,228,45*6E",
+        "$GLGSV,2,2,05,82,08,100,30*50",
+        "$GAGSV,1,1,03,02,40,083,46,11,17,308,41,30,07,344,39*51",
+        "$GNGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*59",
+    };
+    CaptureText text;
+    text.Reset();
+    Round(text, round);
+    SentenceTypeTable types;
+    std::vector<NmeaRow> rows = BuildNmeaRows(text, types);
+    ASSERT_EQ(rows.size(), round.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].row, static_cast<int>(i)) << round[i];
+        EXPECT_EQ(std::wstring(rows[i].text), std::wstring(round[i], round[i] + std::strlen(round[i])));
+    }
+    // The next cycle lands on the same rows, part by part.
+    Round(text, round);
+    rows = BuildNmeaRows(text, types);
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].row, static_cast<int>(i)) << round[i];
+    EXPECT_EQ(types.size(), round.size());
 }
 
 TEST(NmeaRowsFromCapture, AnEmptyRoundKeepsTheLastText)

@@ -101,7 +101,9 @@ TEST(RoadbookCells, TextsOfEachKind)
     e.position.altitude = 52349;  // 523.49 m
     EXPECT_EQ(RoadbookCellText(e, kColumnHeight), L"523m");
     e.position.altitude = kNoAltitude;
-    EXPECT_EQ(RoadbookCellText(e, kColumnHeight), L"-");
+    EXPECT_EQ(RoadbookCellText(e, kColumnHeight), L"");
+    e.position.altitude = 0;  // what imports without heights store
+    EXPECT_EQ(RoadbookCellText(e, kColumnHeight), L"");
     e.position.altitude = -250;  // below sea level, cut toward zero
     EXPECT_EQ(RoadbookCellText(e, kColumnHeight), L"-2m");
     EXPECT_EQ(RoadbookCellText(e, kColumnSymbol), L"-");

@@ -56,3 +56,24 @@ INSTANTIATE_TEST_SUITE_P(
                       SatCase{"HorizonWestToTheLeft", -15708, 0, 126, 152},
                       SatCase{"ThirtyDegreesSouthBelow", 31416, 5236, 251, 233}),
     [](const ::testing::TestParamInfo<SatCase> &info) { return std::string(info.param.legend); });
+
+struct DimensionCase {
+    const char *name;
+    uint16_t fixMode;
+    const wchar_t *text;
+};
+
+class FixDimension : public ::testing::TestWithParam<DimensionCase> {};
+
+TEST_P(FixDimension, Text)
+{
+    EXPECT_EQ(FixDimensionText(GetParam().fixMode, L"No Fix"), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(SkyPlot, FixDimension,
+                         ::testing::Values(DimensionCase{"NothingYet", 0, L"No Fix"},
+                                           DimensionCase{"GsaNoFix", 1, L"No Fix"},
+                                           DimensionCase{"Gsa2D", 2, L"2D"},
+                                           DimensionCase{"Gsa3D", 3, L"3D"},
+                                           DimensionCase{"GgaWithoutQuality", 100, L"No Fix"}),
+                         [](const ::testing::TestParamInfo<DimensionCase> &i) { return std::string(i.param.name); });

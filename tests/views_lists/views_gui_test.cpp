@@ -29,6 +29,7 @@
 #include "views/point_details.h"
 #include "views/satellites_view.h"
 #include "views/sky_plot.h"
+#include "views/target_choice.h"
 
 using namespace tourtest;
 
@@ -39,6 +40,7 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kGreen = RGB(0, 223, 0);
 
 View *g_painted = nullptr;
+int g_erases = 0;  // background erases of the host
 NavigationView *g_navigation = nullptr;
 NMEAView *g_nmea = nullptr;
 
@@ -56,6 +58,9 @@ LRESULT CALLBACK HostProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
         EndPaint(w, &ps);
         return 0;
     }
+    case WM_ERASEBKGND:
+        ++g_erases;
+        return DefWindowProcW(w, m, wp, lp);
     case WM_NOTIFY:
         if (g_navigation)
             return g_navigation->OnNotify(*reinterpret_cast<NMHDR *>(lp));
@@ -219,6 +224,21 @@ TEST_P(SatellitesPicture, ZenithHorizonAndEastMarkers)
     (void)all;
 }
 
+// A satellites message repaints from the full buffer without erasing the host first.
+TEST_P(SatellitesPicture, ASatellitesMessageDoesNotEraseFirst)
+{
+    const int w = 400 * scale, h = 300 * scale;
+    HostWindow host(w, h);
+    VisSatView view(host.hwnd);
+    view.SetPlacement({0, 0, w, h});
+    g_painted = &view;
+    UpdateWindow(host.hwnd);
+    g_erases = 0;
+    view.Invalidate(1);
+    UpdateWindow(host.hwnd);
+    EXPECT_EQ(g_erases, 0);
+}
+
 TEST_P(SatellitesPicture, DrawBlitsTheWholeViewOnce)
 {
     const int w = 400 * scale, h = 300 * scale;
@@ -232,6 +252,33 @@ TEST_P(SatellitesPicture, DrawBlitsTheWholeViewOnce)
     EXPECT_EQ(pic.At(w - 1, h - 1), kGrey);
     const SkyPlotGeometry g = SkyPlotLayout(w, h);
     EXPECT_EQ(pic.At(g.cx - (g.outerRadius + g.middleRadius) / 2, g.cy), kWhite);
+}
+
+// The fourth line as drawn for a fix mode: a GSA "no fix" and a GGA without quality read like
+// no fix at all, 2D and 3D differ.
+TEST_P(SatellitesPicture, FixDimensionLine)
+{
+    const int w = 400 * scale, h = 300 * scale;
+    HostWindow host(w, h);
+    VisSatView view(host.hwnd);
+    auto line = [&](uint16_t mode) {
+        GpsFix fix;
+        fix.position.fixMode = mode;
+        Picture pic(w, h);
+        view.SetDC(pic.dc());
+        view.DrawPlot(pic.dc(), fix, true, scale);
+        std::vector<COLORREF> pixels;
+        for (int y = 2; y < 2 + 5 * 16 * scale; ++y)
+            for (int x = 2; x < 100; ++x)
+                pixels.push_back(pic.At(x, y));
+        return pixels;
+    };
+    const auto noFix = line(0);
+    EXPECT_EQ(line(1), noFix) << "GSA no fix";
+    EXPECT_EQ(line(100), noFix) << "GGA without quality";
+    EXPECT_NE(line(2), noFix);
+    EXPECT_NE(line(3), noFix);
+    EXPECT_NE(line(2), line(3));
 }
 
 // A combined-GNSS table: nine satellites each of GPS, GLONASS, Galileo and BeiDou, all drawn,
@@ -420,6 +467,25 @@ TEST_P(NmeaPicture, ScrolledFarRightShiftsTheRowsLeft)
 
 INSTANTIATE_TEST_SUITE_P(Scales, NmeaPicture, ::testing::Values(1, 2));
 
+class NmeaButtonFont : public ScaleTest {};
+
+// The button gets the view's font, grown with the draw scale like the button itself.
+TEST_P(NmeaButtonFont, GrowsWithTheScale)
+{
+    HostWindow host(400 * scale, 300 * scale);
+    NMEAView view(host.hwnd);
+    view.SetPlacement({0, 0, 400 * scale, 300 * scale});
+    view.Activate();
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(view.Button(), WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    LOGFONTW lf = {};
+    ASSERT_GT(GetObjectW(font, sizeof lf, &lf), 0);
+    EXPECT_EQ(lf.lfHeight, -13 * scale);
+    view.Deactivate();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, NmeaButtonFont, ::testing::Values(1, 2));
+
 TEST(NmeaView, ButtonAndTabPause)
 {
     HostWindow host(400, 300);
@@ -580,7 +646,7 @@ TEST_P(RoadbookFixture, ColumnsTextsSortingClicksAndTheFollowedTarget)
     EXPECT_EQ(Cell(list, 0, 0), L"Geocache");
     EXPECT_EQ(Cell(list, 0, 1), L"Kirche");
     EXPECT_EQ(Cell(list, 0, 2), L"523m");
-    EXPECT_EQ(Cell(list, 1, 2), L"-");
+    EXPECT_EQ(Cell(list, 1, 2), L"") << "no height";
     EXPECT_EQ(Cell(list, 2, 2), L"10m");
 
     // The name header sorts descending, then ascending; the target list follows.
@@ -678,6 +744,108 @@ TEST_P(RoadbookFixture, ColumnsTextsSortingClicksAndTheFollowedTarget)
     view.Deactivate();
     EXPECT_EQ(view.ListControl(), nullptr);
     EXPECT_EQ(view.list.count, 3) << "the roadbook survives deactivation";
+}
+
+// Another list selected while the sorted roadbook shows (in the manager, or by a finished
+// import): the guidance's choice is the focused row, and the header names the new list.
+TEST_P(RoadbookFixture, AChangeOfListKeepsTheFocusOnTheChosenTarget)
+{
+    const std::wstring otherPath = dir.File(L"Altstadt.TUR");
+    TourImage image = NewImage();
+    image.AddPoint(MakePoint(0, 100000, 100000));
+    AddPoi(image, MakePoint(1, 5000000, 5000000, 0), "Geocache", L"Kirche", L"An old linden tree");
+    AddPoi(image, MakePoint(2, 5100000, 5100000), "Geocache", L"Markt", L"The fountain");
+    AddPoi(image, MakePoint(3, 5200000, 5200000), "Multi", L"Brunnen", L"Bridge View");
+    WriteBytes(otherPath, image.bytes);
+    TOURMAP other(L"Altstadt", otherPath);
+
+    const int w = 480 * scale, h = 320 * scale;
+    HostWindow host(w, h);
+    NavigationView view(host.hwnd);
+    rectest::MemoryStore columns;
+    view.columnStore = &columns;
+    g_navigation = &view;
+    // What the view set installs: the target list rebuilt, the row reset, the shown roadbook
+    // rebuilt.
+    GuidanceViewHooks hooks;
+    hooks.rebuildTargetList = [this](MAP *m) {
+        BuildRoadbook(dynamic_cast<TOURMAP *>(m), targets);
+        return &targets;
+    };
+    hooks.resetNavigationRow = [&view] { view.OnNavigatedListChanged(); };
+    hooks.refreshNavigationView = [&view] {
+        view.Rebuild(dynamic_cast<TOURMAP *>(GetGuidanceState().selectedList));
+    };
+    SetGuidanceViewHooks(hooks);
+    view.Activate();
+    HWND list = view.ListControl();
+    ASSERT_NE(list, nullptr);
+    ClickColumn(host.hwnd, list, 1);  // names descending
+    ASSERT_EQ(view.sortKey, 2);
+
+    SelectList(&other);
+    EXPECT_EQ(Header(list, 1), L"Altstadt");
+    ASSERT_EQ(ListView_GetItemCount(list), 3);
+    EXPECT_EQ(Cell(list, 0, 1), L"Markt");
+    EXPECT_EQ(Cell(list, 1, 1), L"Kirche");
+    EXPECT_EQ(Cell(list, 2, 1), L"Brunnen");
+    EXPECT_EQ(Cell(list, 1, 2), L"") << "a height of 0: unknown";
+
+    // The user stands at Kirche: the guidance chooses it.
+    TourPointRecord destination = GetGuidanceState().destination;
+    const int t = ChooseNextTarget(targets, 5000000, 5000000, destination, L"Dest: ");
+    ASSERT_GE(t, 0);
+    view.FollowTarget(t, destination);
+    const int focused = ListView_GetNextItem(list, -1, LVNI_FOCUSED);
+    ASSERT_GE(focused, 0);
+    EXPECT_EQ(Cell(list, focused, 1), L"Kirche");
+    EXPECT_EQ(GetGuidanceState().destinationText, L"Dest: An old linden tree");
+    EXPECT_EQ(GetGuidanceState().destination.longitude, 5000000);
+
+    SetGuidanceViewHooks({});
+    view.Deactivate();
+}
+
+// The symbol and height columns at their default width show their texts; a width the user
+// set stays. The list's image list belongs to the view alone.
+TEST_P(RoadbookFixture, DefaultColumnsFitTheirTextsAndTheImageListIsShared)
+{
+    const int w = 480 * scale, h = 320 * scale;
+    HostWindow host(w, h);
+    NavigationView view(host.hwnd);
+    g_navigation = &view;
+    view.Activate();
+    HWND list = view.ListControl();
+    ASSERT_NE(list, nullptr);
+    HDC dc = GetDC(list);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    auto widthOf = [dc](const wchar_t *text) {
+        SIZE size = {};
+        GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &size);
+        return static_cast<int>(size.cx);
+    };
+    EXPECT_GT(ListView_GetColumnWidth(list, 0), widthOf(L"Geocache"));
+    EXPECT_GT(ListView_GetColumnWidth(list, 2), widthOf(L"523m"));
+    EXPECT_LT(ListView_GetColumnWidth(list, 2), widthOf(L"523m") + 40 * scale);
+    SelectObject(dc, old);
+    ReleaseDC(list, dc);
+
+    EXPECT_TRUE(GetWindowLongPtrW(list, GWL_STYLE) & LVS_SHAREIMAGELISTS);
+    HIMAGELIST images = ListView_GetImageList(list, LVSIL_SMALL);
+    ASSERT_NE(images, nullptr);
+    int cx = 0, cy = 0;
+    DestroyWindow(list);  // as Deactivate does first
+    EXPECT_TRUE(ImageList_GetIconSize(images, &cx, &cy)) << "the control did not take the list with it";
+    EXPECT_EQ(cy, 24 * scale);
+    view.Deactivate();
+
+    // A width the user gave the symbol column is kept.
+    GetAppState().columns[2] = 3 | 50u << 4;
+    NavigationView again(host.hwnd);
+    g_navigation = &again;
+    again.Activate();
+    EXPECT_EQ(ListView_GetColumnWidth(again.ListControl(), 0), 50 * scale);
+    again.Deactivate();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, RoadbookFixture, ::testing::Values(1, 2));

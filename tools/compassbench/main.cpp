@@ -64,6 +64,7 @@ int main(int argc, char **argv)
     app.displayOptions = kInfoUpperRow | kInfoLowerRow;
     GuidanceState &g = GetGuidanceState();
     g.destinationText = L"Dest: The old mill by the weir, behind the second bridge on the left";
+    g.hasDestination = true;
     g.heightDifference = -2350;
     GpsFix &fix = GpsSnapshot();
     fix.position.latitude = 84648469;

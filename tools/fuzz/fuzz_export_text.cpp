@@ -228,13 +228,16 @@ void CheckTxtPoint(const ExportTrackPoint &p)
         FUZZ_CHECK(f.year == c.year && f.month == c.month && f.day == c.day && f.hour == c.hour &&
                    f.minute == c.minute && f.second == c.second);
     }
-    // The POI part that follows stays within the line's last fields.
-    const std::string withPoi = line + TxtPoiPart("Geocache", "Mill", "old");
-    if (p.time != kNoPointTime)
-        FUZZ_CHECK(ReadTxtLine(std::string_view(withPoi).substr(2)).conversions == 23);
+    // The POI part that follows a waypoint's line stays within its last fields, with a time
+    // or without one.
+    const std::string withPoi = TxtPoint(p, true) + TxtPoiPart("Geocache", "Mill", "old");
+    const TxtLineFields poi = ReadTxtLine(std::string_view(withPoi).substr(2));
+    FUZZ_CHECK(poi.conversions == 23 && poi.symbol == "Geocache" && poi.name == "Mill");
+    if (p.time == kNoPointTime)
+        FUZZ_CHECK(poi.year == 0 && poi.month == 0 && poi.day == 0);
 }
 
-// The KML importer finds the placemark where it was written, to a unit of the last digit.
+// The KML importer finds the placemark exactly where it was written.
 struct PlacemarkSink : KmlSink {
     KmlTextOffsets StoreTexts(std::wstring_view, std::wstring_view) override { return {}; }
     void StoreTourNote(std::wstring_view) override {}
@@ -256,11 +259,10 @@ void CheckKmlReadBack(const std::string &kml, int32_t latitude, int32_t longitud
         return;
     FUZZ_CHECK(reader.Placemarks().size() == 1);
     const TourPointRecord &p = reader.Placemarks().front().point;
-    FUZZ_CHECK(std::abs(static_cast<int64_t>(p.latitude) - latitude) <= 1);
-    FUZZ_CHECK(std::abs(static_cast<int64_t>(p.longitude) - longitude) <= 1);
-    // A point without altitude has a tuple of two values, which reads as 0.
-    const int32_t expectedAltitude = altitude == kNoAltitude ? 0 : altitude;
-    FUZZ_CHECK(std::abs(static_cast<int64_t>(p.altitude) - expectedAltitude) <= 1);
+    FUZZ_CHECK(p.latitude == latitude);
+    FUZZ_CHECK(p.longitude == longitude);
+    // A point without altitude has a tuple of two values, which reads as none again.
+    FUZZ_CHECK(p.altitude == altitude);
 }
 
 void CheckFiles(FuzzedDataProvider &in)

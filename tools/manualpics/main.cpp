@@ -139,6 +139,7 @@ bool DrawPictures(const std::wstring &folder, const wchar_t *language)
     g.distance = 84;
     g.heightDifference = 600;
     g.arrowAngle = 60;
+    g.hasDestination = true;
 
     bool ok = true;
     {
