@@ -151,3 +151,10 @@
 #define IDS_FOLDER_OPERATION_FAILED 41210
 // Views.
 #define IDS_NO_DESTINATION 41401  // the compass while guiding without a destination
+// The Profile view.
+#define IDS_PROFILE_ASCENT 41600
+#define IDS_PROFILE_DESCENT 41601
+#define IDS_PROFILE_HIGHEST 41602
+#define IDS_PROFILE_LOWEST 41603
+#define IDS_PROFILE_NO_TRACK 41604
+#define IDS_PROFILE_NO_HEIGHTS 41605
