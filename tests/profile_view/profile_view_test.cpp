@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "tests/support/files.h"
 #include "tests/support/screenshot_png.h"
 #include "tests/tours/tour_test_util.h"
+#include "tours/open_tour.h"
 #include "tours/tourmap.h"
 #include "views/host_windows.h"
 #include "views/layout.h"
@@ -86,6 +88,7 @@ protected:
 
     void TearDown() override
     {
+        SetCurrentOpenTour(nullptr);
         DestroyViews();
         SetHostWindows(nullptr, nullptr);
         if (main_)
@@ -235,6 +238,36 @@ TEST_P(Profile, DrawsTheSelectedListsHeightsWithItsGapAndMarks)
     ASSERT_FALSE(position.empty());
     EXPECT_NEAR(line.front() + plotWidth * 30 / 120, (position.front() + position.back()) / 2.0, 3.0 * Scale());
     EXPECT_LE(position.back() - position.front(), 10 * Scale());
+}
+
+TEST_P(Profile, TheRecordingTourGoesBeforeTheSelectedListAndItsNewestPointIsThePosition)
+{
+    SelectedList();
+    TOURMAP *recorded = SelectList(L"Walk", {30000, 30100, 30200, 30300, 30400, 30500, 30600});
+    GetGuidanceState().selectedList = nullptr;
+    SelectedList();  // the hill is selected again
+    auto tour = std::make_unique<OpenTour>();
+    tour->item = recorded;
+    tour->state.active = 1;
+    tour->state.pointCounter = 7;
+    SetCurrentOpenTour(std::move(tour));
+    PlaceFix(kLat, kLon);  // the fix lies at the first point: the recording's newest one counts
+    Pixels();
+    EXPECT_EQ(7u, view_->Figures().samples.size());
+    EXPECT_EQ(6, view_->CurrentSample());
+    EXPECT_DOUBLE_EQ(6.0, view_->Figures().ascent);
+
+    // A recorded point more: read again.
+    CurrentOpenTour()->state.pointCounter = 8;
+    EXPECT_TRUE(view_->Refresh());
+    EXPECT_FALSE(view_->Refresh()) << "nothing changed";
+
+    // Recording stopped: the selected list again.
+    CurrentOpenTour()->state.active = 0;
+    Pixels();
+    EXPECT_EQ(121u, view_->Figures().samples.size());
+    EXPECT_EQ(0, view_->CurrentSample()) << "the track point nearest the fix";
+    SetCurrentOpenTour(nullptr);
 }
 
 TEST_P(Profile, WithoutAFixNoPositionIsMarked)
