@@ -271,8 +271,11 @@ void TileFetcher::Run()
         }
         if (outcome == Outcome::Written || outcome == Outcome::NotModified || outcome == Outcome::Fresh)
             freshUntil_[key] = expires;
-        if (outcome != Outcome::Fresh)
-            offline_ = outcome == Outcome::NoAnswer;
+        if (outcome != Outcome::Fresh) {
+            const bool offline = outcome == Outcome::NoAnswer;
+            tell = tell || offline != offline_;  // the view's offline line comes or goes
+            offline_ = offline;
+        }
         if (outcome == Outcome::Failed || outcome == Outcome::NoAnswer || outcome == Outcome::Rejected) {
             Retry &r = retries_[key];
             ++r.failures;

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "maps/projection.h"
+#include "maps/tile_fetch.h"
 #include "maps/tile_store.h"
 #include "maps/world_map.h"
 #include "views/back_buffer.h"
@@ -66,6 +67,8 @@ public:
     bool LoadWorldMap(const std::wstring &path, bool tell);
     const worldmap::WorldMapData &WorldMap() const { return world_; }
     TileStore &Tiles() { return *tiles_; }
+    // The tile server's fetcher, null without a usable address in the Options.
+    TileFetcher *Fetcher() { return fetcher_.get(); }
     // The tile folders again: OSMtiles below the search folders and the chosen one.
     void RefreshTileFolders();
     MapContent &Content() { return content_; }
@@ -98,6 +101,8 @@ private:
     bool follow_ = true;
     worldmap::WorldMapData world_;
     std::unique_ptr<TileStore> tiles_;
+    std::unique_ptr<TileFetcher> fetcher_;  // after tiles_: it goes first, its notify uses them
+    void WantServerTiles(int x0, int y0, int x1, int y1);
     MapContent content_;
     BackBuffer buffer_;
     std::unordered_map<std::string, std::unique_ptr<Stamp>> stamps_;
