@@ -64,8 +64,8 @@ std::string ReadSmallFile(const std::wstring &path)
     return text;
 }
 
-// Written under a temporary name beside the target, then renamed over it: a reader sees the
-// old file or the new one, never a part.
+// Written under a temporary name beside the target, then renamed over it: a reader sees the old
+// file or the new one, never a part.
 bool WriteWhole(const std::wstring &path, const void *data, size_t size)
 {
     const std::wstring temp = path + L".part" + std::to_wstring(GetCurrentThreadId());
@@ -328,8 +328,8 @@ TileFetcher::Outcome TileFetcher::Fetch(void *sessionHandle, const mercator::Til
                                         parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
     if (!request.handle)
         return Outcome::NoAnswer;
-    // On the request too: not every WinHTTP hands the session's time-outs to the wait for
-    // the answer's headers.
+    // On the request too: not every WinHTTP hands the session's time-outs to the wait for the
+    // answer's headers.
     const int t = static_cast<int>(settings_.timeoutMs);
     WinHttpSetTimeouts(request.handle, t, t, t, t);
     DWORD responseTimeout = settings_.timeoutMs;

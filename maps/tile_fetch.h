@@ -1,10 +1,10 @@
-// Tiles from a tile server, fetched by WinHTTP on worker threads (at most two requests at a
-// time) into the cache folder "<first search folder>\OSMtiles\<host>\<z>\<x>\<y>.png", from
-// which the tile store reads them like any folder's tiles. Only answers that are whole PNG or
-// JPEG images are kept (written under a temporary name, then renamed); the answer's cache
-// headers are kept beside the tile ("<y>.png.cache") and an expired tile is asked for again
-// with If-Modified-Since. Failed requests are retried with growing pauses; a request that
-// gets no answer at all marks the fetcher offline until the next answer.
+// Tiles from a tile server, fetched by WinHTTP on worker threads (at most two requests at a time)
+// into the cache folder "<first search folder>\OSMtiles\<host>\<z>\<x>\<y>.png", from which the
+// tile store reads them like any folder's tiles. Only answers that are whole PNG or JPEG images are
+// kept (written under a temporary name, then renamed); the answer's cache headers are kept beside
+// the tile ("<y>.png.cache") and an expired tile is asked for again with If-Modified-Since. Failed
+// requests are retried with growing pauses; a request that gets no answer at all marks the fetcher
+// offline until the next answer.
 #pragma once
 
 #include <windows.h>
@@ -50,9 +50,9 @@ public:
 
     // Called on a worker after a tile was written or confirmed; it must only post.
     void SetNotify(std::function<void(const mercator::TileId &)> notify);
-    // The tiles a view needs now, most wanted first: replaces what was still waiting. Tiles
-    // whose cached copy is fresh, that the server does not have, or that wait for their
-    // retry pause are passed over.
+    // The tiles a view needs now, most wanted first: replaces what was still waiting. Tiles whose
+    // cached copy is fresh, that the server does not have, or that wait for their retry pause are
+    // passed over.
     void Want(const std::vector<mercator::TileId> &tiles);
     // No answer from the server for the last request.
     bool Offline() const;

@@ -57,8 +57,7 @@ private:
     bool segmentNext_ = false;
 };
 
-// Where the profile's track comes from right now: the recording tour, else the
-// selected list.
+// Where the profile's track comes from right now: the recording tour, else the selected list.
 TOURMAP *ProfileSource(uint32_t &points)
 {
     points = 0;
@@ -170,8 +169,7 @@ void ProfileView::Draw(const RECT &paintRect, HWND window)
         drawMap_(memory, part.right - part.left, part.bottom - part.top);
         RestoreDC(memory, saved);
     }
-    // The profile takes the rest: below the map, or beside it when the map is on
-    // the left.
+    // The profile takes the rest: below the map, or beside it when the map is on the left.
     RECT profile = {0, 0, width, height};
     if (withMap) {
         if (part.right < width && part.left == 0 && part.bottom >= height)
@@ -255,8 +253,8 @@ void ProfileView::DrawProfile(HDC target, int w, int h)
             const int x = plot.left + static_cast<int>(std::lround((v - xa.lo) / (xa.hi - xa.lo) * plotW));
             MoveToEx(target, x, plot.top, nullptr);
             LineTo(target, x, plot.bottom);
-            // The ends stay inside the view: the first label starts at its line, the last one
-            // (with the unit) ends at it.
+            // The ends stay inside the view: the first label starts at its line, the last one (with
+            // the unit) ends at it.
             const bool last = v + xa.step > xa.hi + xa.step * 1e-6;
             std::wstring label = Number(v, xd);
             UINT align = DT_CENTER;

@@ -1,8 +1,7 @@
-// The Profile view: the height along the open tour's recorded track, or along
-// the selected list's track points while no tour records. Distance and height
-// axes in the Options' units, the current position, the highest and lowest
-// point, ascent and descent; stretches without a height stay empty. In the
-// profile layout the map is drawn above it.
+// The Profile view: the height along the open tour's recorded track, or along the selected list's
+// track points while no tour records. Distance and height axes in the Options' units, the current
+// position, the highest and lowest point, ascent and descent; stretches without a height stay
+// empty. In the profile layout the map is drawn above it.
 #pragma once
 
 #include <windows.h>
@@ -17,8 +16,8 @@
 
 class TOURMAP;
 
-// The track points of a list as the profile reads them (points on the way, a
-// segment start at each recording start).
+// The track points of a list as the profile reads them (points on the way, a segment start at each
+// recording start).
 std::vector<ProfilePoint> ProfilePointsOf(TOURMAP *item);
 
 class ProfileView : public View {
@@ -28,8 +27,7 @@ public:
     const wchar_t *GetName() const override { return L"Profile"; }
     void Draw(const RECT &paintRect, HWND window) override;
 
-    // The part of the view the map takes in the profile layout (empty: none), and
-    // what draws it.
+    // The part of the view the map takes in the profile layout (empty: none), and what draws it.
     void SetMapPart(const RECT &part) { mapPart_ = part; }
     RECT MapPart() const { return mapPart_; }
     void SetMapDrawer(std::function<void(HDC, int, int)> drawer) { drawMap_ = std::move(drawer); }

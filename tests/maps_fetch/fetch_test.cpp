@@ -1,6 +1,6 @@
-// The tile fetcher against the local server: each kind of answer and what the cache folder
-// holds afterwards, re-validation, retries, the offline state, the User-Agent and the limit
-// of two requests at a time.
+// The tile fetcher against the local server: each kind of answer and what the cache folder holds
+// afterwards, re-validation, retries, the offline state, the User-Agent and the limit of two
+// requests at a time.
 #include <gtest/gtest.h>
 
 #include "tests/maps_fetch/local_http_server.h"

@@ -1,6 +1,7 @@
 // A tiny HTTP/1.1 server for the fetcher's tests: it listens on 127.0.0.1 only, on a port the
-// system picks, answers each request by its first path part, records what it was asked and
-// stops when destroyed. One thread per connection, so two requests can be answered at once.
+// system picks, answers each request by its first path part, records what it was asked and stops
+// when destroyed. One request per connection, each on its own thread, so two can be answered at
+// once.
 //
 //   /ok/...        200, the tile file of the same name below the served folder, with
 //                  Cache-Control: max-age=3600 and Last-Modified; 304 for If-Modified-Since

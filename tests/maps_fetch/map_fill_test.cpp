@@ -1,5 +1,5 @@
-// The map with a tile server in the Options: no request without an address, the view fills
-// in as the server's tiles arrive (visible tiles and one ring), and one line while offline.
+// The map with a tile server in the Options: no request without an address, the view fills in as
+// the server's tiles arrive (visible tiles and one ring), and one line while offline.
 #include <gtest/gtest.h>
 
 #include "tests/maps_fetch/local_http_server.h"

@@ -1,5 +1,5 @@
-// What the tile fetcher decides without the network: addresses, the cache folder, whole
-// images, cache lifetimes, HTTP dates, retry pauses and the tiles a view asks for.
+// What the tile fetcher decides without the network: addresses, the cache folder, whole images,
+// cache lifetimes, HTTP dates, retry pauses and the tiles a view asks for.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,5 +1,5 @@
-// The profile's figures from generated tracks: distance, heights, gaps, ascent and descent
-// with noise, and the axis steps.
+// The profile's figures from generated tracks: distance, heights, gaps, ascent and descent with
+// noise, and the axis steps.
 #include <gtest/gtest.h>
 
 #include <cmath>

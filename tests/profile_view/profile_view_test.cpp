@@ -1,6 +1,6 @@
-// The Profile view in a real view area: a selected list's track drawn with its gap, markers
-// and the current position at both draw scales; the Options' units; the profile layout that
-// puts the map above it; the View menu's command.
+// The Profile view in a real view area: a selected list's track drawn with its gap, markers and the
+// current position at both draw scales; the Options' units; the profile layout that puts the map
+// above it; the View menu's command.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -136,8 +136,8 @@ protected:
         fix.smoothedLongitude = longitude;
     }
 
-    // What the view draws, through its own Draw into a bitmap of its size (the shared screen
-    // may hold other windows over it).
+    // What the view draws, through its own Draw into a bitmap of its size (the shared screen may
+    // hold other windows over it).
     std::vector<uint32_t> Pixels()
     {
         const int w = view_->width, h = view_->height;
