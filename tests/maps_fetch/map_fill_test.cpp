@@ -98,29 +98,11 @@ protected:
 
     std::vector<uint32_t> Draw()
     {
-        const int w = view_->width, h = view_->height;
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void *bits = nullptr;
-        HDC screen = GetDC(area_);
-        HDC memory = CreateCompatibleDC(screen);
-        HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(memory, dib);
-        view_->DrawMap(memory, w, h);
-        GdiFlush();
-        const auto *src = static_cast<const uint32_t *>(bits);
-        std::vector<uint32_t> pixels(src, src + static_cast<size_t>(w) * h);
-        for (uint32_t &p : pixels)
-            p &= 0xFFFFFF;
-        SelectObject(memory, old);
-        DeleteObject(dib);
-        DeleteDC(memory);
-        ReleaseDC(area_, screen);
+        HDC like = GetDC(area_);
+        std::vector<uint32_t> pixels = screenshots::DrawnPixels(like, view_->width, view_->height, [this](HDC memory) {
+            view_->DrawMap(memory, view_->width, view_->height);
+        });
+        ReleaseDC(area_, like);
         return pixels;
     }
 
