@@ -125,6 +125,10 @@ TileFetcher::~TileFetcher()
         std::lock_guard<std::mutex> guard(lock_);
         stop_ = true;
         queue_.clear();
+        // A request waiting for a slow server ends now instead of at its time-out.
+        for (void *request : requests_)
+            WinHttpCloseHandle(static_cast<HINTERNET>(request));
+        requests_.clear();
     }
     wake_.notify_all();
     for (std::thread &t : workers_)
@@ -328,6 +332,27 @@ TileFetcher::Outcome TileFetcher::Fetch(void *sessionHandle, const mercator::Til
                                         parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
     if (!request.handle)
         return Outcome::NoAnswer;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (stop_)
+            return Outcome::Failed;
+        requests_.push_back(request.handle);
+    }
+    // Before the handle is closed: it is the worker's to close unless the destructor did.
+    struct Registered {
+        TileFetcher &fetcher;
+        Internet &request;
+        ~Registered()
+        {
+            std::lock_guard<std::mutex> guard(fetcher.lock_);
+            auto &open = fetcher.requests_;
+            const auto it = std::find(open.begin(), open.end(), request.handle);
+            if (it != open.end())
+                open.erase(it);
+            else
+                request.handle = nullptr;
+        }
+    } registered{*this, request};
     // On the request too: not every WinHTTP hands the session's time-outs to the wait for the
     // answer's headers.
     const int t = static_cast<int>(settings_.timeoutMs);

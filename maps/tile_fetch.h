@@ -82,6 +82,7 @@ private:
     std::deque<mercator::TileId> queue_;
     std::vector<mercator::TileId> wanted_;  // the last Want: failed ones among them come back
     std::vector<uint64_t> inFlight_;
+    std::vector<void *> requests_;  // open request handles, closed by the destructor to end a wait
     std::map<uint64_t, Retry> retries_;
     std::map<uint64_t, bool> absent_;
     std::map<uint64_t, int64_t> freshUntil_;  // Unix seconds: on disk and not yet expired

@@ -120,6 +120,7 @@ TrackingView::TrackingView(HWND host) : View(host), tiles_(std::make_unique<Tile
 TrackingView::~TrackingView()
 {
     SaveState(SettingsRegistry());
+    fetcher_.reset();  // its notify reaches the tile store
     tiles_.reset();
 }
 
