@@ -174,7 +174,6 @@ void HandleGpsEvent()
     InvalidateViewIfActive(Views().geoCaching);
     if (Views().mapFix && IsViewActive(Views().tracking))
         Views().mapFix();
-    InvalidateViewIfActive(Views().profile);
     InvalidateViewIfActive(Views().infoBar);
 
     snapshot.newPosition = 0;
