@@ -153,7 +153,7 @@ TEST(LanguageEndToEnd, TheManagersLanguageReachesMenuCaptionToolbarAndDialogs)
         EXPECT_EQ(BarTitles(window), step.bar);
         HMENU bar = GetMenu(window);
         EXPECT_EQ(MenuText(bar, IDM_NEW_OR_CLOSE_CACHE_LIST, MF_BYCOMMAND), step.newList);
-        EXPECT_EQ(GetMenuState(bar, IDM_VIEW_PROFILE, MF_BYCOMMAND), static_cast<UINT>(-1))
+        EXPECT_TRUE(GetMenuState(bar, GetAppState().currentViewCommand, MF_BYCOMMAND) & MF_CHECKED)
             << "the adjustment ran over the new menu";
         const std::wstring caption = WindowText(window);
         EXPECT_NE(caption.find(L"(" + std::wstring(step.viewName) + L")"), std::wstring::npos)
