@@ -73,7 +73,9 @@ void SetRoadbookRebuildHook(RoadbookRebuildHook hook)
 void *OpenTourPath(const std::wstring &file, TourFileMode mode)
 {
     DWORD access = GENERIC_READ | GENERIC_WRITE;
-    DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    // Delete sharing: the program's own reads of a list (a view drawing it) never keep an
+    // import from replacing it; an open handle goes on reading the list it opened.
+    DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     DWORD disposition = OPEN_EXISTING;
     DWORD flags = FILE_ATTRIBUTE_NORMAL;
     switch (mode) {
