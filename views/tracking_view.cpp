@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <vector>
 
 #include "base/app_state.h"
@@ -18,6 +19,7 @@
 #include "manager/guidance_state.h"
 #include "maps/clip.h"
 #include "maps/scale_bar.h"
+#include "tours/field_notes_file.h"
 #include "tours/poi_editor.h"
 #include "tours/track_recording.h"
 #include "views/first_screen_hint.h"
@@ -35,6 +37,7 @@ constexpr COLORREF kPosition = RGB(0, 90, 255);
 constexpr COLORREF kNoFix = RGB(150, 150, 150);
 constexpr COLORREF kDestination = RGB(220, 0, 160);
 constexpr COLORREF kHalo = RGB(255, 200, 0);
+constexpr COLORREF kFoundBadge = RGB(0, 160, 0);  // a cache logged as found
 constexpr int kSymbolSize = 24;   // pixels at draw scale 1
 constexpr int kNamesFromZoom = 15;
 constexpr int kFallbackLevels = 8;
@@ -823,6 +826,24 @@ void TrackingView::DrawWaypoints(HDC target, int w, int h)
     }
     if (stampDc)
         DeleteDC(stampDc);
+    // Caches logged as found carry a green badge at their symbol's top right.
+    const std::set<std::wstring> &found = FoundCaches();
+    if (!found.empty()) {
+        HBRUSH green = CreateSolidBrush(kFoundBadge);
+        HGDIOBJ oldFill = SelectObject(target, green);
+        HGDIOBJ oldLine = SelectObject(target, GetStockObject(NULL_PEN));
+        for (const Shown &p : shown) {
+            if (!p.wp->entry->name || !IsFoundCache(found, *p.wp->entry->name))
+                continue;
+            const bool stamped = p.stamp && !p.stamp->pixels.empty();
+            const int right = stamped ? p.x - p.stamp->hotspot.x + p.stamp->size : p.x + 3 * s;
+            const int top = stamped ? p.y - p.stamp->hotspot.y : p.y - 3 * s;
+            Ellipse(target, right - 6 * s, top - 2 * s, right + 2 * s, top + 6 * s);
+        }
+        SelectObject(target, oldLine);
+        SelectObject(target, oldFill);
+        DeleteObject(green);
+    }
     if (zoom_ < kNamesFromZoom)
         return;
     HFONT font = CreateFontW(-11 * s, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");

@@ -23,6 +23,7 @@
 #include "tests/support/screenshot_png.h"
 #include "tests/tours/tour_test_util.h"
 #include "tools/map_tiles.h"
+#include "tours/field_notes_file.h"
 #include "tours/tourmap.h"
 #include "views/host_windows.h"
 #include "views/point_details.h"
@@ -351,6 +352,38 @@ TEST_P(MapView, WaypointsLieAtTheirPixelsAndAClickOpensTheirSheet)
     Settle();
     EXPECT_EQ(L"Made-up tiles", view_->Tiles().Attribution());
     Save(L"tracking_city");
+}
+
+// A cache logged "Found it" in the field notes carries the green badge; the others do not.
+TEST_P(MapView, AFoundCacheCarriesTheFoundBadge)
+{
+    constexpr uint32_t kBadge = 0x00A000;  // 0xRRGGBB as read back
+    view_->SetFollow(false);
+    view_->SetZoom(kCityZoom, {0, 0});
+    const mercator::WorldPoint centre = mercator::Project(kLat, kLon);
+    view_->SetCentre(centre);
+    double lat2 = 0, lon2 = 0;
+    mercator::Unproject(Offset(centre, 150, -60), lat2, lon2);
+    ShownList({{kLat, kLon}, {lat2, lon2}});
+    ResetFoundCaches();
+    auto badges = [&](int x0, int x1) {
+        const std::vector<uint32_t> pixels = Pixels();
+        int n = 0;
+        for (int y = 0; y < view_->height; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += PixelAt(pixels, x, y) == kBadge;
+        return n;
+    };
+    const int cx = view_->width / 2;
+    Settle();
+    EXPECT_EQ(0, badges(0, view_->width)) << "nothing logged yet";
+
+    ASSERT_TRUE(LogFieldNote(L"Punkt 101", FieldNoteKind::Found, L"", FieldNoteTime{2027, 1, 3, 12, 0}));
+    view_->Invalidate(0);
+    Settle();
+    EXPECT_GT(badges(cx - 40 * Scale(), cx + 40 * Scale()), 0) << "the first waypoint is found";
+    EXPECT_EQ(0, badges(cx + 100, view_->width)) << "the second is not";
+    ResetFoundCaches();
 }
 
 TEST_P(MapView, DragPansAndEndsFollowingWheelAndKeysZoom)
