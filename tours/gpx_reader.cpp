@@ -489,7 +489,7 @@ void GpxReader::WriteWaypoint()
     // symbol with a blank before it).
     if (point_.hasTime && point_.symbol == kGpxTimeStampSymbol)
         point_.symbol.insert(0, 1, L' ');
-    sink_.Waypoint(point_);
+    sink_.TakeWaypoint(point_);
     // The time stays for the next waypoint that has none of its own.
     ResetPoint();
 }
