@@ -246,8 +246,21 @@ void ImportRun::Cancel(bool quiet)
         SetEvent(cancelEvent_);
 }
 
+// A file on a local fixed disk is read on the reader thread itself: its reads do not stall,
+// and the hand-over between two threads costs a wait and a copy per chunk.
+bool ImportRun::SourceIsLocalFile() const
+{
+    if (GetFileType(source_) != FILE_TYPE_DISK || sourcePath_.size() < 3 || sourcePath_[1] != L':' ||
+        (sourcePath_[2] != L'\\' && sourcePath_[2] != L'/'))
+        return false;
+    const wchar_t root[4] = {sourcePath_[0], L':', L'\\', 0};
+    return GetDriveTypeW(root) == DRIVE_FIXED;
+}
+
 bool ImportRun::OpenSourceReads()
 {
+    if (SourceIsLocalFile())
+        return true;
     auto reads = std::make_shared<SourceReads>();
     if (!reads->request || !reads->done || !cancelEvent_)
         return false;

@@ -99,6 +99,7 @@ private:
     // The end of an import that writes a list beside the one it replaces: the new list
     // takes the old one's place, or the old one stays as it was and the reason is said.
     void ReplaceOrKeep();
+    bool SourceIsLocalFile() const;
     bool OpenSourceReads();
     void CloseSource();
     std::wstring WhyNothingWasRead();
@@ -116,7 +117,8 @@ private:
     std::wstring sourcePath_;
     std::wstring targetPath_;
     HANDLE source_ = INVALID_HANDLE_VALUE;
-    // The reads of the source run on a thread of their own that a cancel can leave behind.
+    // The reads of the source run on a thread of their own that a cancel can leave behind
+    // (but for a file on a local fixed disk).
     std::shared_ptr<struct SourceReads> reads_;
     HANDLE cancelEvent_ = nullptr;
     // Where the list is written when it replaces an existing one (empty: written in place).
