@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cwctype>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "tours/formats.h"
 #include "tours/import_entry.h"
 #include "tours/open_tour.h"
+#include "tours/tour_format_ops.h"
 
 using importtest::ImportTest;
 using importtest::ReadImported;
@@ -653,6 +655,37 @@ TEST_F(ImportJobTest, CancelledImportKeepsTheSameBytesWritingWhileParsing)
     std::fill(lists[1].begin() + kOffsetAttributes, lists[1].begin() + kOffsetBox, 0);
     EXPECT_TRUE(lists[0] == lists[1]) << "the lists differ (" << lists[0].size() << " and " << lists[1].size()
                                       << " bytes)";
+}
+
+// A disk that fills up in the middle of a GPX import, written both ways: the write error is
+// said once, the counts say the import ended early, and the list holds exactly the waypoints
+// counted, walkable.
+TEST_F(ImportJobTest, DiskFullDuringTheImportKeepsTheWaypointsCounted)
+{
+    const std::string gpx = SpreadCaches(3000);
+    for (int overlap = 0; overlap < 2; ++overlap) {
+        SCOPED_TRACE(overlap);
+        SetImportWriteOverlap(overlap == 1);
+        messages.messages.clear();
+        std::atomic<int64_t> room{400000};
+        SetTourWriteHook([&room](uint32_t bytes) {
+            return (room -= bytes) >= 0 ? int64_t{bytes} : int64_t{-1};
+        });
+        const std::wstring file = Write(L"full" + std::to_wstring(overlap) + L".gpx", gpx);
+        const bool started = RunImport(file);
+        SetTourWriteHook({});
+        SetImportWriteOverlap(true);
+        ASSERT_TRUE(started);
+        const auto list = ReadImported(TargetOf(file));
+        EXPECT_TRUE(list.walked);
+        EXPECT_GT(list.waypoints.size(), 0u);
+        EXPECT_LT(list.waypoints.size(), 3000u);
+        const std::vector<std::wstring> texts = MessageTexts();
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[0], L"Error while writing file " + TargetOf(file) + L"!");
+        EXPECT_EQ(texts[1], L"The import ended early: only 0 track points and " +
+                                std::to_wstring(list.waypoints.size()) + L" waypoints/POI's were imported.");
+    }
 }
 
 TEST(ProgressWindowTest, BarTextAndClosing)
