@@ -42,13 +42,19 @@ private:
 
     void Waypoint(const GpxWaypoint &w) override
     {
-        const TourPointRecord record = GpxPointRecord(w);
-        QueueWaypoint(record, kPointPoiExtra | kPointIsolated, w.symbol, w.name, w.description);
+        GpxWaypoint copy = w;
+        TakeWaypoint(copy);
+    }
+
+    void TakeWaypoint(GpxWaypoint &w) override
+    {
         if (w.description.size() > maxDescLength_) {
             maxDescLength_ = w.description.size();
             const std::wstring line = L"TourGPXImport::end max len " + w.name + L"\r\n";
             OutputDebugStringW(line.c_str());
         }
+        const TourPointRecord record = GpxPointRecord(w);
+        QueueWaypointTexts(record, kPointPoiExtra | kPointIsolated, w.symbol, w.name, w.description);
         const int64_t at = reader_ ? reader_->ByteIndex() : -1;
         if (at >= 0)
             Progress(static_cast<uint64_t>(at));

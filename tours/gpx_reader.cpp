@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "tours/tour_format.h"
@@ -58,22 +59,35 @@ constexpr ElementName kCacheElements[] = {
     {L"encoded_hints", Element::Hints},
 };
 
-Element Classify(const XML_Char *raw)
+// The name matches `word` exactly; `word` is checked character by character, so that most
+// names are told apart at their first one without measuring them.
+bool NameIs(const XML_Char *name, std::wstring_view word)
 {
-    std::wstring_view name(raw);
-    if (name.empty())
-        return Element::Other;
-    if (name[0] == L'g' && name.starts_with(kCachePrefix)) {
-        name.remove_prefix(kCachePrefix.size());
-        for (const ElementName &e : kCacheElements)
-            if (e.name == name)
-                return e.element;
-        return Element::Other;
-    }
-    for (const ElementName &e : kElements)
-        if (e.name.size() == name.size() && e.name == name)
-            return e.element;
+    for (wchar_t c : word)
+        if (*name++ != c)
+            return false;
+    return *name == 0;
+}
+
+Element Lookup(const XML_Char *name, const ElementName *table, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (table[i].name[0] == name[0] && NameIs(name, table[i].name))
+            return table[i].element;
     return Element::Other;
+}
+
+Element Classify(const XML_Char *name)
+{
+    if (name[0] == 0)
+        return Element::Other;
+    if (name[0] == L'g' && name[1] == L'r') {
+        for (wchar_t c : kCachePrefix)
+            if (*name++ != c)
+                return Element::Other;
+        return Lookup(name, kCacheElements, std::size(kCacheElements));
+    }
+    return Lookup(name, kElements, std::size(kElements));
 }
 
 constexpr std::wstring_view kHintsLead = L"\r\n\r\nHINT: ";
@@ -489,7 +503,7 @@ void GpxReader::WriteWaypoint()
     // symbol with a blank before it).
     if (point_.hasTime && point_.symbol == kGpxTimeStampSymbol)
         point_.symbol.insert(0, 1, L' ');
-    sink_.Waypoint(point_);
+    sink_.TakeWaypoint(point_);
     // The time stays for the next waypoint that has none of its own.
     ResetPoint();
 }

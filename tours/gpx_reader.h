@@ -42,6 +42,9 @@ public:
     virtual ~GpxSink() = default;
     // A waypoint has ended.
     virtual void Waypoint(const GpxWaypoint &waypoint) = 0;
+    // The same for a sink that keeps the texts: it may take the name, symbol and description
+    // strings (swap them), since the reader clears them for the next waypoint.
+    virtual void TakeWaypoint(GpxWaypoint &waypoint) { Waypoint(waypoint); }
     // A desc outside any route, track or waypoint: the description of the file itself.
     virtual void FileDescription(const std::wstring &text) = 0;
 };

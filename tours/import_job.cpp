@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cwctype>
 #include <mutex>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "tours/import_entry.h"
 #include "tours/open_tour.h"
 #include "tours/tour_format.h"
+#include "tours/tour_append.h"
 #include "tours/tour_format_ops.h"
 #include "tours/xml_parser.h"
 
@@ -163,6 +165,7 @@ struct SourceReads {
     int64_t got = 0;
     std::atomic<bool> quit{false};
     bool abandoned = false;  // the import's reader only
+    bool pending = false;    // a read asked for and not yet taken (the import's reader only)
 };
 
 // ---- ImportRun ------------------------------------------------------------------------
@@ -188,19 +191,33 @@ struct QueuedWaypoint {
     std::wstring symbol, name, description;
 };
 
+// A batch of waypoints; its slots past `count` are left from an earlier use, their texts'
+// memory kept for the next ones.
+struct WaypointBatch {
+    std::vector<QueuedWaypoint> slots;
+    size_t count = 0;
+};
+
 // Batches of waypoints from the reader to the writer, a few at a time so that memory stays
-// flat however fast the parser is.
+// flat however fast the parser is. Written batches come back to the reader, so that the texts
+// go round without a copy or an allocation each.
 struct WaypointWrites {
     static constexpr size_t kBatch = 64;
+    static constexpr int64_t kSyncBytes = 8 << 20;
     static constexpr size_t kBatchesQueued = 8;
+    static constexpr size_t kBatchesSpare = 2;
 
     std::mutex lock;
     std::condition_variable changed;
-    std::deque<std::vector<QueuedWaypoint>> batches;
+    std::deque<WaypointBatch> batches;
+    std::vector<WaypointBatch> spare;
     size_t unwritten = 0;  // batches queued or being written
     bool closing = false;
     HANDLE thread = nullptr;
-    std::vector<QueuedWaypoint> filling;  // the reader's
+    WaypointBatch filling;  // the reader's
+    // The writer's: the bytes of a batch, and what it wrote since the file was last synced.
+    TourBytes bytes;
+    int64_t unsynced = 0;
 };
 
 ImportRun::ImportRun(std::unique_ptr<OpenTour> target, std::wstring sourcePath)
@@ -229,8 +246,21 @@ void ImportRun::Cancel(bool quiet)
         SetEvent(cancelEvent_);
 }
 
+// A file on a local fixed disk is read on the reader thread itself: its reads do not stall,
+// and the hand-over between two threads costs a wait and a copy per chunk.
+bool ImportRun::SourceIsLocalFile() const
+{
+    if (GetFileType(source_) != FILE_TYPE_DISK || sourcePath_.size() < 3 || sourcePath_[1] != L':' ||
+        (sourcePath_[2] != L'\\' && sourcePath_[2] != L'/'))
+        return false;
+    const wchar_t root[4] = {sourcePath_[0], L':', L'\\', 0};
+    return GetDriveTypeW(root) == DRIVE_FIXED;
+}
+
 bool ImportRun::OpenSourceReads()
 {
+    if (SourceIsLocalFile())
+        return true;
     auto reads = std::make_shared<SourceReads>();
     if (!reads->request || !reads->done || !cancelEvent_)
         return false;
@@ -296,20 +326,44 @@ int64_t ImportRun::ReadSource(void *buffer, uint32_t bytes)
     SourceReads &r = *reads_;
     if (r.abandoned || Cancelled())
         return -1;
-    r.want = bytes;
-    SetEvent(r.request);
+    // What was read ahead is a chunk of this size (FeedSource's).
+    if (!r.pending) {
+        r.want = bytes;
+        SetEvent(r.request);
+        r.pending = true;
+    }
+    if (!WaitForRead())
+        return -1;
+    const int64_t got = r.got;
+    if (got > 0)
+        std::memcpy(buffer, r.buffer.data(), static_cast<size_t>(got));
+    // While the parser takes this chunk the next one is read.
+    if (readAhead_ && got == bytes) {
+        SetEvent(r.request);
+        r.pending = true;
+    }
+    return got;
+}
+
+bool ImportRun::WaitForRead()
+{
+    SourceReads &r = *reads_;
+    if (!r.pending)
+        return !r.abandoned;
     HANDLE waits[2] = {r.done, cancelEvent_};
     if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
         r.abandoned = true;
-        return -1;
+        return false;
     }
-    if (r.got > 0)
-        std::memcpy(buffer, r.buffer.data(), static_cast<size_t>(r.got));
-    return r.got;
+    r.pending = false;
+    return true;
 }
 
 bool ImportRun::RewindSource()
 {
+    // A chunk read ahead is dropped: the file starts again.
+    if (reads_ && reads_->pending)
+        WaitForRead();
     HANDLE file = reads_ ? reads_->file : source_;
     if (reads_ && reads_->abandoned)
         return false;
@@ -318,6 +372,19 @@ bool ImportRun::RewindSource()
 }
 
 ImportRun::FeedEnd ImportRun::FeedSource(XmlParser &parser, uint32_t chunkBytes)
+{
+    readAhead_ = true;
+    const FeedEnd end = FeedChunks(parser, chunkBytes);
+    readAhead_ = false;
+    // A chunk read ahead that is not wanted any more is left behind: the source may stall.
+    if (reads_ && reads_->pending) {
+        reads_->abandoned = true;
+        reads_->pending = false;
+    }
+    return end;
+}
+
+ImportRun::FeedEnd ImportRun::FeedChunks(XmlParser &parser, uint32_t chunkBytes)
 {
     for (;;) {
         if (Cancelled())
@@ -348,6 +415,36 @@ void ImportRun::Progress(uint64_t done)
     shownPercent_ = percent;
     SetProgress(percent, *progress_);
 }
+
+namespace {
+
+// The PoiExtra of a waypoint with its texts straight behind it: the same bytes as appending the
+// PoiExtra and then changing its texts, at a fraction of the calls. Offsets are relative to
+// the point, which stands 36 bytes before the PoiExtra at pointOffset.
+void AppendWaypointTrailer(TourBytes &out, int64_t pointOffset, uint32_t version, std::wstring_view symbol,
+                           std::wstring_view name, std::wstring_view description)
+{
+    const size_t extraAt = out.size();
+    const std::vector<int32_t> words = BuildPoiExtra(SymbolText(symbol), 0, 0, 0, CurrentTourTime());
+    PutWords(out, words.data(), words.size());
+    const struct {
+        int index;
+        int32_t tag;
+        std::wstring_view text;
+    } texts[2] = {{PoiNameOffsetIndex(static_cast<uint32_t>(words[0]), version), kTagDataBlock, name},
+                  {PoiNoteOffsetIndex(static_cast<uint32_t>(words[0]), version), kTagNoteBlock, description}};
+    for (const auto &t : texts) {
+        if (t.index < 0 || t.text.empty())
+            continue;
+        const int64_t relative = 36 + static_cast<int64_t>(out.size() - extraAt);
+        if (pointOffset + relative > INT32_MAX)
+            break;
+        PatchWord(out, extraAt + 4 * static_cast<size_t>(t.index), static_cast<int32_t>(relative));
+        AppendTextBlock(out, t.tag, static_cast<int32_t>(relative), t.text);
+    }
+}
+
+}  // namespace
 
 int64_t ImportRun::WriteWaypoint(const TourPointRecord &record, uint32_t pointFlags, std::wstring_view symbol,
                                  std::wstring_view name, std::wstring_view description)
@@ -382,29 +479,7 @@ int64_t ImportRun::WriteWaypoint(const TourPointRecord &record, uint32_t pointFl
         return failed();  // the point itself was not written
     if (pointOffset > INT32_MAX)
         return -1;
-    const size_t extraAt = out.size();
-
-    // The PoiExtra with its texts straight behind it: the same bytes as appending the
-    // PoiExtra and then changing its texts, at a fraction of the calls.
-    const std::vector<int32_t> words = BuildPoiExtra(SymbolText(symbol), 0, 0, 0, CurrentTourTime());
-    PutWords(out, words.data(), words.size());
-    const uint32_t version = item->formatVersion;
-    const struct {
-        int index;
-        int32_t tag;
-        std::wstring_view text;
-    } texts[2] = {{PoiNameOffsetIndex(static_cast<uint32_t>(words[0]), version), kTagDataBlock, name},
-                  {PoiNoteOffsetIndex(static_cast<uint32_t>(words[0]), version), kTagNoteBlock, description}};
-    for (const auto &t : texts) {
-        if (t.index < 0 || t.text.empty())
-            continue;
-        // Relative to the point, which stands 36 bytes before the PoiExtra.
-        const int64_t relative = 36 + static_cast<int64_t>(out.size() - extraAt);
-        if (pointOffset + relative > INT32_MAX)
-            break;
-        PatchWord(out, extraAt + 4 * static_cast<size_t>(t.index), static_cast<int32_t>(relative));
-        AppendTextBlock(out, t.tag, static_cast<int32_t>(relative), t.text);
-    }
+    AppendWaypointTrailer(out, pointOffset, item->formatVersion, symbol, name, description);
     if (TourAppend(handle, out) < 0) {
         // Said once, and not while the list's lock is held.
         guard.unlock();
@@ -414,8 +489,7 @@ int64_t ImportRun::WriteWaypoint(const TourPointRecord &record, uint32_t pointFl
     return pointOffset;
 }
 
-void ImportRun::QueueWaypoint(const TourPointRecord &record, uint32_t pointFlags, std::wstring_view symbol,
-                              std::wstring_view name, std::wstring_view description)
+bool ImportRun::StartWriter()
 {
     if (!writes_ && WriteOverlap()) {
         auto writes = std::make_unique<WaypointWrites>();
@@ -426,29 +500,73 @@ void ImportRun::QueueWaypoint(const TourPointRecord &record, uint32_t pointFlags
             ResumeThread(writes_->thread);
         }
     }
-    if (!writes_) {
+    return writes_ != nullptr;
+}
+
+QueuedWaypoint &ImportRun::NextQueuedWaypoint()
+{
+    WaypointBatch &b = writes_->filling;
+    if (b.count == b.slots.size())
+        b.slots.emplace_back();
+    return b.slots[b.count++];
+}
+
+void ImportRun::QueuedWaypointFilled()
+{
+    if (writes_->filling.count >= WaypointWrites::kBatch)
+        HandOverWaypoints();
+}
+
+void ImportRun::QueueWaypoint(const TourPointRecord &record, uint32_t pointFlags, std::wstring_view symbol,
+                              std::wstring_view name, std::wstring_view description)
+{
+    if (!StartWriter()) {
         if (WriteWaypoint(record, pointFlags, symbol, name, description) >= 0)
             waypoints += 1;
         return;
     }
-    WaypointWrites &w = *writes_;
-    w.filling.push_back(
-        QueuedWaypoint{record, pointFlags, std::wstring(symbol), std::wstring(name), std::wstring(description)});
-    if (w.filling.size() >= WaypointWrites::kBatch)
-        HandOverWaypoints();
+    QueuedWaypoint &q = NextQueuedWaypoint();
+    q.record = record;
+    q.flags = pointFlags;
+    q.symbol.assign(symbol);
+    q.name.assign(name);
+    q.description.assign(description);
+    QueuedWaypointFilled();
+}
+
+void ImportRun::QueueWaypointTexts(const TourPointRecord &record, uint32_t pointFlags, std::wstring &symbol,
+                                   std::wstring &name, std::wstring &description)
+{
+    if (!StartWriter()) {
+        if (WriteWaypoint(record, pointFlags, symbol, name, description) >= 0)
+            waypoints += 1;
+        return;
+    }
+    QueuedWaypoint &q = NextQueuedWaypoint();
+    q.record = record;
+    q.flags = pointFlags;
+    q.symbol.swap(symbol);
+    q.name.swap(name);
+    q.description.swap(description);
+    QueuedWaypointFilled();
 }
 
 void ImportRun::HandOverWaypoints()
 {
-    if (!writes_ || writes_->filling.empty())
+    if (!writes_ || writes_->filling.count == 0)
         return;
     WaypointWrites &w = *writes_;
     std::unique_lock<std::mutex> guard(w.lock);
     w.changed.wait(guard, [&w] { return w.batches.size() < WaypointWrites::kBatchesQueued; });
     w.batches.push_back(std::move(w.filling));
     ++w.unwritten;
-    w.filling.clear();
-    w.filling.reserve(WaypointWrites::kBatch);
+    w.filling = WaypointBatch{};
+    if (!w.spare.empty()) {
+        w.filling = std::move(w.spare.back());
+        w.spare.pop_back();
+    } else {
+        w.filling.slots.reserve(WaypointWrites::kBatch);
+    }
     w.changed.notify_all();
 }
 
@@ -458,10 +576,10 @@ void ImportRun::DrainWaypoints()
         return;
     WaypointWrites &w = *writes_;
     std::unique_lock<std::mutex> guard(w.lock);
-    if (!w.filling.empty()) {
+    if (w.filling.count > 0) {
         w.batches.push_back(std::move(w.filling));
         ++w.unwritten;
-        w.filling.clear();
+        w.filling = WaypointBatch{};
         w.changed.notify_all();
     }
     w.changed.wait(guard, [&w] { return w.unwritten == 0; });
@@ -482,12 +600,56 @@ void ImportRun::StopWriter()
     writes_.reset();
 }
 
+// A batch as WriteWaypoint writes its waypoints one by one, in one write: the same bytes, a
+// few calls per batch instead of a dozen per waypoint.
+void ImportRun::WriteWaypoints(const QueuedWaypoint *batch, size_t count)
+{
+    TOURMAP *item = TargetItem();
+    if (!item || writeFailed_ || count == 0)
+        return;
+    std::vector<const TourPointRecord *> records;
+    std::vector<uint32_t> extras;
+    records.reserve(count);
+    extras.reserve(count);
+    for (const QueuedWaypoint &q : std::span(batch, count)) {
+        records.push_back(&q.record);
+        extras.push_back(q.flags & ~(kPointPoiExtra | kPointNumberMask));
+    }
+    size_t written = 0;
+    {
+        WriteErrorScope scope(*target_);
+        auto guard = item->Lock();
+        const uint32_t version = item->formatVersion;
+        WaypointWrites &w = *writes_;
+        written = AppendPoisLocked(*target_, w.bytes, records.data(), extras.data(), count,
+                                   [&](size_t i, int64_t pointOffset, TourBytes &out) {
+                                       const QueuedWaypoint &q = batch[i];
+                                       AppendWaypointTrailer(out, pointOffset, version, q.symbol, q.name,
+                                                             q.description);
+                                   });
+        // The sync at the end of the import goes faster when most of the list is on the disk
+        // already; meanwhile the parser reads on.
+        w.unsynced += static_cast<int64_t>(w.bytes.size());
+        if (written > 0 && w.unsynced >= WaypointWrites::kSyncBytes) {
+            FlushFileBuffers(item->file.get());
+            w.unsynced = 0;
+        }
+    }
+    waypoints += static_cast<int32_t>(written);
+    if (written < count) {
+        // A list that can no longer be written (a full disk, a drive gone) or that would pass
+        // 2 GB ends the import here.
+        writeFailed_ = written == 0;
+        Cancel(false);
+    }
+}
+
 DWORD WINAPI ImportRun::WriterMain(void *parameter)
 {
     auto *run = static_cast<ImportRun *>(parameter);
     WaypointWrites &w = *run->writes_;
     for (;;) {
-        std::vector<QueuedWaypoint> batch;
+        WaypointBatch batch;
         {
             std::unique_lock<std::mutex> guard(w.lock);
             w.changed.wait(guard, [&w] { return w.closing || !w.batches.empty(); });
@@ -497,11 +659,13 @@ DWORD WINAPI ImportRun::WriterMain(void *parameter)
             w.batches.pop_front();
             w.changed.notify_all();
         }
-        for (const QueuedWaypoint &q : batch)
-            if (run->WriteWaypoint(q.record, q.flags, q.symbol, q.name, q.description) >= 0)
-                run->waypoints += 1;
+        run->WriteWaypoints(batch.slots.data(), batch.count);
         std::lock_guard<std::mutex> guard(w.lock);
         --w.unwritten;
+        if (w.spare.size() < WaypointWrites::kBatchesSpare) {
+            batch.count = 0;
+            w.spare.push_back(std::move(batch));
+        }
         w.changed.notify_all();
     }
 }

@@ -21,6 +21,7 @@
 class OpenTour;
 class TOURMAP;
 class XmlParser;
+struct QueuedWaypoint;
 struct ProgressWindow;
 
 // Chunk sizes the readers feed their parsers with.
@@ -85,6 +86,9 @@ protected:
     // `waypoints` once written. The reader drains them before it writes anything itself.
     void QueueWaypoint(const TourPointRecord &record, uint32_t pointFlags, std::wstring_view symbol,
                        std::wstring_view name, std::wstring_view description);
+    // The same, taking the texts: the strings handed in come back holding others' left-overs.
+    void QueueWaypointTexts(const TourPointRecord &record, uint32_t pointFlags, std::wstring &symbol,
+                            std::wstring &name, std::wstring &description);
     void DrainWaypoints();
 
 private:
@@ -95,24 +99,33 @@ private:
     // The end of an import that writes a list beside the one it replaces: the new list
     // takes the old one's place, or the old one stays as it was and the reason is said.
     void ReplaceOrKeep();
+    bool SourceIsLocalFile() const;
     bool OpenSourceReads();
     void CloseSource();
     std::wstring WhyNothingWasRead();
     void StopWriter();
     void HandOverWaypoints();
+    bool WaitForRead();
+    FeedEnd FeedChunks(XmlParser &parser, uint32_t chunkBytes);
+    bool StartWriter();
+    QueuedWaypoint &NextQueuedWaypoint();
+    void QueuedWaypointFilled();
+    void WriteWaypoints(const QueuedWaypoint *batch, size_t count);
     static DWORD WINAPI WriterMain(void *parameter);
 
     std::unique_ptr<OpenTour> target_;
     std::wstring sourcePath_;
     std::wstring targetPath_;
     HANDLE source_ = INVALID_HANDLE_VALUE;
-    // The reads of the source run on a thread of their own that a cancel can leave behind.
+    // The reads of the source run on a thread of their own that a cancel can leave behind
+    // (but for a file on a local fixed disk).
     std::shared_ptr<struct SourceReads> reads_;
     HANDLE cancelEvent_ = nullptr;
     // Where the list is written when it replaces an existing one (empty: written in place).
     std::wstring writePath_;
     bool replaces_ = false;
     bool errorSaid_ = false;
+    bool readAhead_ = false;  // inside FeedSource
     // The queued waypoints: the batch being filled (reader) and those handed to the writer.
     std::unique_ptr<struct WaypointWrites> writes_;
     std::shared_ptr<ProgressWindow> progress_;

@@ -71,7 +71,9 @@ void StoreCounters(const OpenTour &tour)
     store.WriteWord(L"Distance", tour.state.distance);
 }
 
-bool InCurrentCell(const OpenTour &tour, int32_t longitude, int32_t latitude)
+// The tour, or the cells of a run of points not yet written.
+template <class Cells>
+bool InCurrentCell(const Cells &tour, int32_t longitude, int32_t latitude)
 {
     return tour.cellOffset >= 1 && longitude >= tour.cellLeft && longitude <= tour.cellRight &&
            latitude >= tour.cellBottom && latitude <= tour.cellTop;
@@ -235,6 +237,104 @@ bool AppendPointLocked(OpenTour &tour, int32_t longitude, int32_t latitude, int3
     }
     tour.state.pointCounter += 1;
     return true;
+}
+
+size_t AppendPoisLocked(OpenTour &tour, TourBytes &out, const TourPointRecord *const *records,
+                        const uint32_t *extraFlags, size_t count, const PoiTrailerAppender &trailer)
+{
+    TOURMAP *item = tour.item;
+    if (count == 0 || !item || !item->file.valid())
+        return 0;
+    if (tour.bufferedWords > 0 && !WriteOutPoints(tour))
+        return 0;
+    void *h = item->file.get();
+    const int64_t base = TourFileSize(h);
+    if (base < 0) {
+        ShowWriteError(tour, item->path);
+        return 0;
+    }
+    // The cells as they stand after each point; the tour's own change only once all is written.
+    struct {
+        int32_t cellOffset, cellLeft, cellTop, cellRight, cellBottom;
+    } cells{tour.cellOffset, tour.cellLeft, tour.cellTop, tour.cellRight, tour.cellBottom};
+    TourBox box = item->boundingBox;
+    bool boxWidened = false;
+    bool earlierCellEnds = false;
+    int32_t earlierCellLength = 0;
+    const uint32_t firstNumber = tour.state.pointCounter;
+
+    out.clear();
+    size_t written = 0;
+    for (; written < count; ++written) {
+        const TourPointRecord &source = *records[written];
+        if (!InCurrentCell(cells, source.longitude, source.latitude)) {
+            const int64_t at = base + static_cast<int64_t>(out.size());
+            if (at > INT32_MAX)
+                break;
+            if (cells.cellOffset >= 1) {
+                const int32_t length = static_cast<int32_t>(at - cells.cellOffset - kCellRecordBytes);
+                if (cells.cellOffset >= base) {
+                    PatchWord(out, static_cast<size_t>(cells.cellOffset - base) + 20, length);
+                } else {
+                    earlierCellEnds = true;
+                    earlierCellLength = length;
+                }
+            }
+            const TourCell cell = CellOf(source.longitude, source.latitude);
+            AppendCellRecord(out, cell, 0);
+            WidenBox(box, cell);
+            boxWidened = true;
+            cells.cellOffset = static_cast<int32_t>(at);
+            cells.cellLeft = cell.left;
+            cells.cellTop = cell.top;
+            cells.cellRight = cell.right;
+            cells.cellBottom = cell.bottom;
+        }
+        const int64_t pointOffset = base + static_cast<int64_t>(out.size());
+        if (pointOffset > INT32_MAX)
+            break;
+        TourPointRecord point;
+        point.longitude = source.longitude;
+        point.latitude = source.latitude;
+        point.altitude = source.altitude;
+        point.speedFixSats = (source.speedFixSats & 0xFF000000u) | (3u << 16) | (source.speedFixSats & 0xFFFFu);
+        point.time = source.time;
+        const uint32_t number = firstNumber + static_cast<uint32_t>(written);
+        point.flags = static_cast<int32_t>((number & kPointNumberMask) | extraFlags[written] | kPointPoiExtra);
+        FillPointUtm(point);
+        AppendPointRecord(out, point);
+        trailer(written, pointOffset, out);
+    }
+    if (written == 0)
+        return 0;
+
+    bool ok;
+    {
+        TourWriteBatch batch(h);
+        ok = batch.start() == base && batch.Append(out) == base;
+        if (ok && earlierCellEnds)
+            ok = batch.WriteWordAt(tour.cellOffset + 20, earlierCellLength);
+        if (ok && boxWidened && item->formatVersion >= 8 && TourHasBoxBlock(h)) {
+            TourBytes boxBytes;
+            AppendBoxBlock(boxBytes, box);
+            ok = batch.WriteAt(kOffsetBox, boxBytes.data(), static_cast<uint32_t>(boxBytes.size()));
+        }
+        ok = ok && batch.Commit();
+    }
+    TourSeekEnd(h);
+    if (!ok) {
+        ShowWriteError(tour, item->path);
+        return 0;
+    }
+    item->boundingBox = box;
+    tour.cellOffset = cells.cellOffset;
+    tour.cellLeft = cells.cellLeft;
+    tour.cellTop = cells.cellTop;
+    tour.cellRight = cells.cellRight;
+    tour.cellBottom = cells.cellBottom;
+    tour.state.pointCounter = firstNumber + static_cast<uint32_t>(written);
+    tour.lastPointOffset = -1;
+    return written;
 }
 
 TourTime LastTimeMark()

@@ -2,6 +2,8 @@
 // share. Writers outside use AppendPoint and WriteOutPoints (tours/open_tour.h).
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include "tours/open_tour.h"
@@ -36,3 +38,15 @@ bool AppendWords(OpenTour &tour, const TourBytes &bytes);
 bool AppendPointLocked(OpenTour &tour, int32_t longitude, int32_t latitude, int32_t altitude, int32_t speed,
                        bool poi, uint32_t extraFlags, const TourPointRecord *sourceRecord, bool flush,
                        const PoiTrailerMaker &trailer);
+
+// Appends imported waypoints with the item's lock held: each point record as AppendPoint
+// numbers and builds it from its source record (with the cell record before it when it leaves
+// the current cell), then what `trailer` appends behind it, given the point's offset. The
+// records go out in one write, then the header words they change (the last earlier cell's
+// length, the box), all or nothing: the file holds the bytes that appending them one by one
+// gives. Returns how many were written: all of them, fewer when the file would pass 2 GB,
+// 0 when the write failed (said).
+using PoiTrailerAppender = std::function<void(size_t index, int64_t pointOffset, TourBytes &out)>;
+// `bytes` is the caller's buffer for the records (its memory kept from one run to the next).
+size_t AppendPoisLocked(OpenTour &tour, TourBytes &bytes, const TourPointRecord *const *records,
+                        const uint32_t *extraFlags, size_t count, const PoiTrailerAppender &trailer);

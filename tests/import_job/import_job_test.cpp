@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cwctype>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "tours/formats.h"
 #include "tours/import_entry.h"
 #include "tours/open_tour.h"
+#include "tours/tour_format_ops.h"
 
 using importtest::ImportTest;
 using importtest::ReadImported;
@@ -500,6 +502,32 @@ std::string ManyWaypoints(int count, bool whole)
     return gpx;
 }
 
+// Caches of a pocket query spread over many cells, now and then back in an earlier one, with
+// descriptions, hints and waypoints without texts: a batch of the writer starts and ends cells.
+std::string SpreadCaches(int count)
+{
+    std::string gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.0\" "
+                      "xmlns:groundspeak=\"http://www.groundspeak.com/cache/1/0/1\">\n";
+    for (int i = 0; i < count; ++i) {
+        const double lat = 47.0 + (i * 37 % 101) * 0.03 + i * 1e-6;
+        const double lon = 9.0 + (i * 53 % 89) * 0.05;
+        const std::string n = std::to_string(i);
+        gpx += " <wpt lat=\"" + std::to_string(lat) + "\" lon=\"" + std::to_string(lon) + "\"><time>2026-12-" +
+               std::to_string(1 + i % 28) + "T10:00:00Z</time><name>SP" + n + "</name>";
+        if (i % 7 != 3)
+            gpx += "<sym>" + std::string(i % 2 ? "Geocache" : "Geocache Found") + "</sym>";
+        if (i % 5 != 0) {
+            gpx += "<groundspeak:cache><groundspeak:name>Cache \xC3\xA4 " + n +
+                   "</groundspeak:name><groundspeak:long_description>Line one\nline two &amp; " +
+                   std::string(static_cast<size_t>(i % 300), 'x') +
+                   "</groundspeak:long_description><groundspeak:encoded_hints>Hint " + n +
+                   "</groundspeak:encoded_hints></groundspeak:cache>";
+        }
+        gpx += "</wpt>\n";
+    }
+    return gpx + "</gpx>\n";
+}
+
 TEST_F(ImportJobTest, CancelEndsAnImportWhoseSourceStallsAndKeepsWhatWasRead)
 {
     // The earlier list of the name.
@@ -546,7 +574,9 @@ TEST_F(ImportJobTest, WritingWhileParsingGivesTheSameBytes)
         std::string bytes;
     };
     std::vector<Source> sources = {{"generated.gpx", ManyWaypoints(3000, true)},
-                                   {"cut.gpx", ManyWaypoints(500, false)}};
+                                   {"cut.gpx", ManyWaypoints(500, false)},
+                                   {"spread.gpx", SpreadCaches(2500)},
+                                   {"spread_cut.gpx", SpreadCaches(700).substr(0, 150000)}};
     for (const char *fixture : {"gpx/pocket_query_10.gpx", "gpx/pocket_query_11.gpx", "gpx/handheld_marks.gpx",
                                 "gpx/track_only.gpx", "loc/geocaches.loc", "loc/broken_middle.loc"}) {
         const std::string f = fixture;
@@ -576,6 +606,86 @@ TEST_F(ImportJobTest, WritingWhileParsingGivesTheSameBytes)
                                           << " bytes)";
     }
     SetTourClock(nullptr);
+}
+
+// A cancelled import keeps what it read, walkable and the same bytes whichever way it was
+// written: the source stalls after its first waypoints, the import is cancelled there.
+TEST_F(ImportJobTest, CancelledImportKeepsTheSameBytesWritingWhileParsing)
+{
+    const std::string given = SpreadCaches(1200).substr(0, 400000);
+    const size_t lastEnd = given.rfind("</wpt>");
+    ASSERT_NE(lastEnd, std::string::npos);
+    const size_t lastName = given.rfind("<name>SP", lastEnd);
+    const int last = std::stoi(given.substr(lastName + 8));
+    // The name a list stores: the cache's title where there is one.
+    const std::wstring lastStored = last % 5 ? L"Cache \u00e4 " + std::to_wstring(last) : L"SP" + std::to_wstring(last);
+    SetTourClock(&FixedClock);
+    TourBytes lists[2];
+    size_t counts[2] = {};
+    for (int overlap = 0; overlap < 2; ++overlap) {
+        SCOPED_TRACE(overlap);
+        SetImportWriteOverlap(overlap == 1);
+        messages.messages.clear();
+        StalledSource stalled;
+        const std::wstring source = folder.File(L"cancel" + std::to_wstring(overlap) + L".gpx");
+        ASSERT_TRUE(stalled.Create(source, given));
+        ASSERT_TRUE(StartImport(source));
+        const std::wstring target = TargetOf(source);
+        const DWORD start = GetTickCount();
+        while (!HoldsName(target, lastStored) && GetTickCount() - start < 30000)
+            Sleep(5);
+        ASSERT_TRUE(HoldsName(target, lastStored)) << "the import did not read the pipe";
+        AbortImports(false);
+        EXPECT_TRUE(WaitForImports(10000));
+        stalled.Release();
+        const auto list = ReadImported(target);
+        EXPECT_TRUE(list.walked);
+        counts[overlap] = list.waypoints.size();
+        ASSERT_FALSE(list.waypoints.empty());
+        EXPECT_EQ(list.waypoints.back().name, lastStored) << "the last waypoint given is in the list";
+        lists[overlap] = ReadBytes(target);
+    }
+    SetImportWriteOverlap(true);
+    SetTourClock(nullptr);
+    EXPECT_EQ(counts[0], counts[1]);
+    EXPECT_EQ(counts[0], static_cast<size_t>(last + 1));
+    ASSERT_GT(lists[0].size(), static_cast<size_t>(kOffsetBox));
+    ASSERT_GT(lists[1].size(), static_cast<size_t>(kOffsetBox));
+    std::fill(lists[0].begin() + kOffsetAttributes, lists[0].begin() + kOffsetBox, 0);
+    std::fill(lists[1].begin() + kOffsetAttributes, lists[1].begin() + kOffsetBox, 0);
+    EXPECT_TRUE(lists[0] == lists[1]) << "the lists differ (" << lists[0].size() << " and " << lists[1].size()
+                                      << " bytes)";
+}
+
+// A disk that fills up in the middle of a GPX import, written both ways: the write error is
+// said once, the counts say the import ended early, and the list holds exactly the waypoints
+// counted, walkable.
+TEST_F(ImportJobTest, DiskFullDuringTheImportKeepsTheWaypointsCounted)
+{
+    const std::string gpx = SpreadCaches(3000);
+    for (int overlap = 0; overlap < 2; ++overlap) {
+        SCOPED_TRACE(overlap);
+        SetImportWriteOverlap(overlap == 1);
+        messages.messages.clear();
+        std::atomic<int64_t> room{400000};
+        SetTourWriteHook([&room](uint32_t bytes) {
+            return (room -= bytes) >= 0 ? int64_t{bytes} : int64_t{-1};
+        });
+        const std::wstring file = Write(L"full" + std::to_wstring(overlap) + L".gpx", gpx);
+        const bool started = RunImport(file);
+        SetTourWriteHook({});
+        SetImportWriteOverlap(true);
+        ASSERT_TRUE(started);
+        const auto list = ReadImported(TargetOf(file));
+        EXPECT_TRUE(list.walked);
+        EXPECT_GT(list.waypoints.size(), 0u);
+        EXPECT_LT(list.waypoints.size(), 3000u);
+        const std::vector<std::wstring> texts = MessageTexts();
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[0], L"Error while writing file " + TargetOf(file) + L"!");
+        EXPECT_EQ(texts[1], L"The import ended early: only 0 track points and " +
+                                std::to_wstring(list.waypoints.size()) + L" waypoints/POI's were imported.");
+    }
 }
 
 TEST(ProgressWindowTest, BarTextAndClosing)

@@ -1,6 +1,9 @@
 // GPX import throughput and memory against a plain Expat parse of the same file.
 //   importbench [caches] [runs] [sync]   sync: each waypoint written at once, as before the
 //                                        writer thread
+//   importbench e2e caches runs file   a pocket query handed to the running program as a
+//                                    second start does; the time from the end of the hand-over
+//                                    to the counts message (the file is left for other readers)
 //   importbench select [caches...]   selecting the imported list with the roadbook shown: the
 //                                    user-interface thread's steps and when the rows are there
 // Writes a generated pocket query (GPX 1.0 with the geocache extension: HTML descriptions,
@@ -28,6 +31,7 @@
 #include "tools/bench_pocket_query.h"
 #include "tools/bench_poi_counter.h"
 #include "tools/bench_store.h"
+#include "tools/process_windows.h"
 #include "tours/gpx_reader.h"
 #include "tours/import_job.h"
 #include "tours/open_tour.h"
@@ -302,6 +306,102 @@ int SelectBench(int caches, const std::wstring &folder, BenchRoadbook &roadbook)
     return 0;
 }
 
+// The first message box of the process after the hand-over: an OK button, no progress bar.
+HWND FindMessageBox(DWORD processId)
+{
+    return FindProcessWindowIf(processId, [](HWND w) {
+        wchar_t cls[16] = {};
+        GetClassNameW(w, cls, 16);
+        return IsWindowVisible(w) && wcscmp(cls, L"#32770") == 0 && GetDlgItem(w, IDOK) &&
+               !FindWindowExW(w, nullptr, L"msctls_progress32", nullptr) && !GetDlgItem(w, IDC_LANGUAGE_ENGLISH);
+    });
+}
+
+std::wstring MessageText(HWND box)
+{
+    std::wstring all;
+    for (HWND c = FindWindowExW(box, nullptr, L"Static", nullptr); c; c = FindWindowExW(box, c, L"Static", nullptr)) {
+        wchar_t text[512] = {};
+        GetWindowTextW(c, text, 512);
+        all += text;
+    }
+    return all;
+}
+
+int EndToEnd(int caches, int runs, const std::wstring &gpx)
+{
+    if (!benchgpx::WritePocketQuery(gpx, caches))
+        return 1;
+    const std::wstring exe = RunningProgramFolder() + L"Halvern.exe";
+    std::wstring line = L"\"" + exe + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION program{};
+    if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, RunningProgramFolder().c_str(),
+                        &si, &program))
+        return 1;
+    HWND window = nullptr;
+    for (const double t0 = Seconds(); !window && Seconds() - t0 < 60;) {
+        if (HWND dialog = FindLanguageChoice(program.dwProcessId))
+            PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        window = FindProcessWindow(program.dwProcessId, L"Halvern", nullptr, true);
+        Sleep(5);
+    }
+    if (!window)
+        return 1;
+    double best = 1e30;
+    for (int run = 0; run < runs; ++run) {
+        std::wstring second = L"\"" + exe + L"\" \"" + gpx + L"\"";
+        PROCESS_INFORMATION pi{};
+        const double t0 = Seconds();
+        if (!CreateProcessW(exe.c_str(), second.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                            RunningProgramFolder().c_str(), &si, &pi))
+            return 1;
+        WaitForSingleObject(pi.hProcess, 60000);
+        const double handedOver = Seconds();
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        // The counts message ends the import; other notes are answered on the way.
+        HWND box = nullptr;
+        std::wstring text;
+        while (Seconds() - t0 < 120) {
+            box = FindMessageBox(program.dwProcessId);
+            if (box) {
+                text = MessageText(box);
+                if (text.find(L"imported") != std::wstring::npos)
+                    break;
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+                while (FindMessageBox(program.dwProcessId) == box)
+                    Sleep(1);
+                box = nullptr;
+            }
+            Sleep(1);
+        }
+        const double end = Seconds();
+        if (!box)
+            return 1;
+        std::printf("run %d: hand-over %.3f s, import after it %.3f s (%ls)\n", run + 1, handedOver - t0,
+                    end - handedOver, text.c_str());
+        best = std::min(best, end - handedOver);
+        // Whatever follows the counts is answered before the next run.
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        for (double quiet = Seconds(); Seconds() - quiet < 1.0;) {
+            if (HWND next = FindMessageBox(program.dwProcessId)) {
+                PostMessageW(next, WM_COMMAND, IDOK, 0);
+                quiet = Seconds();
+            }
+            Sleep(10);
+        }
+    }
+    std::printf("end to end, %d caches: import %.3f s after the hand-over (best of %d)\n", caches, best, runs);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(program.hProcess, 20000) != WAIT_OBJECT_0)
+        TerminateProcess(program.hProcess, 1);
+    CloseHandle(program.hThread);
+    CloseHandle(program.hProcess);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -322,6 +422,11 @@ int main(int argc, char **argv)
         SetTourSettings(nullptr);
         RemoveDirectoryW(folder.c_str());
         return rc;
+    }
+    if (argc > 4 && std::string(argv[1]) == "e2e") {
+        const std::string file = argv[4];
+        return EndToEnd(std::max(1, std::atoi(argv[2])), std::max(1, std::atoi(argv[3])),
+                        std::wstring(file.begin(), file.end()));
     }
     const int caches = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
