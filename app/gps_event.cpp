@@ -174,6 +174,7 @@ void HandleGpsEvent()
     InvalidateViewIfActive(Views().geoCaching);
     if (Views().mapFix && IsViewActive(Views().tracking))
         Views().mapFix();
+    InvalidateViewIfActive(Views().profile);
     InvalidateViewIfActive(Views().infoBar);
 
     snapshot.newPosition = 0;

@@ -446,7 +446,7 @@ MainWindowContext *MainContext(HWND window)
 
 void AdjustMenu(HMENU menu, const MainWindowContext &context)
 {
-    static const UINT removed[] = {IDM_VIEW_PROFILE, IDM_KEY_CTRL_G,     IDM_DESTINATION_GUIDE,
+    static const UINT removed[] = {IDM_KEY_CTRL_G,     IDM_DESTINATION_GUIDE,
                                    IDM_ENTER_POSITION, IDM_RESERVED_220, IDM_RESERVED_40232, IDM_RESERVED_40183};
     for (UINT id : removed)
         DeleteMenu(menu, id, MF_BYCOMMAND);

@@ -118,6 +118,8 @@ struct AppConfig {
     bool skipFoundCaches = true;
     // Our own "MapTileFolder": a folder of map tiles beside the "OSMtiles" folders.
     std::wstring mapTileFolder;
+    // Our own "TileServer": the address template of a tile server; empty = no network at all.
+    std::wstring tileServer;
     float clockOffset = 255.0f;
     std::wstring languageCode = L"DEU";
     // Options property sheet state (served by the message loop).

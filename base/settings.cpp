@@ -42,6 +42,8 @@ constexpr float kClockOff = 255.0f;
 constexpr const wchar_t *kCombinedGnssValue = L"CombinedGNSS";
 constexpr const wchar_t *kMapTileFolderValue = L"MapTileFolder";
 constexpr size_t kMapTileFolderBytes = 2 * 260;
+constexpr const wchar_t *kTileServerValue = L"TileServer";
+constexpr size_t kTileServerBytes = 2 * 1024;
 constexpr const wchar_t *kTrackDistanceValue = L"TrackDistance";
 constexpr const wchar_t *kSkipFoundValue = L"SkipFound";
 constexpr const wchar_t *kTrackIntervalValue = L"TrackInterval";
@@ -160,6 +162,7 @@ void LoadPortAndLanguage(AppConfig &config, SettingsStore &store)
     config.combinedGnss = WordOr(store, kCombinedGnssValue, 0) != 0;
     LoadTrackSettings(config, store);
     LoadMapTileFolder(config, store);
+    LoadTileServer(config, store);
 
     std::wstring language;
     if (!store.ReadText(L"LAN", kLanguageBytes, language) || !IsLanguageCode(language))
@@ -340,6 +343,17 @@ void LoadMapTileFolder(AppConfig &config, SettingsStore &store)
 void SaveMapTileFolder(const AppConfig &config, SettingsStore &store)
 {
     store.WriteText(kMapTileFolderValue, config.mapTileFolder);
+}
+
+void LoadTileServer(AppConfig &config, SettingsStore &store)
+{
+    if (!store.ReadText(kTileServerValue, kTileServerBytes, config.tileServer))
+        config.tileServer.clear();
+}
+
+void SaveTileServer(const AppConfig &config, SettingsStore &store)
+{
+    store.WriteText(kTileServerValue, config.tileServer);
 }
 
 void SaveLanguage(const AppConfig &config, SettingsStore &store)

@@ -37,6 +37,9 @@ void SaveTrackSettings(const AppConfig &config, SettingsStore &store = SettingsR
 // "MapTileFolder", our own: the map's tile folder of the user's choice (none when missing).
 void LoadMapTileFolder(AppConfig &config, SettingsStore &store = SettingsRegistry());
 void SaveMapTileFolder(const AppConfig &config, SettingsStore &store = SettingsRegistry());
+// "TileServer", our own: the tile server's address template (none when missing).
+void LoadTileServer(AppConfig &config, SettingsStore &store = SettingsRegistry());
+void SaveTileServer(const AppConfig &config, SettingsStore &store = SettingsRegistry());
 // "LAN": the language code alone (the first-start choice stores it at once).
 void SaveLanguage(const AppConfig &config, SettingsStore &store = SettingsRegistry());
 // "Folders": the folder list joined by ";".

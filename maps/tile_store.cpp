@@ -144,6 +144,20 @@ void TileStore::SetFolders(std::vector<std::wstring> searchFolders, std::wstring
     wake_.notify_all();
 }
 
+void TileStore::SetServerFolder(std::wstring folder)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    serverFolder_ = std::move(folder);
+}
+
+void TileStore::Forget(const mercator::TileId &tile)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    const auto it = entries_.find(KeyOf(tile));
+    if (it != entries_.end() && it->second.state == TileState::kMissing)
+        entries_.erase(it);
+}
+
 void TileStore::SetNotify(std::function<void()> notify)
 {
     std::lock_guard<std::mutex> guard(lock_);
@@ -245,6 +259,13 @@ void TileStore::FindFolders(const std::vector<std::wstring> &search, const std::
             if (std::find(found.begin(), found.end(), f) == found.end())
                 found.push_back(f);
     }
+    std::wstring server;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        server = serverFolder_;
+    }
+    if (!server.empty() && IsFolder(server) && std::find(found.begin(), found.end(), server) == found.end())
+        found.push_back(server);
     std::wstring attribution;
     for (const std::wstring &f : found) {
         const std::wstring text = ReadAttribution(f);

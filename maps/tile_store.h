@@ -46,6 +46,11 @@ public:
     // Looks for "OSMtiles" folders below the search folders (on the worker) and uses them
     // after `chosen` (when not empty). Forgets every cached tile.
     void SetFolders(std::vector<std::wstring> searchFolders, std::wstring chosen);
+    // The cache folder of a tile server, read after the other folders ("" for none). Takes
+    // effect with the next SetFolders.
+    void SetServerFolder(std::wstring folder);
+    // A tile found missing is looked for again (the server's copy has arrived). Any thread.
+    void Forget(const mercator::TileId &tile);
     // Called on the worker after a tile was decoded (or found missing); it must only post.
     void SetNotify(std::function<void()> notify);
 
@@ -90,6 +95,7 @@ private:
     bool foldersPending_ = false;
     std::vector<std::wstring> searchFolders_;
     std::wstring chosenFolder_;
+    std::wstring serverFolder_;
     std::vector<std::wstring> folders_;
     std::wstring attribution_;
     uint64_t generation_ = 0;  // a folder change drops what was decoded before it

@@ -13,10 +13,12 @@
 #include "base/settings.h"
 #include "geo/coord_text.h"
 #include "manager/guidance_state.h"
+#include "maps/tile_fetch_rules.h"
 #include "resources/resource_ids.h"
 #include "views/layout.h"
 #include "views/navigation_view.h"
 #include "views/roadbook.h"
+#include "views/tracking_view.h"
 #include "views/view_registry.h"
 
 namespace {
@@ -100,10 +102,30 @@ void SetPresentationControls(HWND page)
     Mark(page, kUnitButtons, unit < 2 ? unit : 2);
     Tick(page, IDC_CACHE_COORDS, (app.navigationOptions & kCacheCoordinates) != 0);
     Tick(page, IDC_SKIP_FOUND, GetAppConfig().skipFoundCaches);
+    SetDlgItemTextW(page, IDC_TILE_SERVER, GetAppConfig().tileServer.c_str());
+}
+
+// The tile server's address: empty, or one the fetcher can use; a bad one is said and keeps
+// the page open with nothing applied.
+bool TileServerField(HWND page, std::wstring &address)
+{
+    address = DialogItemText(page, IDC_TILE_SERVER);
+    address.erase(0, address.find_first_not_of(L" \t"));
+    address.erase(address.find_last_not_of(L" \t") + 1);
+    if (address.empty() || TileTemplateUsable(address))
+        return true;
+    ui::ShowMessage(IDS_TILE_SERVER_INVALID, IDS_PRESENTATION, MB_OK | MB_ICONWARNING);
+    HWND field = GetDlgItem(page, IDC_TILE_SERVER);
+    SetFocus(field);
+    SendMessageW(field, EM_SETSEL, 0, -1);
+    return false;
 }
 
 bool ApplyPresentation(HWND page)
 {
+    std::wstring tileServer;
+    if (!TileServerField(page, tileServer))
+        return false;
     // The tile folder first: a newly typed folder that is not there is named and nothing is
     // applied (one stored before may be on a card that is out just now).
     std::wstring tiles = DialogItemText(page, IDC_MAP_TILE_FOLDER);
@@ -127,6 +149,7 @@ bool ApplyPresentation(HWND page)
         SaveMapTileFolder(config);
     }
 
+    GetAppConfig().tileServer = tileServer;
     AppState &app = GetAppState();
     app.viewFlags = (app.viewFlags & ~kCoordFormatMask) | (MarkedIndex(page, kCoordButtons) << kCoordFormatShift);
 
@@ -370,6 +393,9 @@ void CloseOptions(bool cancelled)
     SaveAll(config);
     SaveFolders(config);
     SaveTrackSettings(config);
+    SaveTileServer(config);
+    if (auto *map = dynamic_cast<TrackingView *>(Views().tracking))
+        map->RefreshTileFolders();
     LayoutViews();
     InvalidateActiveViews();
     config.optionsSheetCloseRequest = 1;

@@ -7,6 +7,7 @@
 #include "views/field_note_menu.h"
 #include "views/layout.h"
 #include "views/roadbook.h"
+#include "views/tracking_view.h"
 #include "views/view.h"
 #include "views/view_registry.h"
 
@@ -260,8 +261,9 @@ void ResetFirstViewAreaPaint()
 
 LRESULT CALLBACK ChildWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    // The map takes its mouse and tile messages first while it is shown.
-    if (message != WM_PAINT && Views().mapMessage && IsViewActive(Views().tracking)) {
+    // The map takes its mouse and tile messages first while it is shown (above the profile: tiles only).
+    const bool mapShown = IsViewActive(Views().tracking) || (message == UM_MAPTILES && IsViewActive(Views().profile));
+    if (message != WM_PAINT && Views().mapMessage && mapShown) {
         LRESULT result = 0;
         if (Views().mapMessage(window, message, wParam, lParam, result))
             return result;

@@ -19,6 +19,7 @@
 #include "manager/guidance_state.h"
 #include "maps/clip.h"
 #include "maps/scale_bar.h"
+#include "maps/tile_fetch_rules.h"
 #include "tours/field_notes_file.h"
 #include "tours/poi_editor.h"
 #include "tours/track_recording.h"
@@ -127,6 +128,7 @@ TrackingView::~TrackingView()
 {
     SaveState(SettingsRegistry());
     RemoveFirstScreenHint(hint_);
+    fetcher_.reset();  // its notify reaches the tile store
     tiles_.reset();
     base_.Release();
     frame_.Release();
@@ -218,7 +220,7 @@ bool TrackingView::LoadWorldMap(const std::wstring &path, bool tell)
 
 namespace {
 
-// The search folders, then the chosen tile folder.
+// The search folders, then the chosen tile folder and the tile server's address.
 std::vector<std::wstring> TileFolderKey()
 {
     const AppConfig &config = GetAppConfig();
@@ -227,6 +229,7 @@ std::vector<std::wstring> TileFolderKey()
         if (!config.folders[i].empty())
             key.push_back(config.folders[i]);
     key.push_back(config.mapTileFolder);
+    key.push_back(config.tileServer);
     return key;
 }
 
@@ -236,8 +239,48 @@ void TrackingView::RefreshTileFolders()
 {
     ++generation_;
     folderKey_ = TileFolderKey();
-    std::vector<std::wstring> search(folderKey_.begin(), folderKey_.end() - 1);
-    tiles_->SetFolders(std::move(search), folderKey_.back());
+    const AppConfig &config = GetAppConfig();
+    std::vector<std::wstring> search(folderKey_.begin(), folderKey_.end() - 2);
+    // Tiles from the server go below the first search folder; no address, no fetcher.
+    const std::wstring cache = search.empty() || !TileTemplateUsable(config.tileServer)
+                                   ? std::wstring()
+                                   : TileServerCacheFolder(search.front(), config.tileServer);
+    if (cache.empty()) {
+        fetcher_.reset();
+    } else if (!fetcher_ || fetcher_->GetSettings().urlTemplate != config.tileServer ||
+               fetcher_->GetSettings().cacheFolder != cache) {
+        fetcher_.reset();
+        for (size_t at = cache.find(L'\\', 3);; at = cache.find(L'\\', at + 1)) {
+            CreateDirectoryW(cache.substr(0, at).c_str(), nullptr);
+            if (at == std::wstring::npos)
+                break;
+        }
+        TileFetcher::Settings settings;
+        settings.urlTemplate = config.tileServer;
+        settings.cacheFolder = cache;
+        fetcher_ = std::make_unique<TileFetcher>(settings);
+        TileStore *store = tiles_.get();
+        HWND area = hostWindow;
+        fetcher_->SetNotify([store, area](const mercator::TileId &tile) {
+            store->Forget(tile);
+            PostMessageW(area, UM_MAPTILES, 0, 0);
+        });
+    }
+    tiles_->SetServerFolder(cache);
+    tiles_->SetFolders(std::move(search), config.mapTileFolder);
+}
+
+void TrackingView::WantServerTiles(int x0, int y0, int x1, int y1)
+{
+    if (!fetcher_)
+        return;
+    std::vector<mercator::TileId> wanted;
+    for (const mercator::TileId &tile : TilesWithRing(zoom_, x0, y0, x1, y1)) {
+        TileState state = TileState::kUnknown;
+        if (!tiles_->Find(tile, &state, false) && state != TileState::kQueued)
+            wanted.push_back(tile);
+    }
+    fetcher_->Want(wanted);
 }
 
 double TrackingView::WorldPixels() const
@@ -604,6 +647,7 @@ bool TrackingView::DrawTiles(HDC target, int w, int h)
                 covered = false;
         }
     DeleteDC(source);
+    WantServerTiles(x0, y0, x1, y1);
     return covered;
 }
 
@@ -934,6 +978,16 @@ void TrackingView::DrawOverlays(HDC target, int w, int h)
         LineTo(target, x + bar.pixels, y - 5 * s - 1);
         RECT text = {x + 3 * s, y - 18 * s, x + 200 * s, y - 2 * s};
         DrawTextW(target, bar.label.c_str(), -1, &text, DT_SINGLELINE | DT_BOTTOM | DT_NOCLIP);
+    }
+    // Tiles wanted from the server but no answer: one line at the top says so.
+    if (fetcher_ && fetcher_->Offline()) {
+        const std::wstring line = LoadText(IDS_MAP_OFFLINE);
+        RECT box = {0, 0, w, 16 * s};
+        HBRUSH pale = CreateSolidBrush(RGB(255, 244, 214));
+        FillRect(target, &box, pale);
+        DeleteObject(pale);
+        RECT text = {6 * s, 0, w - 6 * s, 16 * s};
+        DrawTextW(target, line.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     }
     // The tile folders' attribution at the bottom right, on a pale box.
     const std::wstring attribution = tiles_->Attribution();

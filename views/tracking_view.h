@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "maps/projection.h"
+#include "maps/tile_fetch.h"
 #include "maps/tile_store.h"
 #include "maps/world_map.h"
 #include "views/map_content.h"
@@ -67,6 +68,8 @@ public:
     bool LoadWorldMap(const std::wstring &path, bool tell);
     const worldmap::WorldMapData &WorldMap() const { return world_; }
     TileStore &Tiles() { return *tiles_; }
+    // The tile server's fetcher, null without a usable address in the Options.
+    TileFetcher *Fetcher() { return fetcher_.get(); }
     // The tile folders again: OSMtiles below the search folders and the chosen one.
     void RefreshTileFolders();
     MapContent &Content() { return content_; }
@@ -102,6 +105,8 @@ private:
     bool follow_ = true;
     worldmap::WorldMapData world_;
     std::unique_ptr<TileStore> tiles_;
+    std::unique_ptr<TileFetcher> fetcher_;  // after tiles_: it goes first, its notify uses them
+    void WantServerTiles(int x0, int y0, int x1, int y1);
     MapContent content_;
     // 32-bit DIB sections, so that waypoints are copied into their pixels: the map without the
     // position (kept while nothing but the position changes) and the frame put together from it.

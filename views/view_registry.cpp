@@ -1,5 +1,7 @@
 #include "views/view_registry.h"
 
+#include <algorithm>
+
 #include "base/app_state.h"
 #include "views/layout.h"
 #include "views/view.h"
@@ -215,8 +217,20 @@ void LayoutViews(bool profileSelection)
         SetWindowPos(area, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    if (area)
+    const bool profileUnderMap = plan.kind == LayoutKind::Profile && Views().profileMapPart;
+    if (area && profileUnderMap) {
+        // The profile takes both panes and draws the map in the first one itself.
+        const LayoutRect &a = plan.viewArea, &b = plan.secondPane;
+        const RECT both = {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                           std::max(a.bottom, b.bottom)};
+        PlaceViewsOfWindow(area, both);
+        const RECT mapPart = {a.left - both.left, a.top - both.top, a.right - both.left, a.bottom - both.top};
+        Views().profileMapPart(&mapPart);
+    } else if (area) {
         PlaceViewsOfWindow(area, ToRect(plan.viewArea));
+        if (Views().profileMapPart)
+            Views().profileMapPart(nullptr);
+    }
     if (plan.bringMainToFront)
         SetForegroundWindow(main);
 }

@@ -17,6 +17,7 @@ struct DataViews {
     View *navigation = nullptr;  // NavigationView (Roadbook-Navi)
     View *geoCaching = nullptr;  // GeoCachingView
     View *tracking = nullptr;    // TrackingView (the map)
+    View *profile = nullptr;     // ProfileView (the height along the way)
 
     // NMEA view: the paused flag (Tab held, or its Stop button) and its horizontal scrolling.
     std::function<bool()> nmeaPaused;
@@ -40,6 +41,8 @@ struct DataViews {
     std::function<void()> mapFix;
     std::function<bool()> mapFollowing;
     std::function<void()> toggleMapFollow;
+    // Profile view: the part of its area the map takes in the profile layout (null: none).
+    std::function<void(const RECT *)> profileMapPart;
 };
 
 // What the views read of the main window, whose record lives in a room above: whether the

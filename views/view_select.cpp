@@ -46,6 +46,8 @@ View *ViewOfCommand(uint32_t commandId)
     switch (commandId) {
     case view_cmd::kTracking:
         return views.tracking;
+    case view_cmd::kProfile:
+        return views.profile;
     case view_cmd::kRoadbookNavi:
         return views.navigation;
     case view_cmd::kGeoCaching:

@@ -12,6 +12,7 @@
 #include "views/roadbook.h"
 #include "views/roadbook_loader.h"
 #include "views/satellites_view.h"
+#include "views/profile_view.h"
 #include "views/small_info_view.h"
 #include "views/tracking_view.h"
 #include "views/view.h"
@@ -118,6 +119,7 @@ DataViews CreateDataViews(HWND childWindow, HWND infoWindow)
     auto *navigation = new NavigationView(childWindow);
     auto *compass = new GeoCachingView(childWindow);
     auto *map = new TrackingView(childWindow);
+    auto *profile = new ProfileView(childWindow);
 
     DataViews views;
     views.infoBar = info;
@@ -126,6 +128,9 @@ DataViews CreateDataViews(HWND childWindow, HWND infoWindow)
     views.navigation = navigation;
     views.geoCaching = compass;
     views.tracking = map;
+    views.profile = profile;
+    profile->SetMapDrawer([map](HDC target, int w, int h) { map->DrawMap(target, w, h); });
+    views.profileMapPart = [profile](const RECT *part) { profile->SetMapPart(part ? *part : RECT{0, 0, 0, 0}); };
 
     views.nmeaPaused = [nmea] { return nmea->IsPaused(); };
     views.setNmeaPaused = [nmea](bool paused) { nmea->SetPaused(paused); };
@@ -191,7 +196,7 @@ bool StartViews(HWND mainWindow, MainWindowLink link)
         return false;
     SetHostWindows(viewArea, infoBar);
     DataViews views = Factory() ? Factory()(viewArea, infoBar) : CreateDataViews(viewArea, infoBar);
-    for (View *view : {views.infoBar, views.nmea, views.satellites, views.navigation, views.geoCaching, views.tracking})
+    for (View *view : {views.infoBar, views.nmea, views.satellites, views.navigation, views.geoCaching, views.tracking, views.profile})
         RegisterView(view);
     SetViews(std::move(views));
     HookGuidanceToViews();

@@ -26,6 +26,7 @@
 // Our own track-recording settings on the info bar page.
 #define IDC_TRACK_DISTANCE 2160
 #define IDC_TRACK_INTERVAL 2161
+#define IDC_TILE_SERVER 2166  // our own: the tile server address on the presentation page
 
 // GPS settings.
 #define IDC_GPS_PORT 1076

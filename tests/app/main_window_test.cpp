@@ -405,9 +405,10 @@ TEST(MenuAdjustment, FollowsTheProgramState)
         CheckMenuItem(menu, 40031, MF_BYCOMMAND | MF_CHECKED);
         AdjustMenu(menu, context);
 
-        for (UINT id : {40004u, 40027u, 219u, 229u, 220u, 40232u, 40183u})
+        for (UINT id : {40027u, 219u, 229u, 220u, 40232u, 40183u})
             EXPECT_FALSE(HasItem(menu, id)) << id << " is removed";
         EXPECT_TRUE(HasItem(menu, 40003)) << "the map stays in the menu";
+        EXPECT_TRUE(HasItem(menu, 40004)) << "the profile stays in the menu";
         EXPECT_EQ(HasItem(menu, 40204), std::wstring(c.storageRoot) == L"\\");
         for (UINT id = 40005; id <= 40008; ++id)
             EXPECT_EQ(Checked(menu, id), id == c.view) << id;

@@ -678,7 +678,7 @@ TEST_F(Commands, OpeningAPopupAdjustsIt)
     Command(IDM_VIEW_SATELLITES);
     SendMessageW(window_, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(view), 0);
     EXPECT_NE(static_cast<UINT>(-1), GetMenuState(view, IDM_VIEW_TRACKING, MF_BYCOMMAND)) << "the map stays";
-    EXPECT_EQ(static_cast<UINT>(-1), GetMenuState(view, IDM_VIEW_PROFILE, MF_BYCOMMAND)) << "Profile removed";
+    EXPECT_NE(static_cast<UINT>(-1), GetMenuState(view, IDM_VIEW_PROFILE, MF_BYCOMMAND)) << "the profile stays";
     EXPECT_TRUE(GetMenuState(view, IDM_VIEW_SATELLITES, MF_BYCOMMAND) & MF_CHECKED);
     EXPECT_FALSE(GetMenuState(view, IDM_VIEW_NMEA, MF_BYCOMMAND) & MF_CHECKED);
     // Ctrl+1 still selects Tracking.

@@ -723,3 +723,42 @@ TEST_F(FirstStart, TheInstallersMarkerAsksToo)
 }
 
 }  // namespace
+
+TEST_F(OptionsSheet, TheTileServerAddressIsCheckedAndStored)
+{
+    std::vector<std::wstring> messages;
+    ui::SetMessageHook([&](const ui::MessageRecord &m) {
+        messages.push_back(m.text);
+        return IDOK;
+    });
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(DialogItemText(Page(), IDC_TILE_SERVER), L"") << "no server at first";
+    for (const wchar_t *bad : {L"tiles.example.org/{z}/{x}/{y}.png", L"https://tiles.example.org/{z}/{x}.png",
+                               L"https://tiles.example.org/{z}/{x}/{y}/{s}.png"}) {
+        SCOPED_TRACE(bad);
+        messages.clear();
+        Type(IDC_TILE_SERVER, bad);
+        Press(PSBTN_OK);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], LoadText(IDS_TILE_SERVER_INVALID));
+        EXPECT_TRUE(RawAppConfig().optionsSheetOpen) << "the sheet stays for a correction";
+        EXPECT_TRUE(RawAppConfig().tileServer.empty());
+        EXPECT_FALSE(StoredText(L"TileServer"));
+    }
+    Type(IDC_TILE_SERVER, L"  https://tiles.example.org/{z}/{x}/{y}.png ");
+    Press(PSBTN_OK);
+    EXPECT_TRUE(SheetClosed());
+    EXPECT_EQ(RawAppConfig().tileServer, L"https://tiles.example.org/{z}/{x}/{y}.png");
+    EXPECT_EQ(StoredText(L"TileServer"), L"https://tiles.example.org/{z}/{x}/{y}.png");
+
+    // Emptied again: no server.
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(DialogItemText(Page(), IDC_TILE_SERVER), L"https://tiles.example.org/{z}/{x}/{y}.png");
+    Type(IDC_TILE_SERVER, L"");
+    Press(PSBTN_OK);
+    EXPECT_TRUE(SheetClosed());
+    EXPECT_TRUE(RawAppConfig().tileServer.empty());
+    EXPECT_EQ(StoredText(L"TileServer"), L"");
+    RawAppConfig().tileServer.clear();
+}
+

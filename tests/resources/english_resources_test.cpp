@@ -141,7 +141,7 @@ TEST(EnglishResources, DialogsHoldTheirControls)
         std::vector<uint32_t> plainRadios;
     };
     const Case cases[] = {
-        {115, {2101, 2102, 2103, 1095, 1097, 1099, 1142, 2095, IDC_SKIP_FOUND, IDC_MAP_TILE_FOLDER}, {2101, 2102, 2103, 1095, 1097, 1099}},
+        {115, {2101, 2102, 2103, 1095, 1097, 1099, 1142, 2095, IDC_SKIP_FOUND, IDC_MAP_TILE_FOLDER, IDC_TILE_SERVER}, {2101, 2102, 2103, 1095, 1097, 1099}},
         {128, {1078, 1076, 1080, 1103, 1098, 2100, 1096, 2150, IDC_GPS_COMBINED, IDC_GPS_REPLAY, IDC_GPS_REPLAY_PACE,
                IDOK, IDCANCEL}, {}},
         {155, {2094, 1062, 1068, 1069}, {}},

@@ -7,6 +7,7 @@
 #include <gdiplus.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,36 @@ inline std::vector<uint32_t> GrabPixels(HDC source, int x, int y, int width, int
     HBITMAP dib = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(memory, dib);
     BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
+    GdiFlush();
+    const auto *src = static_cast<const uint32_t *>(bits);
+    pixels.assign(src, src + static_cast<size_t>(width) * height);
+    for (uint32_t &p : pixels)
+        p &= 0xFFFFFF;
+    SelectObject(memory, old);
+    DeleteObject(dib);
+    DeleteDC(memory);
+    return pixels;
+}
+
+// What `draw` paints into a fresh w x h bitmap compatible with `like`, rows top down, 0x00RRGGBB:
+// a view's own picture, whatever other windows lie over it on the shared screen.
+inline std::vector<uint32_t> DrawnPixels(HDC like, int width, int height, const std::function<void(HDC)> &draw)
+{
+    std::vector<uint32_t> pixels;
+    if (width <= 0 || height <= 0)
+        return pixels;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    HDC memory = CreateCompatibleDC(like);
+    HBITMAP dib = CreateDIBSection(like, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, dib);
+    draw(memory);
     GdiFlush();
     const auto *src = static_cast<const uint32_t *>(bits);
     pixels.assign(src, src + static_cast<size_t>(width) * height);
