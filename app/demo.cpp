@@ -73,8 +73,7 @@ std::wstring PrepareDemo(AppConfig &config, const std::wstring &commandLine)
     if (work.empty())
         return {};
     const std::wstring copy = work + L"\\" + kDemoList + L".gpx";
-    // The list of an earlier demo would get the caches a second time.
-    DeleteFileW((work + L"\\" + kDemoList + L".TUR").c_str());
+    // An earlier demo's list is replaced whole by the import (written beside it, then moved).
     if (!CopyFileW(list.c_str(), copy.c_str(), FALSE))
         return {};
     return L"\"" + copy + L"\"";

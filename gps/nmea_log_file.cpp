@@ -81,9 +81,19 @@ std::wstring StartNmeaLog(const std::wstring &folder)
     std::wstring path = folder;
     if (path.back() != L'\\' && path.back() != L'/')
         path += L'\\';
-    path += NmeaLogFileName(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Never over an existing log (one started in the same second, or the log being replayed):
+    // a name of its own, "-2", "-3" … before the extension.
+    const std::wstring name = NmeaLogFileName(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+    const std::wstring folderPath = path;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int n = 1; n <= 99 && file == INVALID_HANDLE_VALUE; ++n) {
+        const size_t dot = name.rfind(L'.');
+        path = folderPath + (n == 1 ? name : name.substr(0, dot) + L"-" + std::to_wstring(n) + name.substr(dot));
+        file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
     if (file == INVALID_HANDLE_VALUE)
         return {};
     char start[32];

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/app_state.h"
 #include "base/message.h"
 
 namespace {
@@ -22,6 +23,9 @@ bool PostToWindow(HWND window, std::function<void()> task)
 
 void ReceiverMessageBox(HWND window, const std::wstring &text, const std::wstring &caption, UINT flags)
 {
+    // Without an owner the program's main window shows it: a receiver thread never does.
+    if (!window && AppStateExists())
+        window = GetAppState().mainWindow;
     if (!window || GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
         ui::ShowMessageText(text, caption, flags);
         return;
